@@ -1,0 +1,10 @@
+#include "model/tables.h"
+
+namespace model {
+
+const char* note_name(int i) { return i >= 0 && i < kNoten ? note[i] : "?????"; }
+const char* laenge_name(int i) { return i >= 0 && i < kLaengen ? laenge[i] : "??????"; }
+float ton_hz(int i) { return i >= 0 && i < kNoten ? ton[i] : 0.0f; }
+int16_t zeit_units(int i) { return i >= 0 && i < kLaengen ? zeit[i] : 0; }
+
+}  // namespace model

@@ -1,0 +1,30 @@
+// Time for the program: monotonic microseconds, delays to absolute deadlines, and
+// waiting for "something to happen" (a key, a serial event) without spinning.
+#pragma once
+#include <poll.h>
+
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace platform {
+
+inline constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t now_us() = 0;
+  // The time at which the current chain of delays stands: a tone or silence asked for
+  // right after a delay belongs to that delay's deadline, not to the moment the
+  // program got round to asking (so redraws between tones do not shift them).
+  virtual int64_t logical_now_us() = 0;
+  // Sleeps for ms milliseconds, counted from the previous delay's deadline when the
+  // program went straight on from it, so that successive delays do not drift.
+  virtual void delay_ms(unsigned ms) = 0;
+  // Waits until one of fds is ready, or until the deadline. Returns at once when a
+  // descriptor is ready. With the virtual clock, time moves to the next scheduled event.
+  virtual void wait(int64_t deadline_us, std::span<pollfd> fds) = 0;
+};
+
+}  // namespace platform

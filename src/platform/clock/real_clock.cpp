@@ -1,0 +1,47 @@
+#include "platform/clock/real_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform {
+namespace {
+// A delay that starts within this much of the previous deadline continues its chain.
+constexpr int64_t kChainSlackUs = 20'000;
+
+timespec to_timespec(int64_t us) {
+  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>((us % 1'000'000) * 1000)};
+}
+}  // namespace
+
+int64_t RealClock::now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+int64_t RealClock::logical_now_us() {
+  const int64_t now = now_us();
+  return (now - last_deadline_us_ <= kChainSlackUs && now >= last_deadline_us_) ? last_deadline_us_ : now;
+}
+
+void RealClock::delay_ms(unsigned ms) {
+  const int64_t deadline = logical_now_us() + static_cast<int64_t>(ms) * 1000;
+  const timespec ts = to_timespec(deadline);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+  last_deadline_us_ = deadline;
+}
+
+void RealClock::wait(int64_t deadline_us, std::span<pollfd> fds) {
+  timespec rel{};
+  timespec* timeout = nullptr;
+  if (deadline_us != kForever) {
+    const int64_t left = deadline_us - now_us();
+    rel = to_timespec(left > 0 ? left : 0);
+    timeout = &rel;
+  }
+  for (auto& p : fds) p.revents = 0;
+  ppoll(fds.data(), fds.size(), timeout, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/clock/clock.h"
+
+namespace platform {
+
+// The host's monotonic clock: clock_nanosleep to absolute deadlines, ppoll for waits.
+class RealClock final : public Clock {
+ public:
+  int64_t now_us() override;
+  int64_t logical_now_us() override;
+  void delay_ms(unsigned ms) override;
+  void wait(int64_t deadline_us, std::span<pollfd> fds) override;
+
+ private:
+  int64_t last_deadline_us_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/console/terminal_display.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/console/cp437.h"
+#include "platform/console/terminal_signals.h"
+
+namespace platform {
+namespace {
+
+// PC colour numbers to the terminal's: the PC counts blue as 1, the terminal red.
+constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void ensure_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+std::string sgr_for(uint8_t attr) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return "\033[0;" + std::string(fg >= 8 ? "1;" : "") + std::to_string(30 + kAnsi[fg & 7]) + ";" +
+         std::to_string(40 + kAnsi[bg]) + "m";
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay() {
+  ensure_utf8_locale();
+  screen_ = newterm(nullptr, stdout, stdin);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);  // keys are decoded by the program's own decoder
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  set_escdelay(25);
+  if (has_colors()) {
+    start_color();
+    many_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    if (many_colours_) {
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(static_cast<short>(bg * 16 + fg + 1),
+                    static_cast<short>(kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0)), kPcToCurses[bg]);
+    } else {
+      // Eight colours: bright text colours become bold; pair 0 is black on black.
+      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg)
+          if (bg * 8 + fg > 0 && bg * 8 + fg < COLOR_PAIRS)
+            init_pair(static_cast<short>(bg * 8 + fg), kPcToCurses[fg], kPcToCurses[bg]);
+    }
+  }
+  terminal_signals_install(STDIN_FILENO, terminal_reset_sequence());
+  check_size();
+  if (!usable_) {
+    // Ask an xterm-like terminal to make itself 80x25; others ignore the request.
+    std::fputs("\033[8;25;80t", stdout);
+    std::fflush(stdout);
+  }
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  if (!finished_) {
+    endwin();
+    delscreen(screen_);
+    terminal_signals_remove();
+  }
+}
+
+int TerminalDisplay::wake_fd() const { return resize_wake_fd(); }
+
+short TerminalDisplay::pair_for(uint8_t attr) const {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  return many_colours_ ? static_cast<short>(bg * 16 + fg + 1) : static_cast<short>(bg * 8 + (fg & 7));
+}
+
+void TerminalDisplay::check_size() {
+  int rows = 0, cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  usable_ = rows >= kRows && cols >= kCols;
+}
+
+void TerminalDisplay::draw_too_small() {
+  erase();
+  int rows = 0, cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  attrset(A_NORMAL);
+  const std::string text[] = {
+      "Das Terminal ist zu klein.",
+      "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
+      "(jetzt " + std::to_string(cols) + " x " + std::to_string(rows) + ").",
+      "Das Programm geht dann sofort weiter."};
+  const int top = rows > 4 ? (rows - 4) / 2 : 0;
+  for (int i = 0; i < 4 && top + i < rows; ++i) mvaddnstr(top + i, 0, text[i].c_str(), cols);
+  refresh();
+}
+
+void TerminalDisplay::present(const Screen& screen) {
+  if (finished_) return;
+  if (resize_pending_take()) {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) resize_term(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    shown_valid_ = false;
+    check_size();
+  }
+  if (!usable_) {
+    draw_too_small();
+    shown_valid_ = false;
+    return;
+  }
+  if (shown_valid_ && screen.version() == shown_version_) return;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& c = screen.cell(col, row);
+      Cell& s = shown_[(row - 1) * kCols + (col - 1)];
+      if (shown_valid_ && c == s) continue;
+      s = c;
+      const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
+      const bool bold = !many_colours_ && (c.attr & 0x08);
+      cchar_t cc{};
+      setcchar(&cc, wc, bold ? A_BOLD : A_NORMAL, pair_for(c.attr), nullptr);
+      mvadd_wch(row - 1, col - 1, &cc);
+    }
+  }
+  shown_valid_ = true;
+  shown_version_ = screen.version();
+  if (screen.cursor_visible()) {
+    leaveok(stdscr, FALSE);
+    curs_set(1);
+    move(screen.cursor_row() - 1, screen.cursor_col() - 1);
+  } else {
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+  }
+  refresh();
+}
+
+void TerminalDisplay::finish(const Screen& last) {
+  if (finished_) return;
+  finished_ = true;
+  endwin();
+  delscreen(screen_);
+  terminal_signals_remove();
+  // The terminal's normal screen keeps the last screen: rows 1 to 24, so that the shell's
+  // prompt follows on row 25 where the program left its cursor.
+  std::string out;
+  for (int row = 1; row < kRows; ++row) {
+    int last_col = kCols;
+    while (last_col > 0 && last.cell(last_col, row).ch == ' ') --last_col;
+    uint8_t attr = 0xFF;
+    for (int col = 1; col <= last_col; ++col) {
+      const Cell& c = last.cell(col, row);
+      if (c.attr != attr) out += sgr_for(attr = c.attr);
+      cp437::append_utf8(out, cp437::glyph[c.ch]);
+    }
+    out += "\033[0m\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform

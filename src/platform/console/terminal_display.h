@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include <curses.h>
+
+#include "platform/console/display.h"
+
+namespace platform {
+
+// The cell screen on a real terminal through ncursesw: 16 text and 8 background colours,
+// only changed cells sent, a German request to enlarge a terminal below 80x25.
+class TerminalDisplay final : public Display {
+ public:
+  TerminalDisplay();
+  ~TerminalDisplay() override;
+  void present(const Screen& screen) override;
+  bool usable() const override { return usable_; }
+  int wake_fd() const override;
+  // Ends the terminal session and leaves the last screen on the terminal's normal screen.
+  void finish(const Screen& last_screen);
+
+ private:
+  void check_size();
+  void draw_too_small();
+  short pair_for(uint8_t attr) const;
+
+  std::array<Cell, kCols * kRows> shown_{};
+  bool shown_valid_ = false;
+  bool usable_ = true;
+  bool finished_ = false;
+  bool many_colours_ = false;
+  uint64_t shown_version_ = ~0ull;
+  ::SCREEN* screen_ = nullptr;  // the ncurses session
+};
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Leaving the terminal usable on every way out: a signal handler that restores the
+// terminal first, runs the registered last-moment hooks, then lets the signal take its
+// course. Hooks must be async-signal-safe.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Remembers the terminal state to restore and the terminal's own reset sequence.
+void terminal_signals_install(int tty_fd, const std::string& reset_sequence);
+void terminal_signals_remove();
+
+// The terminal's own sequence that leaves attributes, the cursor and the alternate screen
+// as the shell expects them (from terminfo).
+std::string terminal_reset_sequence();
+
+// Up to a few functions that must run however the program ends (finishing a sound file).
+void add_last_moment_hook(void (*hook)());
+void run_last_moment_hooks();
+
+// The descriptor that becomes readable after SIGWINCH, and a check that clears the flag.
+int resize_wake_fd();
+bool resize_pending_take();
+
+}  // namespace platform

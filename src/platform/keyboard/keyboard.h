@@ -1,0 +1,27 @@
+// The keyboard as DOS programs see it: a test whether a key code waits, and a read of
+// exactly one key code (an extended key gives 0, then its scan code, as two reads).
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual bool key_waiting() = 0;
+  virtual uint8_t read_key() = 0;  // blocks until a code is there
+  // The descriptor to watch for key input while waiting for other events; -1 if none.
+  virtual int poll_fd() const { return -1; }
+  // When input is held back for a moment (a lone ESC that may start a sequence), the time
+  // by which key_waiting must be asked again; kForever otherwise.
+  virtual int64_t wake_deadline_us() const { return INT64_MAX; }
+};
+
+// Scan codes of the extended keys (second code after 0).
+namespace scan {
+inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
+                         F9 = 67, F10 = 68, F11 = 133, F12 = 134, Home = 71, Up = 72, PgUp = 73,
+                         Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The PC speaker as the program uses it: a tone at a whole number of Hz, and silence.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Both are stamped with the clock's logical time by the backend that needs it.
+  virtual void tone(unsigned hz) = 0;
+  virtual void silence() = 0;
+  // Called once when the program ends, on every way out (async-signal-safe where the
+  // backend writes a file).
+  virtual void finish() {}
+};
+
+class SilentSpeaker final : public Speaker {
+ public:
+  void tone(unsigned) override {}
+  void silence() override {}
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "playback/anho.h"
+#include "platform/dos.h"
+namespace playback { void anho() { dos::refusal_beep(); } }

@@ -1,0 +1,34 @@
+// Start-up, the main loop and the end of the program.
+#include "editor/eingabe.h"
+#include "model/store.h"
+#include "platform/dos.h"
+#include "screens/editor_screen.h"
+#include "screens/program.h"
+
+namespace screens {
+using namespace model;
+
+int tuergong_main() {
+  title_screen();
+  if (title_wait_start()) {
+    rest.clear();
+    neu = 0;
+    co = '1';
+    while (true) {
+      Bild1();
+      Bild2();
+      if (!rest.empty()) Bild3a(); else Bild3();
+      uint8_t code = 0;
+      do {
+        while (!dos::kbhit()) dos::wait_for_event(platform::kForever);
+        code = editor::eingabe();
+      } while (code != 1 && code != 2);
+      if (code == 1) break;
+      neu = 1;
+    }
+  }
+  exit_screen();
+  return 0;
+}
+
+}  // namespace screens

@@ -1,0 +1,45 @@
+// The test platform: the program's screen without a terminal, scripted keys, a virtual
+// clock and a recording speaker. The melody store starts zeroed as at program start.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock/virtual_clock.h"
+#include "platform/platform.h"
+#include "platform/sound/recording_speaker.h"
+#include "script_keyboard.h"
+
+namespace testing_support {
+
+struct TestPlatform {
+  TestPlatform();
+  ~TestPlatform();
+
+  platform::VirtualClock clock;
+  ScriptKeyboard keys{clock};
+  platform::RecordingSpeaker speaker{clock};
+  platform::Installation installation{clock, keys, speaker};
+
+  const platform::Screen& screen() const { return platform::sys().screen; }
+  std::string row(int r) const { return screen().row_text(r); }
+  // Text of a row from column `col`, `len` glyphs long.
+  std::string text_at(int col, int row, int len) const;
+  // The screen holds `expected` from (col, row): compares as many glyphs as it has.
+  ::testing::AssertionResult shows(int col, int row, std::string_view expected) const;
+  int fg(int col, int row) const { return screen().cell(col, row).attr & 0x0F; }
+  int bg(int col, int row) const { return (screen().cell(col, row).attr >> 4) & 0x07; }
+  // Refusal beeps (800 Hz, 300 ms) and short beeps (800 Hz, 100 ms) heard so far.
+  int refusal_beeps() const { return beeps_of_ms(300); }
+  int short_beeps() const { return beeps_of_ms(100); }
+  int beeps_of_ms(int ms) const;
+  // Runs the whole program with the keys scripted so far; fails the test if it waits
+  // for a key that never comes.
+  int run_program();
+  // Draws the first editor screen as the main loop does after the space bar.
+  void show_editor();
+};
+
+}  // namespace testing_support
