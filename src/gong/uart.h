@@ -1,0 +1,28 @@
+// The serial port's UART at register level: base address from the COM port table,
+// set-up to 300 baud 8N1 with RTS on, and the byte operations of the exchange. None of
+// them waits; waiting is the caller's loop, which also watches the keyboard.
+#pragma once
+#include <cstdint>
+
+namespace gong {
+
+uint16_t com_adr(uint8_t co);      // co '1' to '4'; 0 when the PC has no such port
+uint8_t com_init(uint16_t adr);    // the line status after set-up; 0x60 is good
+bool tx_ready(uint16_t adr);       // CTS set, then transmitter holding and shift register empty
+void tx_put(uint16_t adr, uint8_t byte);
+bool rx_ready(uint16_t adr);       // a received byte waits
+uint8_t rx_get(uint16_t adr);
+void rts_on(uint16_t adr);
+void rts_off(uint16_t adr);
+
+// Blocks until the port or the keyboard may have something new, or until the deadline:
+// the wait of one idle turn of an exchange loop (never a spin).
+void uart_wait(uint16_t adr, int64_t deadline_us);
+// A device that failed (unplugged adapter, I/O error): its German description, or
+// nullptr while the port works.
+const char* uart_fault(uint16_t adr);
+
+// The initialisation error screen for a set-up whose status is not 0x60; waits for a key.
+void init_fehler(uint8_t status);
+
+}  // namespace gong

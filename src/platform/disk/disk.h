@@ -1,0 +1,55 @@
+// DOS drives, directories and files over the host file system: the services that the
+// save dialog, the load command and the browser call, with DOS semantics (drive letters,
+// a current directory per drive, case-blind paths, 8.3 short names).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+// Attribute bits of the directory search.
+inline constexpr int FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_LABEL = 0x08,
+                     FA_DIREC = 0x10, FA_ARCH = 0x20;
+
+struct SearchState;  // the platform's side of a running search
+
+// The directory-search record. The program reads ff_name (the 8.3 short name) only.
+struct ffblk {
+  char ff_reserved[21] = {};
+  uint8_t ff_attrib = 0;
+  uint16_t ff_ftime = 0;
+  uint16_t ff_fdate = 0;
+  uint32_t ff_fsize = 0;
+  char ff_name[13] = {};
+  std::shared_ptr<SearchState> state;
+};
+
+// Directory search by pattern ("C:\\LIEDER\\*.*") and attribute bits: 0x20 delivers the
+// ordinary files, 0x10 the directories ("." and ".." included) with the files.
+// Both return 0 while an entry was delivered, -1 when there is none (more).
+int findfirst(const char* pattern, ffblk* blk, int attrib);
+int findnext(ffblk* blk);
+
+int getdisk();                 // current drive, 0 for A
+int _chdrive(int drive);       // 1 for A to 26 for Z; 0 when selected, -1 otherwise
+// Current directory of a drive (0 = current, 1 = A): no drive letter, no leading
+// backslash, empty at the root, names as the platform reports them. 0 on success.
+int getcurdir(int drive, std::string& directory);
+int chdir(const char* path);   // with drive letter, backslashes, "." and ".."; 0 on success
+
+// Splits "C:\\LIEDER\\ABC.LID" into "C:", "\\LIEDER\\", "ABC", ".LID".
+void fnsplit(const char* path, std::string& drive, std::string& dir, std::string& name,
+             std::string& ext);
+char* strlwr(char* s);
+char* strupr(char* s);
+int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
+
+// Files by DOS path. Handles are small non-negative numbers; -1 is a failure.
+int open_read(const char* path);   // an existing file, binary
+int create_rw(const char* path);   // ordinary file, read and write permission; emptied
+int read(int handle, void* buf, unsigned count);         // bytes read, -1 on error
+int write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
+int close(int handle);                                    // 0 on success, -1 on error
+
+}  // namespace dos
