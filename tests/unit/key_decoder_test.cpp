@@ -38,6 +38,7 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"\x1bx", {}},                    // Alt+x is no key here, and never ESC
       {"\x1b", {27}},                   // a lone ESC once the input is idle
       {"\x1b\x1b[A", {27, 0, 72}},
+      {std::string("a\0b", 3), {'a', 'b'}},  // a NUL byte is no extended-key prefix
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes.substr(1);
 }

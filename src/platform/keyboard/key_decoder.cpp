@@ -109,7 +109,8 @@ void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
       i += len;
       continue;
     }
-    if (b == 0x7F) out.push_back(8);        // Backspace as most terminals send it
+    if (b == 0x00) {}                       // Ctrl+Space: no key, and never an extended-key prefix
+    else if (b == 0x7F) out.push_back(8);   // Backspace as most terminals send it
     else if (b == '\n') out.push_back(13);  // Enter
     else out.push_back(b);
     ++i;
