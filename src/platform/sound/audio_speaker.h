@@ -1,0 +1,23 @@
+// The sound device (PipeWire, PulseAudio, ALSA, ... through SDL2): a square wave made in
+// the device's callback, each tone change placed on its sample clock at the moment the
+// program asked for it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/clock/clock.h"
+#include "platform/sound/speaker.h"
+
+namespace platform {
+
+enum class AudioPace {
+  device,   // a real device sets the pace; the program's clock is the host's monotonic clock
+  program,  // a device that writes a file (SDL's disk driver) waits for the program: every
+            // sample is known before it is written, whatever clock the program runs on
+};
+
+// Opens the default device once, with a buffer of about 10 ms. nullptr, with the reason
+// in why_not, when there is none; never blocks for long and never fails otherwise.
+std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::string& why_not);
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+
+#include "platform/sound/audio_speaker.h"
+#include "platform/sound/tone_timeline.h"
+
+namespace platform {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBufferSamples = 480;  // 10 ms
+constexpr int64_t kMinLatencyUs = 30'000;
+
+int64_t host_now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// Sound libraries report a missing device on stderr (ALSA's configuration, SDL's notes
+// about the disk driver); on the terminal that would land on the program's screen.
+class StderrHushed {
+ public:
+  StderrHushed() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StderrHushed() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  StderrHushed(const StderrHushed&) = delete;
+  StderrHushed& operator=(const StderrHushed&) = delete;
+
+ private:
+  int saved_;
+};
+
+class AudioSpeaker final : public Speaker {
+ public:
+  AudioSpeaker(Clock& clock, AudioPace pace) : clock_(clock), pace_(pace) {}
+  ~AudioSpeaker() override { finish(); }
+  AudioSpeaker(const AudioSpeaker&) = delete;
+  AudioSpeaker& operator=(const AudioSpeaker&) = delete;
+
+  bool open(std::string& why_not);
+  void tone(unsigned hz) override { change(hz); }
+  void silence() override { change(0); }
+  void finish() override;
+
+ private:
+  static void callback(void* self, Uint8* stream, int len) {
+    static_cast<AudioSpeaker*>(self)->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+  }
+  void fill(int16_t* out, size_t n);
+  void change(unsigned hz);
+  int64_t device_now() const;
+
+  Clock& clock_;
+  AudioPace pace_;
+  SDL_AudioDeviceID device_ = 0;
+  unsigned rate_ = kRate;
+  std::unique_ptr<ToneTimeline> timeline_;
+  std::mutex mutex_;
+  std::condition_variable progress_;
+  int64_t last_fill_us_ = 0;  // host time of the latest callback, for device_now()
+  size_t last_fill_samples_ = 0;
+  bool finishing_ = false;
+};
+
+bool AudioSpeaker::open(std::string& why_not) {
+  StderrHushed hushed;
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why_not = SDL_GetError();
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kBufferSamples;
+  want.callback = callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device_ == 0) {
+    why_not = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  rate_ = static_cast<unsigned>(have.freq);
+  // Changes reach the callback in time if they are asked for a few buffers ahead of it.
+  const int64_t latency = std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
+  if (pace_ == AudioPace::program) {
+    timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
+    timeline_->anchor(clock_.logical_now_us(), latency);
+  } else {
+    timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::adaptive);
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void AudioSpeaker::fill(int16_t* out, size_t n) {
+  std::unique_lock lock(mutex_);
+  if (pace_ == AudioPace::program)
+    progress_.wait(lock, [&] { return finishing_ || timeline_->known_until() >= timeline_->rendered() + static_cast<int64_t>(n); });
+  last_fill_us_ = host_now_us();
+  last_fill_samples_ = n;
+  timeline_->render(out, n);
+  progress_.notify_all();
+}
+
+// The sample the device is rendering now: its latest callback's end, plus the time since.
+int64_t AudioSpeaker::device_now() const {
+  if (last_fill_us_ == 0) return timeline_->rendered();
+  const int64_t since = SquareWave::samples_in(host_now_us() - last_fill_us_, rate_);
+  return timeline_->rendered() + std::clamp<int64_t>(since, 0, static_cast<int64_t>(last_fill_samples_));
+}
+
+void AudioSpeaker::change(unsigned hz) {
+  if (device_ == 0) return;
+  const int64_t t = clock_.logical_now_us();
+  std::lock_guard lock(mutex_);
+  timeline_->post(t, hz, device_now());
+  progress_.notify_all();
+}
+
+void AudioSpeaker::finish() {
+  if (device_ == 0) return;
+  {
+    std::unique_lock lock(mutex_);
+    timeline_->post(clock_.logical_now_us(), 0, device_now());
+    finishing_ = true;
+    progress_.notify_all();
+    // Let the device play what was asked for; give up when it stops taking samples.
+    const int64_t end = timeline_->known_until();
+    while (timeline_->rendered() < end) {
+      const int64_t before = timeline_->rendered();
+      if (!progress_.wait_for(lock, std::chrono::milliseconds(250), [&] { return timeline_->rendered() != before; }))
+        break;
+    }
+  }
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::string& why_not) {
+  auto speaker = std::make_unique<AudioSpeaker>(clock, pace);
+  if (!speaker->open(why_not)) return nullptr;
+  return speaker;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The tone of the PC speaker as samples: a square wave of a whole number of Hz, made with
+// an integer phase so that its average frequency is exact at any sample rate and every
+// tone starts at the beginning of a period. Plain data, usable from a signal handler.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+class SquareWave {
+ public:
+  static constexpr int16_t kAmplitude = 8000;  // about a quarter of full scale
+
+  explicit SquareWave(unsigned rate) : rate_(rate) {}
+  // A new tone starts a new period; 0 Hz, or one the sample rate cannot carry, is silence.
+  void start(unsigned hz) {
+    hz_ = (hz > 0 && hz < rate_ / 2) ? hz : 0;
+    phase_ = 0;
+  }
+  bool sounding() const { return hz_ != 0; }
+  unsigned hz() const { return hz_; }
+
+  // Whole samples in `us` microseconds at this rate, rounded to the nearest.
+  static int64_t samples_in(int64_t us, unsigned rate) {
+    const int64_t scaled = us * static_cast<int64_t>(rate);
+    return scaled >= 0 ? (scaled + 500'000) / 1'000'000 : -((-scaled + 500'000) / 1'000'000);
+  }
+
+  int16_t next() {
+    if (hz_ == 0) return 0;
+    // High for the first half of each period, low for the second.
+    const int16_t s = (2 * phase_ < rate_) ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+    phase_ += hz_;
+    if (phase_ >= rate_) phase_ -= rate_;
+    return s;
+  }
+
+ private:
+  unsigned rate_;
+  unsigned hz_ = 0;
+  unsigned phase_ = 0;  // how far into the period, in rate-ths of a period: 0 to rate - 1
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Tone changes stamped with the program's time, placed on a sound device's sample clock.
+// A change asked for at program time t sounds at sample s0 + (t - t0) x rate: one constant
+// latency for all of them, so every tone and gap keeps its exact length whatever the
+// device's buffer size. Not thread-safe: the device's callback and the program share it
+// under one lock.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/sound/square_wave.h"
+
+namespace platform {
+
+class ToneTimeline {
+ public:
+  enum class Anchoring {
+    fixed,     // set once by anchor(): the device renders only what the program has asked
+    adaptive,  // set by the first change, then kept; moved only when the device outruns it
+  };
+  ToneTimeline(unsigned rate, int64_t latency_samples, Anchoring anchoring);
+
+  // Fixed anchoring: program time t_us sounds at `sample`.
+  void anchor(int64_t t_us, int64_t sample);
+
+  // A change to hz (0 = silence) asked for at program time t_us. device_now: the sample
+  // the device is rendering at this moment, for adaptive anchoring.
+  void post(int64_t t_us, unsigned hz, int64_t device_now);
+
+  // The device's next n samples.
+  void render(int16_t* out, size_t n);
+
+  int64_t rendered() const { return rendered_; }
+  // Up to this sample the sound is known: the position of the latest change.
+  int64_t known_until() const { return known_until_; }
+  int64_t latency() const { return latency_; }
+  // How often the device was found ahead of a change, which then moved the anchor.
+  int reanchors() const { return reanchors_; }
+
+  // Allowed growth of the latency (a device slower than the program's clock) before a
+  // silent moment with nothing pending brings it back.
+  static constexpr int64_t kDriftToleranceUs = 15'000;
+
+ private:
+  struct Change {
+    int64_t at;
+    unsigned hz;
+  };
+  int64_t position(int64_t t_us) const;
+  void set_anchor(int64_t t_us, int64_t sample);
+  bool idle() const { return count_ == 0 && !wave_.sounding(); }
+
+  unsigned rate_;
+  int64_t latency_;
+  Anchoring anchoring_;
+  bool anchored_ = false;
+  int64_t t0_us_ = 0;
+  int64_t s0_ = 0;
+  int64_t rendered_ = 0;
+  int64_t known_until_ = 0;
+  int reanchors_ = 0;
+  SquareWave wave_;
+  // Changes not yet rendered, in order: a ring, so the device's callback never allocates.
+  std::array<Change, 1024> pending_{};
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace platform

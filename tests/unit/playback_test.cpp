@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "editor/eingabe.h"
+#include "model/store.h"
+#include "model/tables.h"
+#include "playback/anho.h"
+#include "screens/editor_screen.h"
+#include "test_platform.h"
+
+using namespace testing_support;
+using namespace model;
+using Event = platform::RecordingSpeaker::Event;
+
+namespace {
+
+// A melody of the given lines (note, length) at tempo r with line `current` current, on
+// the editor screen.
+void melody(TestPlatform& p, std::vector<std::pair<int, int>> lines, int current, int r = 16) {
+  p.show_editor();
+  zmax = static_cast<int16_t>(lines.size() - 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    no[i] = static_cast<uint8_t>(lines[i].first);
+    la[i] = static_cast<uint8_t>(lines[i].second);
+  }
+  z = static_cast<int16_t>(current);
+  r_ges = static_cast<int16_t>(r);
+  screens::nummer();
+  screens::fenster();
+}
+
+std::vector<unsigned> tones(const TestPlatform& p) {
+  std::vector<unsigned> hz;
+  for (const auto& e : p.speaker.events)
+    if (e.hz != 0) hz.push_back(e.hz);
+  return hz;
+}
+
+// Notes down what the screen and the keyboard show whenever a tone starts.
+struct WatchingSpeaker final : platform::Speaker {
+  explicit WatchingSpeaker(TestPlatform& p) : p(p) {}
+  void tone(unsigned) override {
+    seen.push_back(p.text_at(55, 18, 3) + "|" + p.text_at(20, 17, 5));
+    reads.push_back(p.keys.reads());
+  }
+  void silence() override {}
+  TestPlatform& p;
+  std::vector<std::string> seen;  // line counter | note name in the current row
+  std::vector<int> reads;         // key codes read so far
+};
+
+}  // namespace
+
+TEST(Playback, PlaysEveryLineAsGapThenToneOnTheTempoClock) {
+  TestPlatform p;
+  // r_ges 3: gaps of 9 ms. A 1/16 A, a 1/8 pause, a line of 0 units (length index 10,
+  // only from a file), then the same note twice.
+  melody(p, {{22, 9}, {0, 7}, {1, 10}, {36, 5}, {36, 5}}, 2, 3);
+  playback::anho();
+  const std::vector<Event> want = {
+      {9'000, 440},  {39'000, 0},               // 9 ms gap, 10 units x 3 ms
+      {48'000, 0},                              // the pause: silence for 60 ms
+      {117'000, 130}, {117'000, 0},             // 130.813 Hz truncated; 0 ms long
+      {126'000, 987}, {246'000, 0},             // the two equal notes, heard as two
+      {255'000, 987}, {375'000, 0}, {375'000, 0},  // and the speaker off at the end
+  };
+  EXPECT_EQ(p.speaker.events, want);
+  EXPECT_EQ(p.clock.now_us(), 375'000);
+  EXPECT_EQ(z, 2);  // back on the line that was current at F2
+  EXPECT_TRUE(p.shows(55, 18, "3   "));
+  EXPECT_TRUE(p.shows(20, 17, "C  _t"));
+  EXPECT_EQ((std::vector<int>{no[0], no[1], no[2], no[3], no[4], zmax, r_ges}),
+            (std::vector<int>{22, 0, 1, 36, 36, 4, 3}));
+}
+
+TEST(Playback, NoteWindowFollowsFromTheFirstLineAndZReturnsAfterTheLast) {
+  TestPlatform p;
+  WatchingSpeaker watching(p);
+  platform::Installation watched(p.clock, p.keys, watching);
+  std::vector<std::pair<int, int>> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back({1 + i % 36, 9});
+  melody(p, lines, 19);
+  playback::anho();
+  ASSERT_EQ(watching.seen.size(), 40u);
+  EXPECT_EQ(watching.seen[0], "1  |C  _t");
+  EXPECT_EQ(watching.seen[19], "20 |G    ");
+  EXPECT_EQ(watching.seen[39], "40 |Dis_t");
+  EXPECT_EQ(z, 19);
+  EXPECT_TRUE(p.shows(55, 18, "20  "));
+  EXPECT_TRUE(p.shows(20, 17, "G    "));
+  EXPECT_TRUE(p.shows(20, 9, "H  _t"));  // line 12, eight above the current one
+}
+
+TEST(Playback, SpaceStopsAfterTheLineItCameInExceptDuringTheLast) {
+  // Five 1/8 notes at tempo 16: each line takes 48 + 320 ms.
+  constexpr int kLineMs = 368;
+  const struct {
+    const char* what;
+    int lines;
+    int space_at_ms;
+    size_t want_tones;
+    int want_z;
+  } cases[] = {
+      {"during line 0's tone", 5, 100, 1, 0},
+      {"during line 2's gap", 5, 2 * kLineMs + 10, 3, 2},
+      {"during line 3's tone", 5, 3 * kLineMs + 300, 4, 3},
+      {"during the last line", 5, 4 * kLineMs + 100, 5, 1},
+      {"during a one-line melody", 1, 100, 1, 0},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p;
+    std::vector<std::pair<int, int>> lines;
+    for (int i = 0; i < c.lines; ++i) lines.push_back({13 + i, 7});
+    melody(p, lines, c.lines > 1 ? 1 : 0);
+    p.keys.at_ms(c.space_at_ms, key::Space);
+    playback::anho();
+    EXPECT_EQ(tones(p).size(), c.want_tones) << c.what;
+    EXPECT_EQ(z, c.want_z) << c.what;
+    EXPECT_TRUE(p.shows(55, 18, std::to_string(c.want_z + 1))) << c.what;
+    EXPECT_TRUE(p.shows(20, 17, note[13 + c.want_z])) << c.what;
+    EXPECT_EQ(p.keys.left(), 0u) << c.what;
+    EXPECT_EQ(p.speaker.events.back().hz, 0u) << c.what;
+    EXPECT_EQ(p.clock.now_us(), static_cast<int64_t>(c.want_tones) * kLineMs * 1000) << c.what;
+  }
+}
+
+TEST(Playback, OtherKeysAreReadBetweenLinesAndNeverReachTheEditor) {
+  TestPlatform p;
+  melody(p, {{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
+  p.keys.type(key::F2);
+  p.keys.at_ms(100, {'x'});
+  p.keys.at_ms(150, key::Up);  // two codes: one at each of the next two line ends
+  p.keys.at_ms(200, key::Space);
+  EXPECT_EQ(editor::eingabe(), 2);
+  // 'x' at the end of line 0, the Up's 0 and 72 at the ends of lines 1 and 2: no 32 among
+  // them, so all four lines play; the Space is left over and drained at the end.
+  EXPECT_EQ(tones(p), (std::vector<unsigned>{261, 277, 293, 311}));
+  EXPECT_EQ(p.keys.left(), 0u);
+  EXPECT_EQ(p.refusal_beeps(), 0);
+  EXPECT_EQ(no[0], 13);
+  EXPECT_EQ(z, 0);
+}
+
+TEST(Playback, AnExtendedKeysTwoCodesAreReadAtTwoLineEnds) {
+  TestPlatform p;
+  WatchingSpeaker watching(p);
+  platform::Installation watched(p.clock, p.keys, watching);
+  melody(p, {{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
+  p.keys.at_ms(100, key::PgDn);
+  playback::anho();
+  EXPECT_EQ(watching.reads, (std::vector<int>{0, 1, 2, 2}));
+  EXPECT_EQ(z, 0);
+}
+
+TEST(Playback, TempoProductsAreSixteenBitAndForeignTemposAreBounded) {
+  const struct {
+    int r_ges;
+    int gap_ms, tone_ms;  // for one dotted whole note, 240 units
+  } cases[] = {
+      {16, 48, 3840},
+      {200, 600, 48000},   // 48000 does not fit a signed 16-bit value; it is unsigned ms
+      {255, 765, 61200},
+      {256, 765, 61200},   // a foreign tempo above 255 plays as 255
+      {30000, 765, 61200},
+      {0, 3, 240},         // and one of 0 or below as 1
+      {-5, 3, 240},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p;
+    melody(p, {{22, 0}}, 0, c.r_ges);
+    playback::anho();
+    const std::vector<Event> want = {{c.gap_ms * 1000LL, 440},
+                                     {(c.gap_ms + c.tone_ms) * 1000LL, 0},
+                                     {(c.gap_ms + c.tone_ms) * 1000LL, 0}};
+    EXPECT_EQ(p.speaker.events, want) << c.r_ges;
+    EXPECT_EQ(r_ges, c.r_ges);  // the melody itself keeps its tempo
+  }
+}
