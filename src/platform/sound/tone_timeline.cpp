@@ -18,6 +18,10 @@ void ToneTimeline::set_anchor(int64_t t_us, int64_t sample) {
   anchored_ = true;
 }
 
+int64_t ToneTimeline::drift_tolerance() const {
+  return std::max(latency_ / 2, SquareWave::samples_in(15'000, rate_));
+}
+
 int64_t ToneTimeline::position(int64_t t_us) const {
   return s0_ + SquareWave::samples_in(t_us - t0_us_, rate_);
 }
@@ -32,7 +36,7 @@ void ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
     const bool late = at < rendered_;
     // The device fell behind (its clock runs slow): catch up in a silence, where it is
     // not heard, before the latency grows noticeably.
-    const bool lagging = idle() && at - on_time > SquareWave::samples_in(kDriftToleranceUs, rate_);
+    const bool lagging = idle() && at - on_time > drift_tolerance();
     if (late || lagging) {
       set_anchor(t_us, on_time);
       at = on_time;

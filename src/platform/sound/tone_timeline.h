@@ -38,8 +38,8 @@ class ToneTimeline {
   int reanchors() const { return reanchors_; }
 
   // Allowed growth of the latency (a device slower than the program's clock) before a
-  // silent moment with nothing pending brings it back.
-  static constexpr int64_t kDriftToleranceUs = 15'000;
+  // silent moment with nothing pending brings it back: half the latency, at least 15 ms.
+  int64_t drift_tolerance() const;
 
  private:
   struct Change {

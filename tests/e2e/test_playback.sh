@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Journeys of playback and sound: a refused key and a three-line melody played into a WAV
+# file, the note window following and the current line put back; Space stopping on a line;
+# a WAV file left complete when the program is ended by a signal during a tone; and the
+# note on stderr when there is no sound output at all.
+source "$(dirname "$0")/lib.sh"
+bin=$1
+wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
+tmp=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
+# Each journey in a tmux server of its own: a server just told to stop may still hold its name.
+next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
+ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+
+# 1. x (refused: 800 Hz, 300 ms), then lines Fis 1/4, G 1/4, E 1/4_V, and F2 from line 3.
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/a.wav $bin 2>$tmp/err1; printf EXIT=\$?; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys x Enter Up Enter Down Down v
+e2e_wait_for "Zeilen-Nr.: 3"
+sleep 0.5
+e2e_keys F2
+sleep 0.3
+e2e_expect_row 18 "Zeilen-Nr.: 1"        # playing the first line
+e2e_expect_row 17 "───> Fis     1/4    <───┐"
+sleep 2.6                                  # three lines: 3 x 48 ms + 640 + 640 + 960 ms
+e2e_expect_row 18 "Zeilen-Nr.: 3"        # back on the line that was current at F2
+e2e_expect_row 17 "───> E       1/4 _V <───┐"
+e2e_keys Escape
+e2e_wait_for "EXIT=0"
+[ -s "$tmp/err1" ] && fail "stderr not empty: $(cat "$tmp/err1")"
+info=$("$wavinfo" "$tmp/a.wav") || fail "a.wav is not a complete WAV file: $info"
+tones=$(echo "$info" | awk '/^tone/ { print $4 }' | tr '\n' ' ')
+[ "$tones" = "800 369 391 329 " ] || fail "tones in a.wav: '$tones'"
+# The lengths in the file: 300 ms, then 640, 640, 960 with gaps of 48 ms between them.
+lengths=$(echo "$info" | awk '/^tone/ { printf "%.0f ", $3 - $2 }')
+[ "$lengths" = "300 640 640 960 " ] || fail "tone lengths in a.wav: '$lengths'"
+gaps=$(echo "$info" | awk '/^tone/ { if (n++ > 1) printf "%.0f ", $2 - end; end = $3 }')
+[ "$gaps" = "48 48 " ] || fail "gaps in a.wav: '$gaps'"
+next_journey 2
+
+# 2. Space during the second of three lines stops there; killed during a tone afterwards,
+# the WAV file is still complete.
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/b.wav sh -c 'echo \$\$ > $tmp/pid; exec $bin'; printf DONE; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Enter Enter
+e2e_wait_for "Ges.-Zeilenanzahl: 3"
+e2e_keys F2
+sleep 0.9                                  # in the second line (688 to 1376 ms)
+e2e_keys Space
+sleep 1.0
+e2e_expect_row 18 "Zeilen-Nr.: 2"
+count=$("$wavinfo" "$tmp/b.wav" | grep -c '^tone')
+[ "$count" = 2 ] || fail "Space in line 2: $count tones instead of 2"
+e2e_keys F2
+sleep 0.3                                  # the first line's tone is sounding
+kill -TERM "$(cat "$tmp/pid")"
+e2e_wait_for "DONE"
+info=$("$wavinfo" "$tmp/b.wav") || fail "b.wav not complete after SIGTERM: $info"
+last=$(echo "$info" | awk '/^tone/ { l = $3 - $2 } END { printf "%.0f", l }')
+[ "$last" -ge 150 ] && [ "$last" -lt 640 ] || fail "the tone cut by SIGTERM lasts $last ms"
+next_journey 3
+
+# 3. No sound output at all: the program runs silently, and says so once after the end.
+if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sys/class/input/*/device/name; then
+  e2e_start "env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver $ports $bin 2>$tmp/err3; printf EXIT=\$?; sleep 60"
+  e2e_wait_for "(Leertaste / Space)"
+  e2e_keys Space
+  e2e_wait_for "Probieren Sie die Note Fis"
+  e2e_keys F2
+  sleep 1
+  e2e_keys Escape
+  e2e_wait_for "EXIT=0"
+  [ "$(wc -l < "$tmp/err3")" = 1 ] && grep -q "keine Tonausgabe gefunden" "$tmp/err3" &&
+    grep -q "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none" "$tmp/err3" ||
+    fail "stderr without a sound device: '$(cat "$tmp/err3")'"
+fi
+e2e_finish

@@ -1,0 +1,354 @@
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/clock/virtual_clock.h"
+#include "platform/console/terminal_signals.h"
+#include "platform/sound/audio_speaker.h"
+#include "platform/sound/pc_speaker.h"
+#include "platform/sound/select.h"
+#include "platform/sound/tone_timeline.h"
+#include "platform/sound/wav_speaker.h"
+#include "tone_runs.h"
+
+namespace fs = std::filesystem;
+using platform::ToneTimeline;
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr int64_t kMs = kRate / 1000;  // samples per millisecond
+
+// A fresh directory for one test, removed after it.
+struct TempDir {
+  TempDir()
+      : path(fs::temp_directory_path() / ("tuergong-sound-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const char* name) const { return (path / name).string(); }
+  fs::path path;
+};
+
+// Sets environment variables for one test and puts the old values back.
+class Env {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~Env() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1); else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The same little score for every backend: two equal notes with a gap, a short high one,
+// a long low one, and the refusal beep's 800 Hz.
+struct Expected {
+  int64_t start_ms, end_ms;
+  unsigned hz;
+};
+const std::vector<Expected> kScore = {{0, 100, 440}, {150, 250, 440}, {260, 290, 987}, {300, 500, 130}, {520, 820, 800}};
+
+void play_score(platform::Speaker& s, platform::VirtualClock& clock) {
+  int64_t t_ms = 0;
+  for (const auto& e : kScore) {
+    clock.delay_ms(static_cast<unsigned>(e.start_ms - t_ms));
+    s.tone(e.hz);
+    clock.delay_ms(static_cast<unsigned>(e.end_ms - e.start_ms));
+    s.silence();
+    t_ms = e.end_ms;
+  }
+}
+
+// Each tone starts `offset` samples after its time in the score, lasts exactly as long as
+// asked, and has the whole number of periods that its frequency gives in that time.
+void expect_score(const std::vector<int16_t>& samples, int64_t offset) {
+  const auto runs = tone_runs::runs(samples);
+  ASSERT_EQ(runs.size(), kScore.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const auto& e = kScore[i];
+    const int64_t length = (e.end_ms - e.start_ms) * kMs;
+    EXPECT_EQ(runs[i].start, offset + e.start_ms * kMs) << "tone " << i;
+    EXPECT_EQ(runs[i].end, offset + e.end_ms * kMs) << "tone " << i;
+    EXPECT_EQ(runs[i].periods, (length * e.hz + kRate - 1) / kRate) << "tone " << i;
+    EXPECT_NEAR(tone_runs::fitted_hz(runs[i], kRate), e.hz, 0.5) << "tone " << i;
+  }
+}
+
+}  // namespace
+
+TEST(WavSpeaker, WritesTheScoreOnTheProgramsClock) {
+  const TempDir dir;
+  const auto path = dir / "out.wav";
+  platform::VirtualClock clock;
+  clock.advance_to(5'000'000);  // the file's time begins with the first change
+  {
+    auto wav = platform::WavSpeaker::create(path, clock);
+    ASSERT_TRUE(wav);
+    EXPECT_FALSE(platform::WavSpeaker::create(path + "2", clock));  // one at a time
+    play_score(*wav, clock);
+    clock.delay_ms(40);
+  }
+  const auto w = tone_runs::read_wav(path);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->format, 1);
+  EXPECT_EQ(w->channels, 1);
+  EXPECT_EQ(w->rate, kRate);
+  EXPECT_EQ(w->byte_rate, 2 * kRate);
+  EXPECT_EQ(w->block_align, 2);
+  EXPECT_EQ(w->bits, 16);
+  EXPECT_EQ(w->fmt_size, 16u);
+  EXPECT_EQ(w->data_size, (820 + 40) * kMs * 2);
+  EXPECT_EQ(w->riff_size, w->data_size + 36);
+  EXPECT_EQ(w->file_size, w->data_size + 44);
+  expect_score(w->samples, 0);
+}
+
+TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) {
+  const TempDir dir;
+  const auto path = dir / "cut.wav";
+  platform::VirtualClock clock;
+  auto wav = platform::WavSpeaker::create(path, clock);
+  ASSERT_TRUE(wav);
+  wav->tone(440);
+  clock.delay_ms(100);
+  wav->silence();
+  clock.delay_ms(50);
+  wav->tone(987);
+  // Killed here without warning: what was asked for so far is a valid file already.
+  auto w = tone_runs::read_wav(path);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->data_size, 150 * kMs * 2);
+  EXPECT_EQ(w->file_size, w->data_size + 44);
+  // Ended by a signal 30 ms into the second tone: the hook writes it up to that moment.
+  clock.advance_to(clock.now_us() + 30'000);
+  platform::run_last_moment_hooks();
+  w = tone_runs::read_wav(path);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->data_size, 180 * kMs * 2);
+  EXPECT_EQ(w->file_size, w->data_size + 44);
+  const auto runs = tone_runs::runs(w->samples);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].start, 150 * kMs);
+  EXPECT_EQ(runs[1].end, 180 * kMs);
+}
+
+#ifdef TUERGONG_HAVE_SDL2
+TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
+  const TempDir dir;
+  const auto path = dir / "disk.raw";
+  Env env;
+  env.set("SDL_AUDIODRIVER", "disk");
+  env.set("SDL_DISKAUDIOFILE", path.c_str());
+  env.set("SDL_DISKAUDIODELAY", "0");
+  platform::VirtualClock clock;
+  {
+    std::string why_not;
+    auto audio = platform::open_audio_speaker(clock, platform::AudioPace::program, why_not);
+    ASSERT_TRUE(audio) << why_not;
+    clock.delay_ms(10);
+    play_score(*audio, clock);
+    clock.delay_ms(40);
+  }
+  // One latency for every tone: 30 ms (three buffers) after the score's time 0 at +10 ms,
+  // behind whatever silence SDL wrote while the device was still paused after opening.
+  const auto samples = tone_runs::read_raw(path);
+  const auto runs = tone_runs::runs(samples);
+  ASSERT_FALSE(runs.empty());
+  const int64_t paused = runs[0].start - (30 + 10) * kMs;
+  EXPECT_GE(paused, 0);
+  EXPECT_EQ(paused % (10 * kMs), 0);
+  expect_score(samples, runs[0].start);
+}
+
+TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {
+  Env env;
+  env.set("SDL_AUDIODRIVER", "no-such-driver");
+  platform::VirtualClock clock;
+  std::string why_not;
+  EXPECT_FALSE(platform::open_audio_speaker(clock, platform::AudioPace::device, why_not));
+  EXPECT_FALSE(why_not.empty());
+}
+#endif
+
+namespace {
+
+// A device that takes `buffer` samples whenever its own clock, running at `speed` times
+// the program's, has played the previous ones; the program asks for tones at the times
+// of `score` (ms). Returns what the device played.
+std::vector<int16_t> play_on_device(ToneTimeline& tl, size_t buffer, double speed,
+                                    const std::vector<Expected>& score) {
+  std::vector<std::pair<int64_t, unsigned>> changes;
+  for (const auto& e : score) {
+    changes.push_back({e.start_ms * 1000, e.hz});
+    changes.push_back({e.end_ms * 1000, 0});
+  }
+  std::vector<int16_t> out;
+  size_t next = 0;
+  int64_t last_render_us = 0;
+  const int64_t end_us = changes.back().first + 1'000'000;
+  for (int64_t t_us = 0; t_us < end_us; t_us += 100) {
+    while (static_cast<double>(t_us) * speed * kRate / 1e6 >= static_cast<double>(tl.rendered())) {
+      out.resize(out.size() + buffer);
+      tl.render(out.data() + out.size() - buffer, buffer);
+      last_render_us = t_us;
+    }
+    // As the speaker estimates it: the latest buffer's end, plus the time since.
+    const auto since = static_cast<int64_t>(static_cast<double>(t_us - last_render_us) * speed * kRate / 1e6);
+    const int64_t device_now = tl.rendered() + std::min<int64_t>(since, static_cast<int64_t>(buffer));
+    for (; next < changes.size() && changes[next].first <= t_us; ++next)
+      tl.post(changes[next].first, changes[next].second, device_now);
+  }
+  return out;
+}
+
+std::vector<Expected> long_score(int notes) {
+  std::vector<Expected> s;
+  for (int i = 0; i < notes; ++i) s.push_back({i * 400, i * 400 + 300, 200u + 10u * static_cast<unsigned>(i)});
+  return s;
+}
+
+}  // namespace
+
+TEST(ToneTimeline, KeepsEveryLengthExactWhateverTheBufferSize) {
+  const auto score = long_score(10);
+  for (size_t buffer : {64u, 480u, 1000u, 4096u}) {
+    ToneTimeline tl(kRate, 3 * static_cast<int64_t>(buffer), ToneTimeline::Anchoring::adaptive);
+    const auto runs = tone_runs::runs(play_on_device(tl, buffer, 1.0, score));
+    ASSERT_EQ(runs.size(), score.size()) << buffer;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start - runs[0].start, score[i].start_ms * kMs) << buffer << " tone " << i;
+      EXPECT_EQ(runs[i].end - runs[i].start, 300 * kMs) << buffer << " tone " << i;
+    }
+    EXPECT_EQ(tl.reanchors(), 0) << buffer;
+    // One constant latency: the first tone sounds that long after the device's position.
+    EXPECT_GE(runs[0].start, tl.latency()) << buffer;
+    EXPECT_LE(runs[0].start, tl.latency() + static_cast<int64_t>(buffer)) << buffer;
+  }
+}
+
+TEST(ToneTimeline, ADeviceRunningFastMovesTheAnchorAndNeverPlaysAChangeEarly) {
+  const auto score = long_score(30);
+  ToneTimeline tl(kRate, 3 * 480, ToneTimeline::Anchoring::adaptive);
+  const auto runs = tone_runs::runs(play_on_device(tl, 480, 1.01, score));  // 1 % fast
+  ASSERT_EQ(runs.size(), score.size());
+  EXPECT_GE(tl.reanchors(), 1);
+  int changed_lengths = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    // A change cannot sound before the device was asked for it.
+    EXPECT_GE(static_cast<double>(runs[i].start), score[i].start_ms * kMs * 1.01) << i;
+    if (runs[i].end - runs[i].start != 300 * kMs) ++changed_lengths;
+  }
+  EXPECT_LE(changed_lengths, tl.reanchors());
+}
+
+TEST(ToneTimeline, ADeviceRunningSlowCatchesUpInASilenceOnly) {
+  const auto score = long_score(30);
+  ToneTimeline tl(kRate, 3 * 480, ToneTimeline::Anchoring::adaptive);
+  const auto runs = tone_runs::runs(play_on_device(tl, 480, 0.99, score));  // 1 % slow
+  ASSERT_EQ(runs.size(), score.size());
+  EXPECT_GE(tl.reanchors(), 1);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].end - runs[i].start, 300 * kMs) << i;
+    // The latency never grows much beyond its tolerance.
+    const double lag_ms = (runs[i].start / 0.99 - score[i].start_ms * kMs) / kMs;
+    EXPECT_LT(lag_ms, 30 + 15 + 10 + 5) << i;  // latency, tolerance, one buffer, slack
+  }
+}
+
+TEST(PcSpeaker, FindsTheInputDeviceByPathOrByItsNameInSysfs) {
+  const TempDir dir;
+  const fs::path root = dir.path;
+  EXPECT_EQ(platform::find_pc_speaker_device(root.string()), "");
+  for (const auto& [event, name] : {std::pair{"event2", "AT Translated Set 2 keyboard"}, {"event5", "PC Speaker"}}) {
+    fs::create_directories(root / "sys/class/input" / event / "device");
+    std::ofstream(root / "sys/class/input" / event / "device/name") << name << "\n";
+  }
+  EXPECT_EQ(platform::find_pc_speaker_device(root.string()), (root / "dev/input/event5").string());
+  fs::create_directories(root / "dev/input/by-path");
+  std::ofstream(root / "dev/input/by-path/platform-pcspkr-event-spkr");
+  EXPECT_EQ(platform::find_pc_speaker_device(root.string()),
+            (root / "dev/input/by-path/platform-pcspkr-event-spkr").string());
+}
+
+TEST(PcSpeaker, SendsOneSoundEventPerChangeAndSilenceAtTheEnd) {
+  const TempDir dir;
+  const auto path = dir / "events";
+  {
+    auto s = platform::pc_speaker_on_input_device(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    s->tone(440);
+    s->tone(987);
+    s->silence();
+    s->tone(130);
+  }  // ended while sounding
+  const auto bytes = tone_runs::file_bytes(path);
+  ASSERT_EQ(bytes.size(), 5 * sizeof(input_event));
+  std::vector<int> values;
+  for (size_t i = 0; i < 5; ++i) {
+    input_event ev{};
+    std::memcpy(&ev, bytes.data() + i * sizeof ev, sizeof ev);
+    EXPECT_EQ(ev.type, EV_SND);
+    EXPECT_EQ(ev.code, SND_TONE);
+    values.push_back(ev.value);
+  }
+  EXPECT_EQ(values, (std::vector<int>{440, 987, 0, 130, 0}));
+}
+
+TEST(SelectSpeaker, FollowsTuergongSoundAndNotesWhatDidNotWork) {
+  const TempDir dir;
+  const struct {
+    std::string value;
+    bool silent;
+    const char* note_has;  // nullptr: no note
+  } cases[] = {
+      {"none", true, nullptr},
+      {"wav:" + dir / "a.wav", false, nullptr},
+      {"wav:" + dir / "missing/a.wav", true, "TUERGONG_SOUND=wav:"},
+      {"laut", true, "TUERGONG_SOUND=laut"},
+  };
+  for (const auto& c : cases) {
+    Env env;
+    env.set("TUERGONG_SOUND", c.value.c_str());
+    platform::VirtualClock clock;
+    const auto choice = platform::select_speaker(clock);
+    ASSERT_TRUE(choice.speaker) << c.value;
+    EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()) != nullptr, c.silent) << c.value;
+    if (c.note_has) {
+      EXPECT_NE(choice.note.find(c.note_has), std::string::npos) << choice.note;
+      EXPECT_NE(choice.note.find("audio, pcspkr, wav:DATEI oder none"), std::string::npos) << choice.note;
+      EXPECT_EQ(choice.note.find('\n'), std::string::npos);
+    } else {
+      EXPECT_EQ(choice.note, "") << c.value;
+    }
+  }
+}
+
+#ifdef TUERGONG_HAVE_SDL2
+TEST(SelectSpeaker, AutomaticChoiceTakesTheAudioDeviceFirst) {
+  const TempDir dir;
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("SDL_AUDIODRIVER", "disk");
+  const auto raw = dir / "auto.raw";
+  env.set("SDL_DISKAUDIOFILE", raw.c_str());
+  platform::VirtualClock clock;
+  const auto choice = platform::select_speaker(clock);
+  EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()), nullptr);
+  EXPECT_EQ(choice.note, "");
+}
+#endif
