@@ -86,6 +86,9 @@ void expect_score(const std::vector<int16_t>& samples, int64_t offset) {
     EXPECT_EQ(runs[i].start, offset + e.start_ms * kMs) << "tone " << i;
     EXPECT_EQ(runs[i].end, offset + e.end_ms * kMs) << "tone " << i;
     EXPECT_EQ(runs[i].periods, (length * e.hz + kRate - 1) / kRate) << "tone " << i;
+    // Every tone begins with a whole high half-period.
+    EXPECT_GT(samples[static_cast<size_t>(runs[i].start)], 0) << "tone " << i;
+    EXPECT_EQ(runs[i].edges[1] - runs[i].start, (kRate + 2 * e.hz - 1) / (2 * e.hz)) << "tone " << i;
     EXPECT_NEAR(tone_runs::fitted_hz(runs[i], kRate), e.hz, 0.5) << "tone " << i;
   }
 }

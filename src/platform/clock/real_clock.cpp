@@ -5,8 +5,13 @@
 
 namespace platform {
 namespace {
-// A delay that starts within this much of the previous deadline continues its chain.
+// A delay continues the chain of the one before when the program went straight on from
+// its deadline: started within 20 ms of it, or within half a second if the program did
+// not wait for anything in between, so that a slow write to the disk or the terminal
+// delays the program for a moment but never shifts the rest of a melody. After a wait
+// (for a key, say) only the short slack counts: what follows starts a chain of its own.
 constexpr int64_t kChainSlackUs = 20'000;
+constexpr int64_t kStraightOnSlackUs = 500'000;
 
 timespec to_timespec(int64_t us) {
   return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>((us % 1'000'000) * 1000)};
@@ -21,7 +26,9 @@ int64_t RealClock::now_us() {
 
 int64_t RealClock::logical_now_us() {
   const int64_t now = now_us();
-  return (now - last_deadline_us_ <= kChainSlackUs && now >= last_deadline_us_) ? last_deadline_us_ : now;
+  const int64_t late = now - last_deadline_us_;
+  const int64_t slack = waited_since_deadline_ ? kChainSlackUs : kStraightOnSlackUs;
+  return (late >= 0 && late <= slack) ? last_deadline_us_ : now;
 }
 
 void RealClock::delay_ms(unsigned ms) {
@@ -30,9 +37,11 @@ void RealClock::delay_ms(unsigned ms) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
   last_deadline_us_ = deadline;
+  waited_since_deadline_ = false;
 }
 
 void RealClock::wait(int64_t deadline_us, std::span<pollfd> fds) {
+  waited_since_deadline_ = true;
   timespec rel{};
   timespec* timeout = nullptr;
   if (deadline_us != kForever) {

@@ -13,6 +13,7 @@ class RealClock final : public Clock {
 
  private:
   int64_t last_deadline_us_ = 0;
+  bool waited_since_deadline_ = true;
 };
 
 }  // namespace platform

@@ -11,8 +11,8 @@ class Speaker {
   // Both are stamped with the clock's logical time by the backend that needs it.
   virtual void tone(unsigned hz) = 0;
   virtual void silence() = 0;
-  // Called once when the program ends, on every way out (async-signal-safe where the
-  // backend writes a file).
+  // Ends the output (the backends' destructors call it). The ways out that skip the
+  // destructors, signals above all, are covered by each backend's last-moment hook.
   virtual void finish() {}
 };
 

@@ -43,7 +43,6 @@ void ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
       ++reanchors_;
     }
   }
-  at = std::max({at, rendered_, known_until_});  // changes stay in order
   if (count_ == pending_.size()) {
     pending_[(head_ + count_ - 1) % pending_.size()].hz = hz;  // full: the latest wins
   } else {

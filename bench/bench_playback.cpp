@@ -1,0 +1,282 @@
+// Playback timing of the real program: a melody of 225 lines of every length is typed into
+// the editor on a pseudo-terminal and played with F2 at tempo 16 and at tempo 1, into the
+// WAV backend and through SDL's disk driver in real time. The sound file is then read back:
+// every tone's start and end against the line formula (3 x r_ges gap, zeit x r_ges tone),
+// measured from the first tone, and each tone's frequency against its truncated Hz value.
+// Also the CPU the program used while playing, and while idle in the editor before.
+//   build/bench/bench_playback build/tuergong [wav|sdl] [16|1] [lines]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/support/tone_runs.h"
+#include "model/tables.h"
+#include "platform/sound/square_wave.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kRate = 48000;
+
+struct Line {
+  int note, length;
+};
+
+// Line i: length index i mod 10, note index i mod 37 (0 is the pause).
+std::vector<Line> bench_melody(int lines) {
+  std::vector<Line> m;
+  for (int i = 0; i < lines; ++i) m.push_back({i % 37, i % 10});
+  return m;
+}
+
+// The keys that turn the default line (Fis, 1/4) into the given one.
+std::string keys_for(const Line& line) {
+  std::string k;
+  if (line.note == 0) k += "p";
+  for (int n = 19; n < line.note; ++n) k += "\033[A";
+  for (int n = 19; n > line.note && line.note != 0; --n) k += "\033[B";
+  int l = 5;
+  if (line.length % 2 == 0) k += "v", l = 4;
+  for (; l < line.length; l += 2) k += "\033[C";
+  for (; l > line.length; l -= 2) k += "\033[D";
+  return k;
+}
+
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream f(s.substr(s.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && f >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// The program on a pseudo-terminal, its output read all the time so it never blocks.
+class Program {
+ public:
+  Program(const std::string& bin, const std::vector<std::pair<std::string, std::string>>& env) {
+    winsize ws{25, 80, 0, 0};
+    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"}) setenv(v, "none", 1);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      execl(bin.c_str(), bin.c_str(), nullptr);
+      _exit(127);
+    }
+    reader_ = std::thread([this] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard lock(m_);
+        seen_.append(buf, static_cast<size_t>(n));
+        last_output_ = Clock::now();
+      }
+    });
+  }
+  ~Program() {
+    stop_ = true;
+    reader_.join();
+    close(fd_);
+  }
+  pid_t pid() const { return pid_; }
+  void send(const std::string& s) {
+    for (size_t off = 0; off < s.size();) {
+      const ssize_t w = write(fd_, s.data() + off, std::min<size_t>(s.size() - off, 256));
+      if (w > 0) off += static_cast<size_t>(w); else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  bool wait_for(const std::string& text, int timeout_ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < end) {
+      {
+        std::lock_guard lock(m_);
+        if (seen_.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void wait_quiet(int quiet_ms) {
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms / 4));
+      std::lock_guard lock(m_);
+      if (Clock::now() - last_output_ > std::chrono::milliseconds(quiet_ms)) return;
+    }
+  }
+  // Waits for the end; returns the seconds it took.
+  double wait_exit(int timeout_s) {
+    const auto t0 = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - t0).count() < timeout_s) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return std::chrono::duration<double>(Clock::now() - t0).count();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    return -1;
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::string seen_;
+  Clock::time_point last_output_ = Clock::now();
+};
+
+struct Tone {
+  double start_ms, end_ms;
+  unsigned hz;
+};
+
+// Where the line formula puts each tone, counted from the moment F2 starts line 0.
+std::vector<Tone> formula(const std::vector<Line>& melody, int r_ges) {
+  std::vector<Tone> tones;
+  double t = 0;
+  for (const auto& line : melody) {
+    const double length = model::zeit[line.length] * r_ges;
+    t += 3.0 * r_ges;
+    const auto hz = static_cast<unsigned>(model::ton[line.note]);
+    if (hz != 0 && length > 0) tones.push_back({t, t + length, hz});
+    t += length;
+  }
+  return tones;
+}
+
+bool same_as_square_wave(const std::vector<int16_t>& s, const tone_runs::Run& r, unsigned hz) {
+  platform::SquareWave w(kRate);
+  w.start(hz);
+  for (int64_t i = r.start; i < r.end; ++i)
+    if (s[static_cast<size_t>(i)] != w.next()) return false;
+  return true;
+}
+
+int run(const std::string& bin, const std::string& backend, int r_ges, int lines) {
+  const fs::path dir = fs::temp_directory_path() / ("bench-playback-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / (backend == "wav" ? "out.wav" : "out.raw")).string();
+  std::vector<std::pair<std::string, std::string>> env;
+  if (backend == "wav") {
+    env = {{"TUERGONG_SOUND", "wav:" + file}};
+  } else {
+    env = {{"TUERGONG_SOUND", "audio"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}};
+  }
+  const auto melody = bench_melody(lines);
+  const auto want = formula(melody, r_ges);
+  double play_ms = 0;
+  for (const auto& line : melody) play_ms += (3.0 + model::zeit[line.length]) * r_ges;
+
+  double idle_cpu = 0, play_cpu = 0, exit_s = 0;
+  {
+    Program p(bin, env);
+    if (!p.wait_for("Programm beenden", 5000)) {
+      std::fprintf(stderr, "the title screen did not appear\n");
+      return 1;
+    }
+    p.wait_quiet(100);
+    p.send(" ");
+    p.wait_for("INFO", 5000);
+    std::string keys = keys_for(melody[0]);
+    for (size_t i = 1; i < melody.size(); ++i) keys += "\r" + keys_for(melody[i]);
+    for (int s = 16; s > r_ges; --s) keys += "s";
+    p.send(keys);
+    p.wait_quiet(500);
+
+    const double hz_ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    long t0 = cpu_ticks(p.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    idle_cpu = 100.0 * static_cast<double>(cpu_ticks(p.pid()) - t0) / hz_ticks / 3.0;
+
+    t0 = cpu_ticks(p.pid());
+    p.send("\033OQ");  // F2
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(play_ms * 1000)));
+    play_cpu = 100.0 * static_cast<double>(cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    p.send("\033");
+    exit_s = p.wait_exit(120);
+  }
+
+  std::vector<int16_t> samples;
+  if (backend == "wav") {
+    const auto w = tone_runs::read_wav(file);
+    if (!w || w->data_size + 44 != w->file_size) {
+      std::fprintf(stderr, "%s is not a complete WAV file\n", file.c_str());
+      return 1;
+    }
+    samples = w->samples;
+  } else {
+    samples = tone_runs::read_raw(file);
+  }
+  fs::remove_all(dir);
+
+  const auto got = tone_runs::runs(samples);
+  std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n", backend.c_str(), r_ges,
+              lines, want.size(), got.size(), play_ms / 1000);
+  if (got.size() != want.size() || got.empty()) return 1;
+  std::vector<double> errors;
+  double last_error = 0, worst_hz = 0;
+  int exact_waves = 0;
+  const double ref_ms = got[0].start * 1000.0 / kRate;
+  for (size_t i = 0; i < got.size(); ++i) {
+    for (const auto& [sample, wanted] : {std::pair{got[i].start, want[i].start_ms}, {got[i].end, want[i].end_ms}}) {
+      const double err = (sample * 1000.0 / kRate - ref_ms) - (wanted - want[0].start_ms);
+      errors.push_back(std::fabs(err));
+      last_error = err;
+    }
+    worst_hz = std::max(worst_hz, std::fabs(tone_runs::fitted_hz(got[i], kRate) - want[i].hz));
+    if (same_as_square_wave(samples, got[i], want[i].hz)) ++exact_waves;
+  }
+  std::vector<double> sorted = errors;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within 1 ms)\n",
+              sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size());
+  std::printf("  frequency: worst fit %.3f Hz off the truncated value; %d of %zu tones sample-exact square waves\n",
+              worst_hz, exact_waves, got.size());
+  std::printf("  CPU: %.2f %% of one core while playing (goal < 2 %%), %.2f %% idle in the editor; exit after ESC %.2f s\n",
+              play_cpu, idle_cpu, exit_s);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s path/to/tuergong [wav|sdl] [16|1] [lines]\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::string> backends = {"wav", "sdl"};
+  std::vector<int> tempos = {16, 1};
+  if (argc > 2) backends = {argv[2]};
+  if (argc > 3) tempos = {std::atoi(argv[3])};
+  const int lines = argc > 4 ? std::atoi(argv[4]) : 225;
+  int status = 0;
+  for (const auto& b : backends)
+    for (int t : tempos) status |= run(argv[1], b, t, lines);
+  return status;
+}

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock/real_clock.h"
+
+namespace {
+void stall_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }  // the program busy
+}  // namespace
+
+TEST(RealClock, DelaysChainFromTheDeadlineWhileTheProgramGoesStraightOn) {
+  platform::RealClock clock;
+  clock.delay_ms(5);
+  const int64_t deadline = clock.logical_now_us();
+  stall_ms(60);  // a slow write between two tones: later than 20 ms, but no wait
+  EXPECT_EQ(clock.logical_now_us(), deadline);
+  clock.delay_ms(100);  // so it ends 100 ms after the previous deadline, not after the stall
+  EXPECT_EQ(clock.logical_now_us(), deadline + 100'000);
+  EXPECT_LT(clock.now_us(), deadline + 100'000 + 30'000);
+}
+
+TEST(RealClock, AWaitOrALongStallStartsANewChain) {
+  platform::RealClock clock;
+  clock.delay_ms(5);
+  int64_t deadline = clock.logical_now_us();
+  clock.wait(clock.now_us() + 30'000, {});  // waiting for a key that came after 30 ms
+  EXPECT_GE(clock.logical_now_us(), deadline + 30'000);
+
+  clock.delay_ms(5);
+  deadline = clock.logical_now_us();
+  stall_ms(10);  // a short moment after a wait-free deadline still belongs to it
+  EXPECT_EQ(clock.logical_now_us(), deadline);
+  stall_ms(550);  // but not half a second
+  EXPECT_GE(clock.logical_now_us(), deadline + 550'000);
+}
