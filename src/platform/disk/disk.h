@@ -52,4 +52,22 @@ int read(int handle, void* buf, unsigned count);         // bytes read, -1 on er
 int write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
 int close(int handle);                                    // 0 on success, -1 on error
 
+// Replacing a file without ever leaving it half-written. create_replacement checks what
+// create_rw checks (the directory and an existing file of that name must be writable)
+// but opens a new hidden file beside the target; the target stays as it was until the
+// close of this handle flushes the new file to the disk and renames it over the target,
+// with the permission bits of the file it replaces. A failed write leaves it to the
+// caller to call discard, which drops the new file; a failed close has dropped it.
+int create_replacement(const char* path);  // handle, -1 on failure
+void discard(int handle);
+
+// Test hook: faults of the disk, injected into the file services above. With
+// write_budget >= 0, writes succeed for that many more bytes and then stop as on a full
+// disk (a short count, then -1); flush_fails makes flushing a file to the disk fail.
+struct DiskFaults {
+  long write_budget = -1;
+  bool flush_fails = false;
+};
+void set_disk_faults(const DiskFaults& faults);
+
 }  // namespace dos
