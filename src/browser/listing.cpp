@@ -17,7 +17,8 @@ void copy_name(Name& slot, const char* ff_name) {
 }
 
 // A full list ends the search: nothing is ever stored past the last slot, and a
-// directory that fills a list is refused by the entry limit anyway.
+// directory that fills a list is refused by the entry limit anyway. The stores below
+// are bounds-checked as well, so a fault here shows in the tests instead of in memory.
 bool list_full(int16_t last) { return last >= kPlaetze - 1; }
 
 bool is_a_listed_file(const Browser& b, const char* name) {
@@ -41,7 +42,7 @@ void file_scan(Browser& b) {
   for (int found = dos::findfirst(b.p_such.c_str(), &ff, dos::FA_ARCH);
        found == 0 && !list_full(dat_zae); found = dos::findnext(&ff)) {
     ++dat_zae;
-    copy_name(b.datei[dat_zae], ff.ff_name);
+    copy_name(b.datei.at(dat_zae), ff.ff_name);
     dos::strlwr(b.datei[dat_zae].data());
   }
   b.merkdat_zae = dat_zae;
@@ -56,7 +57,7 @@ void directory_scan(Browser& b) {
        found == 0 && !list_full(ver_zae); found = dos::findnext(&ff)) {
     if (b.merkdat_zae != -1 && is_a_listed_file(b, ff.ff_name)) continue;
     ++ver_zae;
-    copy_name(b.verz[ver_zae], ff.ff_name);
+    copy_name(b.verz.at(ver_zae), ff.ff_name);
     dos::strupr(b.verz[ver_zae].data());
   }
   b.merkver_zae = ver_zae;
