@@ -34,10 +34,12 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"aZ 1", {'a', 'Z', ' ', '1'}},
       {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f", {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1}},
       {"\xe2\x82\xac", {}},             // € has no CP437 code
+      {"\xc0\x80\xc1\x81", {}},         // overlong forms of NUL and A are no keys
       {"\x1b[200~", {}},                // unknown sequences are swallowed whole
       {"\x1bx", {}},                    // Alt+x is no key here, and never ESC
       {"\x1b", {27}},                   // a lone ESC once the input is idle
       {"\x1b\x1b[A", {27, 0, 72}},
+      {std::string("a\0b", 3), {'a', 'b'}},  // a NUL byte is no extended-key prefix
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes.substr(1);
 }

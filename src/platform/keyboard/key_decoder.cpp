@@ -105,11 +105,15 @@ void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
         continue;
       }
       const std::string cp = cp437::from_utf8(std::string_view(pending_).substr(i, len));
-      if (cp.size() == 1 && cp[0] != '?') out.push_back(static_cast<uint8_t>(cp[0]));
+      // Only the letters above ASCII come this way; an overlong form of an ASCII code
+      // (even of NUL) is no key.
+      const auto code = static_cast<uint8_t>(cp[0]);
+      if (cp.size() == 1 && code >= 0x80) out.push_back(code);
       i += len;
       continue;
     }
-    if (b == 0x7F) out.push_back(8);        // Backspace as most terminals send it
+    if (b == 0x00) {}                       // Ctrl+Space: no key, and never an extended-key prefix
+    else if (b == 0x7F) out.push_back(8);   // Backspace as most terminals send it
     else if (b == '\n') out.push_back(13);  // Enter
     else out.push_back(b);
     ++i;

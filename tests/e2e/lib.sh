@@ -1,0 +1,48 @@
+# Helpers for the end-to-end journeys: the built program in its own tmux server.
+# Usage: source lib.sh; e2e_start "<command>"; e2e_keys ...; e2e_wait_for "text"; e2e_screen
+set -u
+E2E_SOCKET="tg-e2e-$$-${RANDOM}"
+E2E_FAILED=0
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+e2e_cleanup() { e2e_tmux kill-server >/dev/null 2>&1 || true; }
+trap e2e_cleanup EXIT
+
+# Starts a command in an 80x25 window; the pane stays after the command ends.
+e2e_start() {
+  e2e_tmux -f /dev/null new-session -d -x 80 -y 25 -s e2e "$1"
+  e2e_tmux set-option -t e2e remain-on-exit on >/dev/null
+}
+
+e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
+
+e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
+
+# Waits up to 5 s until the screen contains the text.
+e2e_wait_for() {
+  local i
+  for i in $(seq 1 100); do
+    e2e_screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  echo "FAIL: screen never showed: $1" >&2
+  e2e_screen >&2
+  E2E_FAILED=1
+  return 1
+}
+
+# Row N (1-based) of the screen must contain the text.
+e2e_expect_row() {
+  local row
+  row=$(e2e_screen | sed -n "${1}p")
+  if [[ "$row" != *"$2"* ]]; then
+    echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
+    E2E_FAILED=1
+  fi
+}
+
+e2e_finish() {
+  if [ "$E2E_FAILED" -ne 0 ]; then echo "1 passed, 1 failed" ; exit 1; fi
+  echo "1 passed, 0 failed"
+}
