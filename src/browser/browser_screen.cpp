@@ -113,11 +113,10 @@ void action_panel(Browser& b) {
   textbackground(0);
   textcolor(7);
   clrscr();
+  text(4, "ACHTUNG:\r\n");
   if (b.zus == kNichts) {
-    text(4, "ACHTUNG:\r\n");
     text(7, "Es ist kein Verzeichnis und keine Datei vorhanden.\r\n\r\n");
   } else {
-    text(4, "ACHTUNG:\r\n");
     text(7, "Mit ");
     text(14, "RETURN");
     if (b.zus == kDatei) {
@@ -125,13 +124,13 @@ void action_panel(Browser& b) {
     } else if (b.eintrag(b.zaehler)[0] != '.') {
       text(7, " ins Unterverzeichnis gehen bzw.\r\n");
       b.zus1 = kHinein;
-    } else {
+    } else {  // "." and ".."
       text(7, " ins übergeordnete Verzeichnis gehen bzw.\r\n");
       b.zus1 = kHinauf;
     }
     text(7, "mit ");
     textcolor(14);
-    cprintf("%c %c", 24, 25);
+    cprintf("%c %c", 24, 25);  // the arrows of the PC character set
     text(7, " neu positionieren !\r\n\r\n");
   }
   textcolor(10);

@@ -18,13 +18,13 @@ namespace scan = platform::scan;
 namespace {
 
 // Reaching an entry with the bar makes it the selected one.
-void select(Browser& b, int k) {
+void take_selection(Browser& b, int k) {
   rest = b.eintrag(k);
   b.zus = b.ist_verzeichnis(k) ? kVerzeichnis : kDatei;
 }
 
 void draw_bar(Browser& b) {
-  select(b, b.zaehler);
+  take_selection(b, b.zaehler);
   list_row(b.zeile, b.eintrag(b.zaehler), true);
 }
 
