@@ -322,6 +322,10 @@ TEST(DiskFiles, AReplacementTouchesTheTargetOnlyWhenItIsComplete) {
   drives.make_dir("echt");
   drives.write_text("echt/ziel.lid", "alt");
   drives.set_mode("echt/ziel.lid", 0604);
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(chown(drives.host("echt/ziel.lid").c_str(), 1234, 1235), 0);
+  }
   ASSERT_EQ(symlink("echt/ziel.lid", drives.host("link.lid").c_str()), 0);
 
   int h = dos::create_replacement("C:\\ECHT\\ZIEL.LID");
@@ -340,6 +344,12 @@ TEST(DiskFiles, AReplacementTouchesTheTargetOnlyWhenItIsComplete) {
   EXPECT_EQ(dos::close(h), 0);
   EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'n', 'e', 'u'}));
   EXPECT_EQ(drives.mode("echt/ziel.lid"), 0604u);
+  struct stat st {};
+  ASSERT_EQ(stat(drives.host("echt/ziel.lid").c_str(), &st), 0);
+  if (as_root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 1235u);
+  }
   EXPECT_TRUE(std::filesystem::is_symlink(drives.host("link.lid")));
 
   // A new file gets ordinary read and write permission.

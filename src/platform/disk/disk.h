@@ -45,7 +45,11 @@ char* strlwr(char* s);
 char* strupr(char* s);
 int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
 
-// Files by DOS path. Handles are small non-negative numbers; -1 is a failure.
+// Files by DOS path. Handles are small non-negative numbers; -1 is a failure. A host
+// file or directory without any write permission bit counts as write-protected (the DOS
+// read-only attribute), also where the host would let the program write (as root):
+// create_rw refuses to create in such a directory or over such a file. A new file's
+// name must be a valid 8.3 name; it is created spelt as given.
 int open_read(const char* path);   // an existing file, binary
 int create_rw(const char* path);   // ordinary file, read and write permission; emptied
 int read(int handle, void* buf, unsigned count);         // bytes read, -1 on error

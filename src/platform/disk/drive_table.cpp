@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/disk/dir_view.h"
 #include "platform/disk/disk.h"

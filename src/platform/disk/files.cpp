@@ -27,6 +27,9 @@ struct OpenFile {
   std::string temp_path;    // the new file while it is written
   std::string target_path;  // the file it replaces on close
   mode_t mode = 0;          // permission bits the target gets
+  bool keep_owner = false;  // the replaced file's owner and group, where the host allows
+  uid_t uid = 0;
+  gid_t gid = 0;
 };
 
 std::array<OpenFile, 20> open_files{};
@@ -122,6 +125,9 @@ void flush_directory(const std::string& file_path) {
 
 // Flushes the new file, gives it its permission bits and renames it over the target.
 bool commit(OpenFile& f) {
+  // The owner and group stay where the host allows it (as root, or the owner's own
+  // groups); the permission bits stay in any case.
+  if (f.keep_owner && ::fchown(f.fd, f.uid, f.gid) != 0) errno = 0;
   bool ok = flush_to_disk(f.fd) && ::fchmod(f.fd, f.mode) == 0;
   ok = (::close(f.fd) == 0) && ok;
   f.fd = -1;
@@ -175,6 +181,9 @@ int create_replacement(const char* path) {
   f.temp_path = temp;
   f.target_path = t->path;
   f.mode = t->exists ? (t->st.st_mode & 07777) : default_file_mode();
+  f.keep_owner = t->exists;
+  f.uid = t->st.st_uid;
+  f.gid = t->st.st_gid;
   const int h = new_handle(f);
   if (h < 0) {
     ::close(fd);
