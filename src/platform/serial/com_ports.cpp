@@ -35,10 +35,10 @@ bool is_char_device(const std::string& path) {
 // The kernel's view of /dev/ttySk, from sysfs only: the device is not opened, so its
 // lines and settings stay as they are. A port type of 0 is "unknown" (no UART there);
 // the system console is never taken.
-bool kernel_reports_uart(const std::string& name) {
-  const std::string type = read_first_line("/sys/class/tty/" + name + "/type");
+bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
+  const std::string type = read_first_line(sysfs + "/" + name + "/type");
   if (type.empty() || type == "0") return false;
-  std::istringstream consoles(read_first_line("/sys/class/tty/console/active"));
+  std::istringstream consoles(read_first_line(sysfs + "/console/active"));
   for (std::string c; consoles >> c;)
     if (c == name) return false;
   return true;
@@ -69,7 +69,7 @@ std::unique_ptr<PortDevice> open_port(const ComPort& port) {
 }
 }  // namespace
 
-ComPort com_port_from_setting(int n, const char* setting) {
+ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots) {
   const uint16_t base = kComBases.at(static_cast<size_t>(n - 1));
   const std::string_view s = setting ? setting : "";
   if (s == "none") return {};
@@ -79,8 +79,8 @@ ComPort com_port_from_setting(int n, const char* setting) {
     return {PortKind::device, std::string(s), base};
   }
   const std::string name = "ttyS" + std::to_string(n - 1);
-  const std::string path = "/dev/" + name;
-  if (!is_char_device(path) || !kernel_reports_uart(name)) return {};
+  const std::string path = roots.dev + "/" + name;
+  if (!is_char_device(path) || !kernel_reports_uart(roots.sysfs, name)) return {};
   return {PortKind::device, path, base};
 }
 

@@ -19,6 +19,8 @@ namespace platform::serial {
 class TermiosLine final : public SerialLine {
  public:
   TermiosLine(std::string path, Clock& clock);
+  // Takes over a descriptor that is already open (a pty master, say); closes it at the end.
+  TermiosLine(int fd, std::string name, Clock& clock);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -43,6 +45,7 @@ class TermiosLine final : public SerialLine {
   void open_device();
   void fail(int err);
   int output_queue();
+  bool hung_up() const;
   bool cts_on();
 
   std::string path_;
