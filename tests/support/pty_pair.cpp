@@ -2,25 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
 #include "platform/serial/com_ports.h"
+#include "platform/serial/termios_line.h"
 
 namespace testing_support {
 
 PtyPair::PtyPair() {
-  master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pty");
-  slave_path = ptsname(master);
-  // The master end raw as well, so that bytes pass unchanged in both directions.
-  termios t{};
-  tcgetattr(master, &t);
-  cfmakeraw(&t);
-  tcsetattr(master, TCSANOW, &t);
+  master = platform::serial::open_pty_master(slave_path);
+  if (master < 0) throw std::runtime_error("no pty");
 }
 
 PtyPair::~PtyPair() { close(master); }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gong_options.h"
+#include "platform/clock/real_clock.h"
 #include "platform/platform.h"
 #include "platform/serial/sim_line.h"
 #include "platform/serial/termios_line.h"
@@ -62,7 +63,8 @@ gong_emu::Config sim_gong_config() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  Clock& clock = *sys().clock;
+  static RealClock fallback;  // for a program that installed no services
+  Clock& clock = sys().clock ? *sys().clock : fallback;
   if (port.kind == PortKind::sim)
     return std::make_unique<Uart8250>(std::make_unique<SimLine>(clock, sim_gong_config()));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));

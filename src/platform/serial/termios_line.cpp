@@ -45,6 +45,22 @@ const char* german_reason(int err) {
 }
 }  // namespace
 
+int open_pty_master(std::string& slave_path) {
+  const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    close(fd);
+    return -1;
+  }
+  slave_path = ptsname(fd);
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
+}
+
 unsigned standard_baud(uint16_t divisor) {
   const double want = static_cast<double>(kUartClockBaud) / (divisor == 0 ? 65536 : divisor);
   unsigned best = kRates.front().baud;

@@ -62,6 +62,11 @@ class TermiosLine final : public SerialLine {
   int64_t queue_empty_us_ = -1;  // when the output queue was first seen empty after it
 };
 
+// A new pseudo-terminal pair, for a program that plays the far end of a line (the
+// emulated gong): returns the master's descriptor (raw, non-blocking; hand it to a
+// TermiosLine) and sets slave_path for the other program; -1 when there is none.
+int open_pty_master(std::string& slave_path);
+
 // The standard rate nearest to kUartClockBaud / divisor.
 unsigned standard_baud(uint16_t divisor);
 
