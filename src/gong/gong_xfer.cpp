@@ -34,15 +34,22 @@ bool taste_abbruch() {
 }
 
 // One turn after another until `bereit` holds: the keyboard first, then the UART, then a
-// blocking wait on the port and the keyboard.
+// blocking wait on the port and the keyboard. A device that fails reads like a UART that
+// is always ready, so its health is looked at right after its status.
 template <typename Bereit>
 Ende warte_bis(uint16_t adr, Bereit bereit) {
   while (true) {
     if (taste_abbruch()) return Ende::abbruch;
-    if (bereit()) return Ende::fertig;
+    const bool ja = bereit();
     if (uart_fault(adr) != nullptr) return Ende::geraet;
+    if (ja) return Ende::fertig;
     uart_wait(adr, platform::kForever);
   }
+}
+
+// A pass that ran to its end on a device that failed on the way carries no answer.
+Ende geprueft(uint16_t adr, Ende e) {
+  return (e == Ende::fertig || e == Ende::voll) && uart_fault(adr) != nullptr ? Ende::geraet : e;
 }
 
 void hexfeld(int farbe) {
@@ -117,7 +124,7 @@ uint8_t speichern_und_pruefen(uint16_t adr) {
   speicherblock(txdat);
   delay(200);
   hexfeld(kHellrot);
-  if (const Ende e = sendegang(adr, txdat, false); e != Ende::fertig) return abgebrochen(adr, e);
+  if (const Ende e = geprueft(adr, sendegang(adr, txdat, false)); e != Ende::fertig) return abgebrochen(adr, e);
 
   meldung_empfangen_vergleich();
   rxdat[0] = kStart1;
@@ -125,7 +132,7 @@ uint8_t speichern_und_pruefen(uint16_t adr) {
   rxdat[2] = kStart3;
   int index = 3;
   hexfeld(kHellgruen);
-  const Ende e = empfangsgang(adr, rxdat, index);
+  const Ende e = geprueft(adr, empfangsgang(adr, rxdat, index));
   if (e == Ende::abbruch || e == Ende::geraet) return abgebrochen(adr, e);
   hexfeld_fertig();
 
@@ -144,14 +151,14 @@ uint8_t nur_lesen(uint16_t adr) {
   leseanfrage(txdat);
   delay(200);
   hexfeld(kHellrot);
-  if (const Ende e = sendegang(adr, txdat, true); e != Ende::fertig) return abgebrochen(adr, e);
+  if (const Ende e = geprueft(adr, sendegang(adr, txdat, true)); e != Ende::fertig) return abgebrochen(adr, e);
 
   meldung_empfangen_lesen();
   int index = 0;
   const auto alter_rest = model::rest;  // put back if the answer is not taken over
   model::rest = "aus dem Gong";
   hexfeld(kHellgruen);
-  const Ende e = empfangsgang(adr, rxdat, index);
+  const Ende e = geprueft(adr, empfangsgang(adr, rxdat, index));
   if (e == Ende::abbruch) return 2;  // the source name stays, the melody is unchanged
   if (e == Ende::geraet) {
     model::rest = alter_rest;
