@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "gong_options.h"
 #include "platform/platform.h"
 #include "platform/serial/sim_line.h"
 #include "platform/serial/termios_line.h"
@@ -53,10 +54,17 @@ Table& table() {
   return t;
 }
 
+// The emulated gong's settings from TUERGONG_GONG; items it does not know are left out.
+gong_emu::Config sim_gong_config() {
+  gong_emu::Config config;
+  if (const char* text = std::getenv("TUERGONG_GONG")) gong_emu::apply_options(text, config);
+  return config;
+}
+
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
   Clock& clock = *sys().clock;
   if (port.kind == PortKind::sim)
-    return std::make_unique<Uart8250>(std::make_unique<SimLine>(clock, gong_emu::Config{}));
+    return std::make_unique<Uart8250>(std::make_unique<SimLine>(clock, sim_gong_config()));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
 }  // namespace
