@@ -20,7 +20,10 @@ void rts_on(uint16_t adr);
 void rts_off(uint16_t adr);
 
 // Blocks until the port or the keyboard may have something new, or until the deadline:
-// the wait of one idle turn of an exchange loop (never a spin).
+// the wait of one idle turn of an exchange loop (never a spin). On the simulated line it
+// ends at the line's next event (in tests, virtual time jumps there); on a device it
+// watches the device for input and looks again after a few ms while CTS is off or the
+// transmitter is busy, which no descriptor announces.
 void uart_wait(uint16_t adr, int64_t deadline_us);
 // A device that failed (unplugged adapter, I/O error): its German description, or
 // nullptr while the port works. A failed device reads like a missing UART (every

@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
+#include "pty_pair.h"
 #include "test_platform.h"
 
 using namespace testing_support;
@@ -18,16 +22,6 @@ namespace {
 
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr int64_t kCharAt300Us = 33'334;  // ten bit times at 300 baud, rounded up
-
-// The four COM settings for one test, with the table read anew before and after.
-struct ComSettings {
-  explicit ComSettings(std::array<const char*, 4> values) {
-    for (int n = 1; n <= 4; ++n)
-      setenv(("TUERGONG_COM" + std::to_string(n)).c_str(), values[static_cast<size_t>(n - 1)], 1);
-    platform::serial::close_com_ports();
-  }
-  ~ComSettings() { platform::serial::close_com_ports(); }
-};
 
 BusAccess out(uint16_t port, uint8_t v, bool word = false) { return {true, port, v, word}; }
 BusAccess in(uint16_t port, uint8_t v) { return {false, port, v, false}; }
@@ -159,4 +153,49 @@ TEST(Uart, AByteTakesTenBitTimesAt300Baud) {
   EXPECT_FALSE(gong::tx_ready(kCom1));
   p.clock.advance_to(t0 + kCharAt300Us);
   EXPECT_EQ(port.gong().received(), std::vector<uint8_t>{0xAA});
+}
+
+TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) {
+  // A stand-in for /dev and sysfs: ttyS0 is the console, ttyS1 a 16550A, ttyS2 reports
+  // no UART, ttyS3 is not known to sysfs. The device nodes point at /dev/null, which is
+  // never opened either.
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("com-table-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "dev");
+  for (int k = 0; k < 4; ++k) std::filesystem::create_symlink("/dev/null", root / "dev" / ("ttyS" + std::to_string(k)));
+  auto write = [&](const std::string& rel, const char* text) {
+    std::filesystem::create_directories((root / "sys" / rel).parent_path());
+    std::ofstream(root / "sys" / rel) << text;
+  };
+  write("console/active", "tty0 ttyS0\n");
+  write("ttyS0/type", "4\n");
+  write("ttyS1/type", "4\n");
+  write("ttyS2/type", "0\n");
+  const platform::serial::ProbeRoots roots{(root / "dev").string(), (root / "sys").string()};
+  using platform::serial::PortKind;
+  const struct {
+    int n;
+    const char* setting;
+    PortKind kind;
+    std::string device;
+    uint16_t base;
+  } cases[] = {
+      {1, nullptr, PortKind::absent, "", 0},
+      {2, nullptr, PortKind::device, (root / "dev" / "ttyS1").string(), 0x2F8},
+      {2, "", PortKind::device, (root / "dev" / "ttyS1").string(), 0x2F8},
+      {3, nullptr, PortKind::absent, "", 0},
+      {4, nullptr, PortKind::absent, "", 0},
+      {2, "none", PortKind::absent, "", 0},
+      {3, "sim", PortKind::sim, "", 0x3E8},
+      {4, "/dev/null", PortKind::device, "/dev/null", 0x2E8},
+      {1, "/nonexistent/ttyUSB0", PortKind::absent, "", 0},
+      {1, root.c_str(), PortKind::absent, "", 0},  // not a character device
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " " + (c.setting ? c.setting : "(unset)"));
+    const auto port = platform::serial::com_port_from_setting(c.n, c.setting, roots);
+    EXPECT_EQ(port.kind, c.kind);
+    EXPECT_EQ(port.device, c.device);
+    EXPECT_EQ(port.base, c.base);
+  }
+  std::filesystem::remove_all(root);
 }

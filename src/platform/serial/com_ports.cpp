@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gong_options.h"
+#include "platform/clock/real_clock.h"
 #include "platform/platform.h"
 #include "platform/serial/sim_line.h"
 #include "platform/serial/termios_line.h"
@@ -35,10 +36,10 @@ bool is_char_device(const std::string& path) {
 // The kernel's view of /dev/ttySk, from sysfs only: the device is not opened, so its
 // lines and settings stay as they are. A port type of 0 is "unknown" (no UART there);
 // the system console is never taken.
-bool kernel_reports_uart(const std::string& name) {
-  const std::string type = read_first_line("/sys/class/tty/" + name + "/type");
+bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
+  const std::string type = read_first_line(sysfs + "/" + name + "/type");
   if (type.empty() || type == "0") return false;
-  std::istringstream consoles(read_first_line("/sys/class/tty/console/active"));
+  std::istringstream consoles(read_first_line(sysfs + "/console/active"));
   for (std::string c; consoles >> c;)
     if (c == name) return false;
   return true;
@@ -62,14 +63,15 @@ gong_emu::Config sim_gong_config() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  Clock& clock = *sys().clock;
+  static RealClock fallback;  // for a program that installed no services
+  Clock& clock = sys().clock ? *sys().clock : fallback;
   if (port.kind == PortKind::sim)
     return std::make_unique<Uart8250>(std::make_unique<SimLine>(clock, sim_gong_config()));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
 }  // namespace
 
-ComPort com_port_from_setting(int n, const char* setting) {
+ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots) {
   const uint16_t base = kComBases.at(static_cast<size_t>(n - 1));
   const std::string_view s = setting ? setting : "";
   if (s == "none") return {};
@@ -79,8 +81,8 @@ ComPort com_port_from_setting(int n, const char* setting) {
     return {PortKind::device, std::string(s), base};
   }
   const std::string name = "ttyS" + std::to_string(n - 1);
-  const std::string path = "/dev/" + name;
-  if (!is_char_device(path) || !kernel_reports_uart(name)) return {};
+  const std::string path = roots.dev + "/" + name;
+  if (!is_char_device(path) || !kernel_reports_uart(roots.sysfs, name)) return {};
   return {PortKind::device, path, base};
 }
 

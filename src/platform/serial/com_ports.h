@@ -23,8 +23,14 @@ struct ComPort {
   uint16_t base = 0;   // 0 when absent
 };
 
+// Where the default ports are looked for (tests give their own).
+struct ProbeRoots {
+  std::string dev = "/dev";
+  std::string sysfs = "/sys/class/tty";
+};
+
 // COMn (1 to 4) from its setting (nullptr or "" when unset).
-ComPort com_port_from_setting(int n, const char* setting);
+ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots = {});
 
 // The table as read from the environment at first use.
 const std::array<ComPort, 4>& com_ports();

@@ -1,6 +1,7 @@
 #include "platform/serial/termios_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +45,22 @@ const char* german_reason(int err) {
 }
 }  // namespace
 
+int open_pty_master(std::string& slave_path) {
+  const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    close(fd);
+    return -1;
+  }
+  slave_path = ptsname(fd);
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
+}
+
 unsigned standard_baud(uint16_t divisor) {
   const double want = static_cast<double>(kUartClockBaud) / (divisor == 0 ? 65536 : divisor);
   unsigned best = kRates.front().baud;
@@ -54,6 +71,11 @@ unsigned standard_baud(uint16_t divisor) {
 
 TermiosLine::TermiosLine(std::string path, Clock& clock) : path_(std::move(path)), clock_(clock) {
   open_device();
+}
+
+TermiosLine::TermiosLine(int fd, std::string name, Clock& clock)
+    : path_(std::move(name)), clock_(clock), fd_(fd) {
+  if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 TermiosLine::~TermiosLine() {
@@ -153,8 +175,17 @@ bool TermiosLine::rx_ready() {
     received_.insert(received_.end(), buf, buf + n);
     return true;
   }
-  if (n < 0 && errno != EAGAIN && errno != EINTR) fail(errno);
+  if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    fail(errno);
+  } else if (n == 0 && hung_up()) {
+    fail(EIO);  // an unplugged adapter, or the far end of a pty gone: reads say nothing
+  }
   return false;
+}
+
+bool TermiosLine::hung_up() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 uint8_t TermiosLine::rx_take() {
@@ -167,7 +198,10 @@ uint8_t TermiosLine::rx_take() {
 int TermiosLine::output_queue() {
   if (fd_ < 0) return 0;
   int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+    if (errno == EIO || errno == ENXIO || errno == ENODEV) fail(errno);
+    queued = 0;
+  }
   return queued;
 }
 

@@ -19,6 +19,8 @@ namespace platform::serial {
 class TermiosLine final : public SerialLine {
  public:
   TermiosLine(std::string path, Clock& clock);
+  // Takes over a descriptor that is already open (a pty master, say); closes it at the end.
+  TermiosLine(int fd, std::string name, Clock& clock);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -43,6 +45,7 @@ class TermiosLine final : public SerialLine {
   void open_device();
   void fail(int err);
   int output_queue();
+  bool hung_up() const;
   bool cts_on();
 
   std::string path_;
@@ -58,6 +61,11 @@ class TermiosLine final : public SerialLine {
   bool sending_ = false;         // a byte was written and may still be on its way
   int64_t queue_empty_us_ = -1;  // when the output queue was first seen empty after it
 };
+
+// A new pseudo-terminal pair, for a program that plays the far end of a line (the
+// emulated gong): returns the master's descriptor (raw, non-blocking; hand it to a
+// TermiosLine) and sets slave_path for the other program; -1 when there is none.
+int open_pty_master(std::string& slave_path);
 
 // The standard rate nearest to kUartClockBaud / divisor.
 unsigned standard_baud(uint16_t divisor);
