@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,7 @@
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
 #include "screens/editor_screen.h"
+#include "pty_pair.h"
 #include "test_platform.h"
 
 using namespace testing_support;
@@ -23,16 +23,6 @@ using platform::serial::BusRecording;
 namespace {
 
 constexpr int64_t kFinalEscMs = 100'000;
-
-// The four COM settings for one test, with the table read anew before and after.
-struct ComSettings {
-  explicit ComSettings(std::array<const char*, 4> values) {
-    for (int n = 1; n <= 4; ++n)
-      setenv(("TUERGONG_COM" + std::to_string(n)).c_str(), values[static_cast<size_t>(n - 1)], 1);
-    platform::serial::close_com_ports();
-  }
-  ~ComSettings() { platform::serial::close_com_ports(); }
-};
 
 uint8_t menu(TestPlatform& p) {
   try {

@@ -1,8 +1,6 @@
 // The exchange with the door gong on the simulated null-modem line, in virtual time.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
+#include "pty_pair.h"
 #include "test_platform.h"
 
 // The tables name only the misbehaviour a case needs; the other fields keep their defaults.
@@ -463,34 +462,22 @@ TEST(GongXfer, BytesWaitingBackToBackAreTakenWithoutRaisingRts) {
 namespace {
 
 // A pseudo-terminal as COM1: the editor's side is the slave; the test holds the master
-// and can take it away at a moment of virtual time, as if the adapter were pulled out.
+// and takes it away at a moment of virtual time, as if the adapter were pulled out.
 struct Pty {
-  explicit Pty(platform::VirtualClock& clock) : clock_(clock) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    setenv("TUERGONG_COM1", ptsname(master), 1);
-    for (const char* n : {"TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"}) setenv(n, "none", 1);
-    platform::serial::close_com_ports();
-    source_ = clock_.add_source({[this] { return master >= 0 ? weg_us : platform::kForever; },
-                                 [this](int64_t t) {
+  Pty(platform::VirtualClock& clock, int64_t weg_us) : clock_(clock) {
+    source_ = clock_.add_source({[this, weg_us] { return pair.master >= 0 ? weg_us : platform::kForever; },
+                                 [this, weg_us](int64_t t) {
                                    if (t >= weg_us) abziehen();
                                  }});
   }
-  ~Pty() {
-    clock_.remove_source(source_);
-    abziehen();
-    platform::serial::close_com_ports();
-    unsetenv("TUERGONG_COM1");
-  }
+  ~Pty() { clock_.remove_source(source_); }
   void abziehen() {
-    if (master >= 0) close(master);
-    master = -1;
+    if (pair.master >= 0) close(pair.master);
+    pair.master = -1;
   }
   platform::VirtualClock& clock_;
-  int master = -1;
-  int64_t weg_us = platform::kForever;
+  PtyPair pair;
+  ComSettings com{{pair.slave_path.c_str(), "none", "none", "none"}};
   int source_ = 0;
 };
 
@@ -507,12 +494,11 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
   };
   for (const auto& f : faelle) {
     TestPlatform p;
-    Pty pty(p.clock);
+    Pty pty(p.clock, f.weg_ms * 1000);
     const uint16_t adr = gong::com_adr('1');
     ASSERT_EQ(gong::com_init(adr), gong::kInitOk) << f.was;
     melodie({{19, 5}});
     const Abbild vorher = Abbild::jetzt();
-    pty.weg_us = f.weg_ms * 1000;
     p.keys.at_ms(5'000, {'x'});
     p.keys.at_ms(kFinalEscMs, key::Esc);
     EXPECT_EQ(gong::gong_xfer(adr, f.bb), 2) << f.was;
