@@ -18,7 +18,6 @@ namespace {
 constexpr int kSchwarz = 0, kRot = 4, kHellgrau = 7, kHellrot = 12, kGelb = 14, kWeiss = 15;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCom1 = '1', kCom4 = '4';
-constexpr uint8_t kInitGut = 0x60;
 
 void menuefeld() {
   textbackground(kHellgrau);
@@ -111,7 +110,7 @@ void portkasten(uint16_t& adr, bool& aa) {
 // Sets the UART up and runs the exchange, or shows why the port cannot be used.
 uint8_t uebertragung(uint16_t adr, int16_t bb) {
   const uint8_t status = com_init(adr);
-  if (status != kInitGut) {
+  if (status != kInitOk) {
     init_fehler(status);
     return 2;
   }
