@@ -93,7 +93,8 @@ std::vector<uint8_t> DoorGong::answer_for(const Melody& stored) const {
   if (mb.overlong_bytes > 0) {
     // Lines over and over, never the end marker (a note that is FF becomes FE).
     const std::vector<Line> lines = m.lines.empty() ? std::vector<Line>{{1, 1}} : m.lines;
-    for (size_t i = 0; out.size() < mb.overlong_bytes; ++i) {
+    const size_t total = std::min(mb.overlong_bytes, kMaxOverlong);
+    for (size_t i = 0; out.size() < total; ++i) {
       const Line& l = lines[(i / 2) % lines.size()];
       const uint8_t b = (i % 2 == 0) ? l.note : l.length;
       out.push_back(b == kEnd ? 0xFE : b);

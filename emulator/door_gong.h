@@ -37,6 +37,7 @@ namespace gong_emu {
 
 inline constexpr int kSlots = 32;
 inline constexpr size_t kMaxLines = 254;  // what a store block of the editor can carry
+inline constexpr size_t kMaxOverlong = 4096;  // far more than any receiver takes
 inline constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 struct Line {
@@ -65,7 +66,7 @@ struct Misbehaviour {
   bool no_line = false;        // answer only tempo, FF, 1F
   bool out_of_range = false;   // every note + 37 (above 36), every length + 10 (above 9)
   // Overlong answer: this many bytes of tempo and lines (repeated as needed) and never an
-  // FF; then silence. 0 = off.
+  // FF; then silence. 0 = off; at most kMaxOverlong.
   size_t overlong_bytes = 0;
   // Answer bytes replaced by position (0 = tempo, 1 + 2i = note of line i, 2 + 2i = its
   // length). One entry changes one byte; {0, 0xFF} puts FF in the tempo position,

@@ -64,7 +64,7 @@ bool apply_item(std::string_view item, Config& c) {
   if (key == "switches" && *v < kSlots) c.switches = static_cast<uint8_t>(*v);
   else if (key == "busy-us") c.byte_busy_us = *v;
   else if (key == "delay-us") c.answer_delay_us = *v;
-  else if (key == "overlong") m.overlong_bytes = static_cast<size_t>(*v);
+  else if (key == "overlong" && *v <= static_cast<long long>(kMaxOverlong)) m.overlong_bytes = static_cast<size_t>(*v);
   else return false;
   return true;
 }

@@ -5,7 +5,8 @@
 //   switches=N      slot 0 to 31            busy-us=N   CTS off after each byte (µs)
 //   delay-us=N      time before an answer   withhold-cts, never-answer, no-line,
 //   drop-line, add-line, out-of-range       tempo=N     answer with this tempo
-//   overlong=N      N answer bytes, no FF   set=P:V     answer byte P becomes V
+//   overlong=N      N answer bytes, no FF (N at most 4096)
+//   set=P:V         answer byte P becomes V
 //   ff-tempo        same as set=0:0xFF      ff-length   same as set=2:0xFF
 // Numbers may be decimal or 0x hexadecimal.
 #pragma once

@@ -4,6 +4,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
+#include "serial_support.h"
 #include "test_platform.h"
 
 using namespace testing_support;
@@ -109,4 +110,21 @@ TEST(SimLine, OnTheRealClockAWaitEndsAtTheNextLineEvent) {
   EXPECT_EQ(hint.fd, -1);
   EXPECT_GE(hint.deadline_us, before + kCharUs);
   EXPECT_LE(hint.deadline_us, after + kCharUs);
+}
+
+TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {
+  TestPlatform p;
+  setenv("TUERGONG_GONG", "switches=4,drop-line,bogus", 1);
+  ComSettings com{{"sim", "none", "none", "none"}};
+  const uint16_t adr = gong::com_adr('1');
+  ASSERT_EQ(adr, kCom1);
+  gong_emu::DoorGong* gong = platform::serial::sim_gong_at(adr);
+  unsetenv("TUERGONG_GONG");
+  ASSERT_NE(gong, nullptr);
+  EXPECT_EQ(gong->slot_index(), 4);
+  ASSERT_EQ(gong::com_init(adr), gong::kInitOk);
+  send({0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0x14, 0x03, 0xFF, 0x1F});
+  EXPECT_EQ(receive_answer(), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
+  EXPECT_EQ(gong->slot(4), (gong_emu::Melody{0x10, {{0x13, 0x05}, {0x14, 0x03}}}));
+  EXPECT_EQ(platform::serial::sim_gong_at(0x2F8), nullptr);
 }

@@ -22,7 +22,7 @@
 #include "platform/serial/gong_host.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
-#include "pty_pair.h"
+#include "serial_support.h"
 #include "test_platform.h"
 
 using namespace testing_support;

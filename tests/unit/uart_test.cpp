@@ -10,7 +10,7 @@
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
-#include "pty_pair.h"
+#include "serial_support.h"
 #include "test_platform.h"
 
 using namespace testing_support;

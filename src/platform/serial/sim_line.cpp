@@ -34,7 +34,7 @@ void SimLine::advance_to(int64_t t_us) {
     if (next > t_us) break;
     now_us_ = next;
     if (pc_shift_ && pc_shift_->done_us == next) pc_byte_done(next);
-    if (gong_shift_ && gong_shift_->done_us == next) gong_byte_done(next);
+    if (gong_shift_ && gong_shift_->done_us == next) gong_byte_done();
     start_gong_byte(next);
   }
   if (t_us > now_us_) now_us_ = t_us;
@@ -53,10 +53,9 @@ void SimLine::pc_byte_done(int64_t t_us) {
   }
 }
 
-void SimLine::gong_byte_done(int64_t t_us) {
+void SimLine::gong_byte_done() {
   const uint8_t byte = gong_shift_->byte;
   gong_shift_.reset();
-  (void)t_us;
   if (rbr_) errors_ |= line_error::overrun;  // the earlier byte is lost
   if (rates_match()) {
     rbr_ = byte;

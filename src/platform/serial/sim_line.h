@@ -54,7 +54,7 @@ class SimLine final : public SerialLine {
   bool rates_match() const { return divisor_ == kGongDivisor && format_ == kGongFormat; }
   void sync();
   void pc_byte_done(int64_t t_us);
-  void gong_byte_done(int64_t t_us);
+  void gong_byte_done();
   void start_gong_byte(int64_t t_us);
 
   Clock& clock_;

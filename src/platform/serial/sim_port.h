@@ -1,6 +1,9 @@
 // A simulated COM port: an 8250 on the simulated null-modem line to a door-gong
 // emulator, attached to the bus at a base address for as long as the object lives.
-// The COM port table makes one for every port set to `sim`; tests make their own.
+// The COM port table makes one for every port set to `sim` (reach its gong through
+// sim_gong_at); tests may attach their own at any base. com_adr still reports what the
+// table says, so a test of the transfer screen sets TUERGONG_COMn=sim for its port
+// (tests/support/serial_support.h: ComSettings) and attaches its SimPort there.
 #pragma once
 #include <cstdint>
 #include <memory>

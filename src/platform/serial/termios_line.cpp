@@ -169,27 +169,22 @@ bool TermiosLine::cts_on() { return modem_lines() & modem::cts; }
 bool TermiosLine::rx_ready() {
   if (!received_.empty()) return true;
   if (fd_ < 0) return false;
-  uint8_t buf[kReadChunk];
-  const ssize_t n = read(fd_, buf, sizeof buf);
-  if (n > 0) {
-    received_.insert(received_.end(), buf, buf + n);
-    return true;
+  int waiting = 0;
+  if (ioctl(fd_, FIONREAD, &waiting) != 0) {
+    fail(errno);  // an unplugged adapter, or the far end of a pty gone
+    return false;
   }
-  if (n < 0 && errno != EAGAIN && errno != EINTR) {
-    fail(errno);
-  } else if (n == 0 && hung_up()) {
-    fail(EIO);  // an unplugged adapter, or the far end of a pty gone: reads say nothing
-  }
-  return false;
-}
-
-bool TermiosLine::hung_up() const {
-  pollfd p{fd_, POLLIN, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  return waiting > 0;
 }
 
 uint8_t TermiosLine::rx_take() {
-  if (received_.empty() && !rx_ready()) return 0;
+  if (received_.empty() && fd_ >= 0) {
+    uint8_t buf[kReadChunk];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) received_.insert(received_.end(), buf, buf + n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) fail(errno);
+  }
+  if (received_.empty()) return 0;
   const uint8_t b = received_.front();
   received_.pop_front();
   return b;

@@ -45,7 +45,6 @@ class TermiosLine final : public SerialLine {
   void open_device();
   void fail(int err);
   int output_queue();
-  bool hung_up() const;
   bool cts_on();
 
   std::string path_;

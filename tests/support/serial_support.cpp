@@ -1,4 +1,4 @@
-#include "pty_pair.h"
+#include "serial_support.h"
 
 #include <fcntl.h>
 #include <poll.h>
