@@ -13,7 +13,7 @@
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
 #include "screens/editor_screen.h"
-#include "pty_pair.h"
+#include "serial_support.h"
 #include "test_platform.h"
 
 using namespace testing_support;

@@ -15,7 +15,7 @@
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/sim_port.h"
-#include "pty_pair.h"
+#include "serial_support.h"
 #include "test_platform.h"
 
 // The tables name only the misbehaviour a case needs; the other fields keep their defaults.
