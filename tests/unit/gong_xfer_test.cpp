@@ -297,10 +297,8 @@ TEST(GongXfer, OtherKeysStopTheExchangeWithABeepUntilEsc) {
   s.p.keys.at_ms(1'000, {'x'});
   s.p.keys.at_ms(2'000, key::F1);  // two codes, two beeps
   s.p.keys.at_ms(9'000, key::Esc);
-  const size_t bis_zur_taste = [&] {
-    EXPECT_EQ(s.xfer(speichern, false), 2);
-    return s.gong().received().size();
-  }();
+  EXPECT_EQ(s.xfer(speichern, false), 2);
+  const size_t bis_zur_taste = s.gong().received().size();
   EXPECT_EQ(s.ms(), 9'000);
   EXPECT_EQ(s.p.refusal_beeps(), 3);
   ASSERT_FALSE(s.p.speaker.events.empty());
