@@ -77,7 +77,7 @@ struct Misbehaviour {
 
 struct Config {
   uint8_t switches = 0;                // slot = switches & 0x1F (switch 1 is bit 0)
-  int64_t byte_busy_us = 2'000;        // CTS off this long after each received byte
+  int64_t byte_busy_us = 500;          // CTS off this long after each received byte
   int64_t answer_delay_us = 20'000;    // last byte of a block or request to the answer
   Misbehaviour misbehave;
 };

@@ -54,7 +54,7 @@ TEST(SimLine, StoreBlockAndAnswerRunAtLineSpeedOnVirtualTime) {
   EXPECT_EQ(port.gong().slot(0), (gong_emu::Melody{0x10, {{0x13, 0x05}}}));
   // 13 characters on the wire, a CTS pause after each of the first seven PC bytes, and
   // the gong's answer delay: no more, so nothing waited longer than it had to.
-  const int64_t want = 13 * kCharUs + 7 * 2'000 + 20'000;
+  const int64_t want = 13 * kCharUs + 7 * gong_emu::Config{}.byte_busy_us + 20'000;
   EXPECT_NEAR(static_cast<double>(p.clock.now_us() - t0), static_cast<double>(want), 10.0);
 }
 
