@@ -6,6 +6,7 @@
 
 #include "platform/clock/real_clock.h"
 #include "platform/console/terminal_display.h"
+#include "platform/disk/drives.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@ int main() {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
     return 1;
   }
+  dos::install_drives_from_environment();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
   int status = 0;

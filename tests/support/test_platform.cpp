@@ -4,13 +4,15 @@
 
 #include "model/store.h"
 #include "platform/console/cp437.h"
+#include "platform/serial/com_ports.h"
 #include "screens/editor_screen.h"
 #include "screens/program.h"
 
 namespace testing_support {
 
 TestPlatform::TestPlatform() { model::store_clear(); }
-TestPlatform::~TestPlatform() = default;
+// Ports that the COM table opened run on this platform's clock: they close with it.
+TestPlatform::~TestPlatform() { platform::serial::close_com_ports(); }
 
 std::string TestPlatform::text_at(int col, int row, int len) const {
   std::string s;

@@ -45,11 +45,33 @@ char* strlwr(char* s);
 char* strupr(char* s);
 int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
 
-// Files by DOS path. Handles are small non-negative numbers; -1 is a failure.
+// Files by DOS path. Handles are small non-negative numbers; -1 is a failure. A host
+// file or directory without any write permission bit counts as write-protected (the DOS
+// read-only attribute), also where the host would let the program write (as root):
+// create_rw refuses to create in such a directory or over such a file. A new file's
+// name must be a valid 8.3 name; it is created spelt as given.
 int open_read(const char* path);   // an existing file, binary
 int create_rw(const char* path);   // ordinary file, read and write permission; emptied
 int read(int handle, void* buf, unsigned count);         // bytes read, -1 on error
 int write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
 int close(int handle);                                    // 0 on success, -1 on error
+
+// Replacing a file without ever leaving it half-written. create_replacement checks what
+// create_rw checks (the directory and an existing file of that name must be writable)
+// but opens a new hidden file beside the target; the target stays as it was until the
+// close of this handle flushes the new file to the disk and renames it over the target,
+// with the permission bits of the file it replaces. A failed write leaves it to the
+// caller to call discard, which drops the new file; a failed close has dropped it.
+int create_replacement(const char* path);  // handle, -1 on failure
+void discard(int handle);
+
+// Test hook: faults of the disk, injected into the file services above. With
+// write_budget >= 0, writes succeed for that many more bytes and then stop as on a full
+// disk (a short count, then -1); flush_fails makes flushing a file to the disk fail.
+struct DiskFaults {
+  long write_budget = -1;
+  bool flush_fails = false;
+};
+void set_disk_faults(const DiskFaults& faults);
 
 }  // namespace dos

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# CPU use of the editor during a real-time store and check of the longest melody (225
+# lines) over a pseudo-terminal with tuergong-emu. Run by hand after a build:
+#   bench/measure_gong_cpu.sh [build-dir]
+set -euo pipefail
+build=${1:-build}
+bin=$build/tuergong
+emu=$build/tuergong-emu
+sock=tuergong-gongcpu-$$
+tmp=$(mktemp -d)
+emu_pid=
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+"$emu" --pty >"$tmp/emu.out" 2>&1 &
+emu_pid=$!
+for _ in $(seq 50); do [ -s "$tmp/emu.out" ] && break; sleep 0.1; done
+pty=$(head -n1 "$tmp/emu.out")
+
+tmux -L "$sock" new-session -d -x 80 -y 25 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
+screen() { tmux -L "$sock" capture-pane -p; }
+wait_for() {
+  for _ in $(seq "${2:-100}"); do screen | grep -q "$1" && return 0; sleep 0.1; done
+  echo "timed out waiting for: $1" >&2; screen >&2; exit 1
+}
+sleep 0.5
+tmux -L "$sock" send-keys Space
+wait_for "Ges.-Zeilenanzahl"
+for _ in $(seq 224); do tmux -L "$sock" send-keys Enter; done
+wait_for "Ges.-Zeilenanzahl: 225"
+
+pid=$(tmux -L "$sock" list-panes -F '#{pane_pid}')
+[ "$(cat /proc/$pid/comm)" = tuergong ] || { echo "pane runs $(cat /proc/$pid/comm), not the editor" >&2; exit 1; }
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+tmux -L "$sock" send-keys F5
+wait_for "HIER STEHT DIE AKTUELLE INFO"
+t0=$(date +%s.%N); c0=$(ticks)
+tmux -L "$sock" send-keys F1
+wait_for "ES WURDE VERGLICHEN" 900
+t1=$(date +%s.%N); c1=$(ticks)
+screen | grep "ES WURDE VERGLICHEN"
+awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$hz" 'BEGIN {
+  wall = t1 - t0; cpu = (c1 - c0) / hz;
+  printf "exchange %.2f s wall (line limit 30.30 s), editor CPU %.2f s = %.2f %% of one core\n", wall, cpu, 100 * cpu / wall }'

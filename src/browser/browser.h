@@ -1,0 +1,82 @@
+// The browser's working state and the steps it is made of, shared by its source files.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "model/fixed_string.h"
+
+namespace browser {
+
+inline constexpr int kPlaetze = 1000;         // slots of each name list
+inline constexpr int kNamePlatz = 16;         // characters of a slot, terminating zero included
+inline constexpr int16_t kZuViele = 995;      // a last index from here on is too many entries
+inline constexpr int kZeilen = 22;            // rows of the list column
+inline constexpr size_t kPfadGrenze = 60;     // a directory path this long is refused
+inline constexpr size_t kWurzelLaenge = 3;    // "C:\"
+
+using Name = std::array<char, kNamePlatz>;
+
+// What the browser does next: the steps of its life and the two ways it ends.
+enum class Schritt { start, listing, refresh, cancelled, chosen };
+
+// Kind of the selected entry.
+inline constexpr uint8_t kDatei = 1, kVerzeichnis = 2, kNichts = 3;
+// What RETURN does on the selected directory.
+inline constexpr uint8_t kHinein = 20, kHinauf = 200;
+
+struct Browser {
+  // The directory being shown: subdirectories in upper case, then files in lower case.
+  std::array<Name, kPlaetze> verz{};
+  std::array<Name, kPlaetze> datei{};
+  int16_t merkver_zae = -1;  // last index in verz, -1 when empty
+  int16_t merkdat_zae = -1;  // last index in datei, -1 when empty
+
+  int16_t zaehler = 0;  // selected entry
+  int16_t oben = 0;     // entry on row 0
+  int16_t zeile = 0;    // row of the selection bar; zaehler == oben + zeile
+  uint8_t zus = kNichts;
+  uint8_t zus1 = 0;
+
+  model::FixedString<80> rest1;   // rest as it was on entry
+  model::FixedString<100> path;   // directory shown: "C:\" or "C:\LIEDER"
+  model::FixedString<100> p_such; // search pattern
+  model::FixedString<100> pfad;   // full path of the selected entry
+  model::FixedString<20> lau;     // current drive letter
+  model::FixedString<20> lauf;    // lau and ":"
+
+  int eintraege() const { return merkver_zae + merkdat_zae + 2; }
+  bool ist_verzeichnis(int k) const { return k <= merkver_zae; }
+  const char* eintrag(int k) const {
+    return ist_verzeichnis(k) ? verz[k].data() : datei[k - merkver_zae - 1].data();
+  }
+  bool zu_viele() const { return merkdat_zae >= kZuViele || merkver_zae >= kZuViele; }
+};
+
+// Screens and panels (browser_screen.cpp).
+void path_line_clear();
+void path_line_write(const Browser& b);
+void list_frame();
+void hint_panel();
+void first_page_window();
+void first_page(const Browser& b);
+void list_row(int row, const char* name, bool bar);
+void drive_box(const Browser& b);
+void action_panel(Browser& b);
+void wrong_file_screen(const char* name);
+void too_many_screen(const char* root);
+void path_too_long_screen(const char* path);
+
+// Directory scans (listing.cpp).
+void build_p_such(Browser& b);
+void file_scan(Browser& b);
+void directory_scan(Browser& b);
+
+// Drives and directories (navigation.cpp).
+void start_step(Browser& b);
+bool path_limit(Browser& b);  // true when it shortened the path: then the start step follows
+void enter(Browser& b);
+void go_up(Browser& b);
+Schritt drive_change(Browser& b, char letter);
+void root_reset(Browser& b);
+
+}  // namespace browser

@@ -1,0 +1,35 @@
+// The melody file (*.lid): the raw image of z, zmax, r_ges and the two line arrays,
+// 16-bit values least significant byte first, 6 + 2 x N bytes for N = zmax + 1 lines:
+//
+//   offset 0: z   2: zmax   4: r_ges   6: no[0..zmax]   6 + N: la[0..zmax]
+//
+// The one-line default melody is the 8-byte file 00 00 00 00 10 00 13 05.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace files {
+
+enum class LoadResult { ok, open_failed, invalid };
+
+// Loads the melody file at the DOS path `path` into the store (z, zmax, r_ges, no, la).
+// open_failed when it cannot be opened (the load error screen's case); invalid when it is
+// not a melody file: a size other than 2 x zmax + 8, zmax outside 0 to 253, z outside 0
+// to zmax, a note above 36, a length above 9 or a tempo outside 0 to 255. On anything but
+// ok the store is exactly as it was. Entries behind the new last line are not touched.
+LoadResult melodie_laden(const char* path);
+
+// The same check and copy for a file's bytes already in memory: true when they are a
+// melody and have been taken into the store; false leaves the store as it was.
+bool melodie_uebernehmen(std::span<const uint8_t> bytes);
+
+// The file image of the melody in the store.
+std::vector<uint8_t> melodie_bild();
+
+// Writes the melody in the store to the open file `handle` with the five writes of the
+// layout (z, zmax, r_ges, no, la). True only when every write took all its bytes; the
+// caller closes (and on false drops) the file.
+bool melodie_schreiben(int handle);
+
+}  // namespace files

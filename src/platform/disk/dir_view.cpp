@@ -1,0 +1,54 @@
+#include "platform/disk/dir_view.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/disk/short_names.h"
+
+namespace dos::disk {
+
+std::string host_join(const std::string& host_dir, std::string_view name) {
+  std::string path = host_dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
+  if (!dir) return std::nullopt;
+  std::vector<Entry> view;
+  while (const dirent* d = readdir(dir.get())) {
+    if (d->d_name[0] == '.') continue;
+    Entry e;
+    e.host_name = d->d_name;
+    if (stat(host_join(host_dir, e.host_name).c_str(), &e.st) != 0) continue;
+    if (S_ISDIR(e.st.st_mode)) {
+      e.is_dir = true;
+    } else if (!S_ISREG(e.st.st_mode)) {
+      continue;
+    }
+    view.push_back(std::move(e));
+  }
+  std::sort(view.begin(), view.end(), [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
+  std::vector<std::string> names;
+  names.reserve(view.size());
+  for (const Entry& e : view) names.push_back(e.host_name);
+  const std::vector<std::string> short_names = assign_short_names(names);
+  for (size_t i = 0; i < view.size(); ++i) view[i].short_name = short_names[i];
+  return view;
+}
+
+const Entry* find_entry(const std::vector<Entry>& view, std::string_view dos_name) {
+  for (const Entry& e : view)
+    if (same_name(e.short_name, dos_name)) return &e;
+  for (const Entry& e : view)
+    if (e.host_name == dos_name) return &e;
+  for (const Entry& e : view)
+    if (same_name(e.host_name, dos_name)) return &e;
+  return nullptr;
+}
+
+}  // namespace dos::disk

@@ -1,0 +1,36 @@
+// The DOS view of one host directory: the entries DOS sees, with their short names.
+#pragma once
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::disk {
+
+struct Entry {
+  std::string host_name;   // as the host spells it
+  std::string short_name;  // the 8.3 name DOS shows (the host name itself when it is one)
+  bool is_dir = false;
+  struct stat st {};       // of the entry, symbolic links followed
+};
+
+// The regular files and directories of a host directory, symbolic links followed, sorted
+// by host name. Dot files are hidden, and sockets, fifos, devices and dangling links are
+// left out; none of them takes a short name. Empty when the directory cannot be read.
+std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir);
+
+// The entry a DOS path component names: its short name compared without regard to case
+// first (short names are unique in that sense), else the host name as spelt, else the
+// host name without regard to case (the first in byte order).
+const Entry* find_entry(const std::vector<Entry>& view, std::string_view dos_name);
+
+// Host path of `name` inside `host_dir`.
+std::string host_join(const std::string& host_dir, std::string_view name);
+
+// True when neither owner, group nor others may write: the DOS read-only attribute.
+// The program honours it even where the host would let it write (as root).
+inline bool write_protected(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+}  // namespace dos::disk

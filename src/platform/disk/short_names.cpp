@@ -1,0 +1,94 @@
+#include "platform/disk/short_names.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace dos::disk {
+namespace {
+
+bool is_ascii_letter_or_digit(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool is_short_name_char(unsigned char c) {
+  return is_ascii_letter_or_digit(c) || std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) !=
+                                            std::string_view::npos;
+}
+
+bool all_short_name_chars(std::string_view part) {
+  return std::all_of(part.begin(), part.end(), [](char c) { return is_short_name_char(static_cast<unsigned char>(c)); });
+}
+
+// One part of an alias: upper case, blanks and dots dropped, anything else DOS cannot
+// hold (forbidden punctuation, control codes, one whole non-ASCII character) as "_".
+std::string alias_part(std::string_view part) {
+  std::string out;
+  for (size_t i = 0; i < part.size(); ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    if (c == ' ' || c == '.') continue;
+    if (c >= 0x80) {
+      while (i + 1 < part.size() && (static_cast<unsigned char>(part[i + 1]) & 0xC0) == 0x80) ++i;
+      out += '_';
+    } else if (is_short_name_char(c)) {
+      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    } else {
+      out += '_';
+    }
+  }
+  return out;
+}
+
+std::string make_alias(std::string_view host_name, const std::set<std::string>& taken) {
+  const size_t dot = host_name.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && dot > 0;
+  std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
+  std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
+  if (base.empty()) base = "_";
+  for (int n = 1;; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    std::string alias = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) alias += "." + ext;
+    if (!taken.count(alias)) return alias;
+  }
+}
+
+}  // namespace
+
+bool is_short_name(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8 || !all_short_name_chars(base)) return false;
+  if (dot == std::string_view::npos) return true;
+  const std::string_view ext = name.substr(dot + 1);
+  return !ext.empty() && ext.size() <= 3 && all_short_name_chars(ext);
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+bool same_name(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
+
+std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names) {
+  std::vector<size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+
+  std::vector<std::string> short_names(host_names.size());
+  std::set<std::string> taken;  // upper case
+  for (size_t i : order) {
+    if (is_short_name(host_names[i]) && taken.insert(upper(host_names[i])).second) short_names[i] = host_names[i];
+  }
+  for (size_t i : order) {
+    if (!short_names[i].empty()) continue;
+    short_names[i] = make_alias(host_names[i], taken);
+    taken.insert(short_names[i]);
+  }
+  return short_names;
+}
+
+}  // namespace dos::disk

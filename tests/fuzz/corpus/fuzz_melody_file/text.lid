@@ -1,0 +1,1 @@
+Das ist keine Melodie.

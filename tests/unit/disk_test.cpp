@@ -1,0 +1,402 @@
+// The DOS drives over temporary host directories: drives and current directories,
+// case-blind paths, short names and aliases, directory search, files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
+#include "platform/disk/short_names.h"
+#include "platform/disk/wildcard.h"
+#include "temp_drives.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Every name a search delivers, in order.
+std::vector<std::string> search(const char* pattern, int attrib) {
+  std::vector<std::string> names;
+  dos::ffblk blk;
+  for (int r = dos::findfirst(pattern, &blk, attrib); r == 0; r = dos::findnext(&blk)) names.push_back(blk.ff_name);
+  return names;
+}
+
+std::string curdir(int drive = 0) {
+  std::string d = "?";
+  if (dos::getcurdir(drive, d) != 0) return "<fails>";
+  return d;
+}
+
+std::string read_all(const char* path) {
+  const int h = dos::open_read(path);
+  if (h < 0) return "<fails>";
+  char buf[256];
+  const int n = dos::read(h, buf, sizeof buf);
+  EXPECT_EQ(dos::close(h), 0);
+  return std::string(buf, n > 0 ? n : 0);
+}
+
+}  // namespace
+
+TEST(DiskDrives, StartsOnTheDriveAndDirectoryHoldingTheWorkingDirectory) {
+  TempDrives drives(TempDrives::Drives::c_and_d);
+  drives.make_dir("Lieder/Alt");
+  drives.make_dir("X", 'D');
+  EXPECT_EQ(dos::getdisk(), 2);
+  EXPECT_EQ(curdir(), "");
+
+  drives.start_in("Lieder/Alt");
+  EXPECT_EQ(dos::getdisk(), 2);
+  EXPECT_EQ(curdir(), "Lieder\\Alt");
+  EXPECT_EQ(curdir(4), "");
+
+  drives.start_in("X", 'D');
+  EXPECT_EQ(dos::getdisk(), 3);
+  EXPECT_EQ(curdir(), "X");
+  EXPECT_EQ(curdir(3), "");
+}
+
+TEST(DiskDrives, EveryDriveKeepsItsOwnCurrentDirectory) {
+  TempDrives drives(TempDrives::Drives::c_and_d);
+  drives.make_dir("LIEDER");
+  drives.make_dir("work", 'D');
+  EXPECT_EQ(dos::chdir("C:\\lieder"), 0);
+  EXPECT_EQ(dos::chdir("d:work"), 0);  // changes D:'s directory, not the current drive
+  EXPECT_EQ(dos::getdisk(), 2);
+  EXPECT_EQ(curdir(), "LIEDER");
+  EXPECT_EQ(dos::_chdrive(4), 0);
+  EXPECT_EQ(dos::getdisk(), 3);
+  EXPECT_EQ(curdir(), "work");
+  EXPECT_EQ(curdir(3), "LIEDER");
+  EXPECT_EQ(dos::_chdrive(5), -1);  // E: is no drive
+  EXPECT_EQ(dos::_chdrive(0), -1);
+  EXPECT_EQ(dos::_chdrive(27), -1);
+  EXPECT_EQ(dos::getdisk(), 3);
+  std::string unused;
+  EXPECT_EQ(dos::getcurdir(5, unused), -1);
+}
+
+TEST(DiskPaths, ChdirFollowsDotsBackslashesAndCaseOfTheHost) {
+  TempDrives drives;
+  drives.make_dir("Lieder/Alt");
+  const struct {
+    const char* path;
+    int result;
+    const char* after;
+  } steps[] = {
+      {"LIEDER", 0, "Lieder"},      {"alt", 0, "Lieder\\Alt"},    {"..", 0, "Lieder"},
+      {".", 0, "Lieder"},           {"\\", 0, ""},                {"C:\\LIEDER\\ALT\\", 0, "Lieder\\Alt"},
+      {"..\\..", 0, ""},            {"..", -1, ""},               {"C:/lieder/./alt/../Alt", 0, "Lieder\\Alt"},
+      {"\\NICHTDA", -1, "Lieder\\Alt"}, {"Z:\\", -1, "Lieder\\Alt"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(dos::chdir(s.path), s.result) << s.path;
+    EXPECT_EQ(curdir(), s.after) << s.path;
+  }
+}
+
+TEST(DiskFiles, OpensWithoutRegardToCaseAndWritesWhatIsRead) {
+  TempDrives drives;
+  drives.make_dir("lieder");
+  drives.write_text("lieder/abc.lid", "melodie");
+  EXPECT_EQ(read_all("C:\\LIEDER\\ABC.LID"), "melodie");
+  EXPECT_EQ(read_all("c:\\Lieder\\Abc.Lid"), "melodie");
+  EXPECT_EQ(read_all("C:\\LIEDER"), "<fails>");
+  EXPECT_EQ(read_all("C:\\LIEDER\\XYZ.LID"), "<fails>");
+
+  const int h = dos::create_rw("C:\\LIEDER\\NEU.LID");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::write(h, "abc", 3), 3);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.read_file("lieder/NEU.LID"), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(dos::close(h), -1);  // already closed
+}
+
+TEST(DiskSearch, ListsFilesAndDirectoriesByAttribute) {
+  TempDrives drives;
+  drives.make_dir("LIEDER/ALT");
+  drives.write_text("LIEDER/b.lid", "");
+  drives.write_text("LIEDER/a.txt", "");
+  drives.write_text("LIEDER/.versteckt", "");
+  ASSERT_EQ(dos::chdir("C:\\LIEDER"), 0);
+  EXPECT_EQ(search("C:\\LIEDER\\*.*", dos::FA_ARCH), (std::vector<std::string>{"a.txt", "b.lid"}));
+  EXPECT_EQ(search("C:\\LIEDER\\*.*", dos::FA_DIREC), (std::vector<std::string>{".", "..", "a.txt", "ALT", "b.lid"}));
+  EXPECT_EQ(search("*.LID", dos::FA_ARCH), (std::vector<std::string>{"b.lid"}));
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"LIEDER"}));
+}
+
+TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
+  const struct {
+    std::vector<std::string> host;
+    std::vector<std::string> dos;  // in the same order
+  } cases[] = {
+      {{"lied1.lid", "README", "a.b"}, {"lied1.lid", "README", "a.b"}},
+      {{"Meine Lieder.lid"}, {"MEINEL~1.LID"}},
+      {{"langername.lid", "langername2.lid"}, {"LANGER~1.LID", "LANGER~2.LID"}},
+      {{"archiv.tar.gz"}, {"ARCHIV~1.GZ"}},
+      {{"x.json"}, {"X~1.JSO"}},
+      {{"Größe.lid", "ü"}, {"GR__E~1.LID", "_~1"}},   // non-ASCII as "_", ASCII only
+      {{"a+b=c.lid"}, {"A_B_C~1.LID"}},
+      {{"abc.", "abc..lid"}, {"ABC~1", "ABC~1.LID"}},
+      // Names equal but for case: the first in byte order keeps it (upper case first).
+      {{"abc.lid", "ABC.LID", "Abc.lid"}, {"ABC~2.LID", "ABC.LID", "ABC~1.LID"}},
+      // An alias never takes a name the directory already has.
+      {{"ABC~1.LID", "abcdefghij.lid"}, {"ABC~1.LID", "ABCDEF~1.LID"}},
+      {{"ABCDEF~1.LID", "abcdefghij.lid"}, {"ABCDEF~1.LID", "ABCDEF~2.LID"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::disk::assign_short_names(c.host), c.dos) << c.host[0];
+    std::vector<std::string> reversed(c.host.rbegin(), c.host.rend());
+    std::vector<std::string> expected(c.dos.rbegin(), c.dos.rend());
+    EXPECT_EQ(dos::disk::assign_short_names(reversed), expected) << c.host[0] << ", other order";
+  }
+  // The tenth alias of a base gives up one more letter.
+  std::vector<std::string> many;
+  for (int i = 0; i < 10; ++i) many.push_back("melodie nummer " + std::to_string(i) + ".lid");
+  EXPECT_EQ(dos::disk::assign_short_names(many).back(), "MELOD~10.LID");
+}
+
+TEST(DiskShortNames, AliasesOpenListAndChangeDirectoryLikeTheHostNames) {
+  TempDrives drives;
+  drives.make_dir("Meine Lieder");
+  drives.write_text("Meine Lieder/Hochzeitsmarsch.lid", "marsch");
+  drives.write_text("Meine Lieder/abc.lid", "klein");
+  drives.write_text("Meine Lieder/ABC.LID", "GROSS");
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"MEINEL~1"}));
+  EXPECT_EQ(search("C:\\MEINEL~1\\*.*", dos::FA_ARCH),
+            (std::vector<std::string>{"ABC.LID", "ABC~1.LID", "HOCHZE~1.LID"}));
+  // Every listed name opens the entry it stands for, in any case, as the browser hands it on.
+  EXPECT_EQ(read_all("C:\\meinel~1\\hochze~1.lid"), "marsch");
+  EXPECT_EQ(read_all("C:\\MEINEL~1\\abc.lid"), "GROSS");
+  EXPECT_EQ(read_all("C:\\MEINEL~1\\abc~1.lid"), "klein");
+  // The host names are accepted too.
+  EXPECT_EQ(read_all("C:\\Meine Lieder\\Hochzeitsmarsch.lid"), "marsch");
+  EXPECT_EQ(read_all("C:\\meine lieder\\hochzeitsmarsch.lid"), "marsch");
+  EXPECT_EQ(dos::chdir("C:\\Meine Lieder"), 0);
+  EXPECT_EQ(curdir(), "MEINEL~1");
+  EXPECT_EQ(dos::chdir("\\"), 0);
+  EXPECT_EQ(dos::chdir("meinel~1"), 0);
+  EXPECT_EQ(curdir(), "MEINEL~1");
+  EXPECT_EQ(read_all("hochze~1.lid"), "marsch");
+}
+
+TEST(DiskSearch, WildcardsMatchTheNameAndExtensionFields) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "LIED.LID", true},   {"*.*", "README", true},     {"*.*", ".", true},
+      {"*.*", "..", true},         {"*.lid", "lied.LID", true}, {"*.LID", "LIED.TXT", false},
+      {"*.lid", "README", false},  {"*", "README", true},       {"*", "LIED.LID", false},
+      {"?.lid", "A.LID", true},    {"?.lid", "AB.LID", false},  {"lied?.*", "LIED.LID", true},
+      {"lied?.*", "LIED1.LID", true}, {"lied?.*", "LIED12.LID", false}, {"l*x.lid", "LIED.LID", true},
+      {"*.l?d", "A.LID", true},    {"*.l?d", "A.LD", false},    {"*.*", "ABCDEFGH.XYZ", true},
+      {"ABC.LID", "abc.lid", true}, {"ABC", "ABC.LID", false},  {"*.", "README", true},
+      {"*.lid", ".", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::disk::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(DiskSearch, HidesDotFilesAndAnythingButFilesAndDirectories) {
+  TempDrives drives;
+  drives.make_dir("lieder");
+  drives.make_dir(".git");
+  drives.write_text(".profile", "");
+  drives.write_text("a.lid", "a");
+  drives.write_text("lieder/b.lid", "b");
+  ASSERT_EQ(mkfifo(drives.host("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("lieder/b.lid", drives.host("link.lid").c_str()), 0);
+  ASSERT_EQ(symlink("lieder", drives.host("dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("nirgends", drives.host("tot.lid").c_str()), 0);
+  EXPECT_EQ(search("C:\\*.*", dos::FA_ARCH), (std::vector<std::string>{"a.lid", "link.lid"}));
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"a.lid", "dirlink", "lieder", "link.lid"}));
+  EXPECT_EQ(read_all("C:\\LINK.LID"), "b");
+  EXPECT_EQ(read_all("C:\\DIRLINK\\B.LID"), "b");
+  EXPECT_EQ(read_all("C:\\FIFO"), "<fails>");
+  EXPECT_EQ(dos::chdir("C:\\.git"), -1);
+}
+
+TEST(DiskSearch, AttributesTellDirectoriesAndReadOnlyFiles) {
+  TempDrives drives;
+  drives.make_dir("SUB");
+  drives.write_text("nur.lid", "12345");
+  drives.set_mode("nur.lid", 0444);
+  dos::ffblk blk;
+  ASSERT_EQ(dos::findfirst("C:\\*.*", &blk, dos::FA_ARCH), 0);  // read-only files are ordinary files
+  EXPECT_STREQ(blk.ff_name, "nur.lid");
+  EXPECT_EQ(blk.ff_attrib, dos::FA_ARCH | dos::FA_RDONLY);
+  EXPECT_EQ(blk.ff_fsize, 5u);
+  EXPECT_NE(blk.ff_fdate, 0);
+  EXPECT_EQ(dos::findnext(&blk), -1);
+  EXPECT_EQ(dos::findnext(&blk), -1);
+  ASSERT_EQ(dos::findfirst("C:\\SUB\\*.*", &blk, dos::FA_DIREC), 0);
+  EXPECT_STREQ(blk.ff_name, ".");
+  EXPECT_EQ(blk.ff_attrib & dos::FA_DIREC, dos::FA_DIREC);
+  EXPECT_EQ(search("C:\\SUB\\*.*", dos::FA_ARCH), std::vector<std::string>{});
+  EXPECT_EQ(search("C:\\SUB\\*.lid", dos::FA_DIREC), std::vector<std::string>{});
+  EXPECT_EQ(search("C:\\NICHTDA\\*.*", dos::FA_DIREC), std::vector<std::string>{});
+}
+
+TEST(DiskDrives, AnUnmappedLetterIsNoDriveAndAMissingRootFailsOnlyOnAccess) {
+  TempDrives drives;
+  {
+    dos::DriveInstallation more({{'C', drives.root()}, {'E', drives.host("fehlt")}}, drives.root());
+    EXPECT_EQ(dos::_chdrive(5), 0);  // the drive is selected without touching its medium
+    EXPECT_EQ(curdir(), "");
+    EXPECT_EQ(search("E:\\*.*", dos::FA_DIREC), std::vector<std::string>{});
+    EXPECT_EQ(dos::open_read("E:\\a.lid"), -1);
+    EXPECT_EQ(dos::_chdrive(3), 0);
+  }
+  EXPECT_EQ(dos::_chdrive(5), -1);  // the table before is back
+  EXPECT_EQ(dos::open_read("E:\\a.lid"), -1);
+  EXPECT_EQ(search("D:\\*.*", dos::FA_DIREC), std::vector<std::string>{});
+}
+
+TEST(DiskDrives, EnvironmentMapsTheDrivesAndTheLongestRootHoldsTheStart) {
+  TempDrives drives;
+  drives.make_dir("musik/Lieder");
+  drives.make_dir("andere");
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  const struct {
+    const char* c;         // TUERGONG_DRIVE_C, relative to the temporary root; null for unset
+    const char* d;         // TUERGONG_DRIVE_D
+    const char* start_in;  // working directory
+    int drive;
+    const char* dir;
+  } cases[] = {
+      {"", "musik", "musik/Lieder", 3, "Lieder"},  // D:'s root is the longer match
+      {"", nullptr, "musik/Lieder", 2, "musik\\Lieder"},
+      {"andere", "musik", "musik", 3, ""},
+      {"andere", "musik", "", 2, ""},              // on no drive: the root of C:
+  };
+  for (const auto& c : cases) {
+    const std::string c_root = drives.host(c.c);
+    setenv("TUERGONG_DRIVE_C", c_root.c_str(), 1);
+    if (c.d) {
+      setenv("TUERGONG_DRIVE_D", drives.host(c.d).c_str(), 1);
+    } else {
+      unsetenv("TUERGONG_DRIVE_D");
+    }
+    ASSERT_EQ(::chdir(drives.host(c.start_in).c_str()), 0);
+    dos::install_drives_from_environment();
+    EXPECT_EQ(dos::getdisk(), c.drive) << c.start_in;
+    EXPECT_EQ(curdir(), c.dir) << c.start_in;
+    EXPECT_EQ(dos::_chdrive(4), c.d ? 0 : -1) << c.start_in;
+  }
+  unsetenv("TUERGONG_DRIVE_C");
+  unsetenv("TUERGONG_DRIVE_D");
+  ASSERT_EQ(::chdir(old_cwd), 0);
+  dos::install_drives_from_environment();  // C: is "/" now
+  EXPECT_EQ(dos::chdir("C:\\"), 0);
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC).empty(), false);
+}
+
+TEST(DiskFiles, CreateEmptiesAnExistingFileAndRefusesWhatDosCannotName) {
+  TempDrives drives;
+  drives.write_text("Alt.LID", "alter Inhalt");
+  const int h = dos::create_rw("C:\\alt.lid");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.list(), std::vector<std::string>{"Alt.LID"});
+  EXPECT_TRUE(drives.read_file("Alt.LID").empty());
+  EXPECT_EQ(dos::create_rw("C:\\zu langer name.lid"), -1);
+  EXPECT_EQ(dos::create_rw("C:\\NICHTDA\\neu.lid"), -1);
+  EXPECT_EQ(dos::create_rw("C:\\"), -1);
+  drives.make_dir("SUB");
+  EXPECT_EQ(dos::create_rw("C:\\SUB"), -1);
+  EXPECT_EQ(dos::read(99, nullptr, 0), -1);
+  EXPECT_EQ(dos::write(-1, "x", 1), -1);
+}
+
+TEST(DiskFiles, AReplacementTouchesTheTargetOnlyWhenItIsComplete) {
+  TempDrives drives;
+  drives.make_dir("echt");
+  drives.write_text("echt/ziel.lid", "alt");
+  drives.set_mode("echt/ziel.lid", 0604);
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(chown(drives.host("echt/ziel.lid").c_str(), 1234, 1235), 0);
+  }
+  ASSERT_EQ(symlink("echt/ziel.lid", drives.host("link.lid").c_str()), 0);
+
+  int h = dos::create_replacement("C:\\ECHT\\ZIEL.LID");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::write(h, "neu", 3), 3);
+  EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));
+  EXPECT_EQ(search("C:\\ECHT\\*.*", dos::FA_DIREC), (std::vector<std::string>{".", "..", "ziel.lid"}));
+  dos::discard(h);
+  EXPECT_EQ(drives.list("echt"), std::vector<std::string>{"ziel.lid"});
+  EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));
+
+  // Through the link: the file it points to is replaced, the link stays.
+  h = dos::create_replacement("C:\\link.lid");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::write(h, "neu", 3), 3);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'n', 'e', 'u'}));
+  EXPECT_EQ(drives.mode("echt/ziel.lid"), 0604u);
+  struct stat st {};
+  ASSERT_EQ(stat(drives.host("echt/ziel.lid").c_str(), &st), 0);
+  if (as_root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 1235u);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(drives.host("link.lid")));
+
+  // A new file gets ordinary read and write permission.
+  h = dos::create_replacement("C:\\neu.lid");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.mode("neu.lid") & 0600, 0600u);
+}
+
+TEST(DiskFiles, InjectedFaultsStopWritesLikeAFullDisk) {
+  TempDrives drives;
+  const int h = dos::create_rw("C:\\voll.lid");
+  dos::set_disk_faults({5, false});
+  EXPECT_EQ(dos::write(h, "abc", 3), 3);
+  EXPECT_EQ(dos::write(h, "defg", 4), 2);  // a short count
+  EXPECT_EQ(dos::write(h, "x", 1), -1);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.read_file("voll.lid"), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e'}));
+}
+
+TEST(DiskStrings, SplitCaseAndCompareAsDos) {
+  const struct {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\LIEDER\\ABC.LID", "C:", "\\LIEDER\\", "ABC", ".LID"},
+      {"C:\\lied.lid", "C:", "\\", "lied", ".lid"},
+      {"notes.txt", "", "", "notes", ".txt"},
+      {"C:\\A.B\\README", "C:", "\\A.B\\", "README", ""},
+      {"C:\\LIEDER\\..", "C:", "\\LIEDER\\", "..", ""},
+      {"D:", "D:", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string drive = "x", dir = "x", name = "x", ext = "x";
+    dos::fnsplit(c.path, drive, dir, name, ext);
+    EXPECT_EQ(drive, c.drive) << c.path;
+    EXPECT_EQ(dir, c.dir) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(ext, c.ext) << c.path;
+  }
+  char s[] = "Lied1.LID-\x84";
+  EXPECT_STREQ(dos::strlwr(s), "lied1.lid-\x84");
+  EXPECT_STREQ(dos::strupr(s), "LIED1.LID-\x84");
+  EXPECT_EQ(dos::stricmp("abc.LID", "ABC.lid"), 0);
+  EXPECT_LT(dos::stricmp("abc", "abd"), 0);
+  EXPECT_GT(dos::stricmp("abcd", "ABC"), 0);
+}

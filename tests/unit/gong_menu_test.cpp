@@ -1,0 +1,231 @@
+// The transfer screen of F5: its regions, the COM port choice, and the start of the
+// exchanges, with COM ports on the simulated line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "editor/eingabe.h"
+#include "gong/gong_menu.h"
+#include "model/store.h"
+#include "platform/serial/com_ports.h"
+#include "platform/serial/port_bus.h"
+#include "platform/serial/sim_port.h"
+#include "screens/editor_screen.h"
+#include "serial_support.h"
+#include "test_platform.h"
+
+using namespace testing_support;
+using namespace model;
+using platform::serial::BusRecording;
+
+namespace {
+
+constexpr int64_t kFinalEscMs = 100'000;
+
+uint8_t menu(TestPlatform& p) {
+  try {
+    return gong::gong_menu();
+  } catch (const platform::NothingScheduled&) {
+    ADD_FAILURE() << "the transfer screen waited for a key that the test did not script";
+    (void)p;
+    return 0;
+  }
+}
+
+std::vector<std::string> rows(const TestPlatform& p) {
+  std::vector<std::string> r;
+  for (int i = 1; i <= 25; ++i) r.push_back(p.row(i));
+  return r;
+}
+
+}  // namespace
+
+TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
+  TestPlatform p;
+  ComSettings com{{"sim", "none", "none", "none"}};
+  co = '1';
+  p.keys.type(key::Esc);
+  EXPECT_EQ(menu(p), 2);
+
+  const struct {
+    int col, row;
+    const char* text;
+    int fg, bg;
+  } felder[] = {
+      // menu area, light grey
+      {42, 8, "F1", 14, 7},
+      {44, 8, " -Melodie in den Türgong", 0, 7},
+      {46, 9, "abspeichern und Kontrolle", 0, 7},
+      {46, 10, "lesen.", 0, 7},
+      {4, 11, "Anzeigenfeld für empfangene", 0, 7},
+      {42, 12, "F2", 14, 7},
+      {44, 12, " -Melodie aus dem Gong nur lesen", 0, 7},
+      {4, 13, "und gesendete Daten (Noten)", 0, 7},
+      {46, 13, "und ins Prg. übernehmen", 0, 7},
+      {41, 15, "ESC", 14, 7},
+      {44, 15, " -Unterprogramm abbrechen", 0, 7},
+      {1, 16, "                                        ", 0, 7},
+      // hex field, black
+      {4, 12, "                           ", 0, 0},
+      // info line and message area, cyan
+      {1, 17, "                         ", 12, 3},
+      {26, 17, "HIER STEHT DIE AKTUELLE INFO", 12, 3},
+      {17, 18, "Die Datenübertragung funktioniert auch mit dem", 4, 3},
+      {17, 19, "Betriebssystem WINDOWS.", 4, 3},
+      {1, 20, "                                                                                ", 4, 3},
+      {17, 21, "Bei einem PC mit normalem MS-DOS-Betreibssystem", 4, 3},
+      {17, 22, "geht natürlich alles exakter!", 4, 3},
+      {1, 25, "                                                                                ", 4, 3},
+      // info box, cyan
+      {55, 1, "INFO", 12, 3},
+      {40, 2, " Zuerst COM-Port-Nummer einstellen, dann", 4, 3},
+      {40, 3, " NULL-MODEM-KABEL am Port und Türgong", 4, 3},
+      {40, 4, " anstecken. Die Schalter am Gong müssen", 4, 3},
+      {40, 5, " richtig eingestellt sein.", 4, 3},
+      // port box, requested as 14 and shown brown
+      {1, 2, " COM-Port-Nummer: ", 0, 6},
+      {19, 2, "1", 15, 6},
+      {20, 2, " ist eingestellt.", 0, 6},
+      {1, 3, "                                       ", 0, 6},
+      {1, 4, "                                       ", 0, 6},
+      {2, 5, "↓ ↑", 14, 6},
+      {5, 5, " -ändern der COM-Port-Nummer", 0, 6},
+      {1, 6, "                                       ", 0, 6},
+  };
+  for (const auto& f : felder) {
+    EXPECT_TRUE(p.shows(f.col, f.row, f.text)) << f.text;
+    // The text colour shows on the first glyph that is not a blank.
+    const size_t glyph = std::string_view(f.text).find_first_not_of(' ');
+    if (glyph != std::string_view::npos) {
+      EXPECT_EQ(p.fg(f.col + static_cast<int>(glyph), f.row), f.fg) << f.text;
+    }
+    EXPECT_EQ(p.bg(f.col, f.row), f.bg) << f.text;
+  }
+}
+
+TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
+  TestPlatform p;
+  ComSettings com{{"sim", "none", "none", "sim"}};
+  co = '1';
+  BusRecording bus;
+  p.keys.type(key::Down);  // stays COM1
+  p.keys.type(key::Up);    // COM2, which the PC has not
+  p.keys.type(key::F1);    // refused
+  p.keys.type(key::F2);    // refused
+  p.keys.type(key::Up);
+  p.keys.type(key::Up);    // COM4
+  p.keys.type(key::Up);    // stays COM4
+  p.keys.type(key::Esc);
+  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(co, '4');
+  EXPECT_EQ(p.refusal_beeps(), 2);
+  EXPECT_TRUE(bus.accesses().empty()) << "the UART was touched";
+  EXPECT_TRUE(p.shows(19, 2, "4"));
+  EXPECT_TRUE(p.shows(1, 3, "                                       "));
+
+  p.keys.type(key::Esc);
+  menu(p);
+  EXPECT_TRUE(p.shows(1, 2, " COM-Port-Nummer: 4 ist eingestellt."));
+
+  p.keys.type(key::Down);
+  p.keys.type(key::Down);
+  p.keys.type(key::Esc);
+  menu(p);
+  EXPECT_EQ(co, '2');
+  EXPECT_TRUE(p.shows(1, 3, " Dieser COM-Port existiert NICHT auf"));
+  EXPECT_TRUE(p.shows(1, 4, " Ihrem Computer!"));
+  EXPECT_EQ(p.fg(2, 3), 12);
+  EXPECT_EQ(p.bg(2, 3), 6);
+}
+
+TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
+  TestPlatform p;
+  ComSettings com{{"none", "sim", "none", "none"}};
+  co = '1';
+  zmax = 0, no[0] = 19, la[0] = 5, r_ges = 16;
+  p.keys.type(key::F1);
+  p.keys.type(key::Up);
+  p.keys.type(key::F1);
+  p.keys.at_ms(kFinalEscMs, key::Esc);
+  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(p.refusal_beeps(), 1);
+  auto* gong = platform::serial::sim_gong_at(0x2F8);
+  ASSERT_NE(gong, nullptr);
+  EXPECT_EQ(gong->received(), (std::vector<uint8_t>{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
+  EXPECT_TRUE(p.shows(17, 18, "ES WURDE VERGLICHEN! ALLES OK!!!!!"));
+}
+
+TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
+  std::vector<std::string> still;
+  {
+    TestPlatform p;
+    ComSettings com{{"sim", "none", "none", "none"}};
+    co = '1';
+    p.keys.type(key::Esc);
+    menu(p);
+    still = rows(p);
+  }
+  TestPlatform p;
+  ComSettings com{{"sim", "none", "none", "none"}};
+  co = '1';
+  zmax = 0, no[0] = 19, la[0] = 5, r_ges = 16;
+  BusRecording bus;
+  for (const auto& k : {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
+    p.keys.type(k);
+  p.keys.type(key::Esc);
+  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(p.refusal_beeps(), 5);
+  EXPECT_EQ(rows(p), still);
+  EXPECT_TRUE(bus.accesses().empty());
+  EXPECT_EQ(zmax, 0);
+  EXPECT_EQ(no[1], 0) << "no store block was built";
+}
+
+namespace {
+// A port address that answers like a UART still shifting out a byte.
+struct Beschaeftigt final : platform::serial::PortDevice {
+  uint8_t read(int offset) override { return offset == 5 ? 0x20 : 0x00; }
+  void write(int, uint8_t) override {}
+  platform::serial::WaitHint wait_hint() override { return {}; }
+};
+}  // namespace
+
+TEST(GongMenu, AUartThatFailsItsCheckShowsTheErrorScreenInsteadOfAnExchange) {
+  TestPlatform p;
+  ComSettings com{{"sim", "none", "none", "none"}};
+  Beschaeftigt uart;
+  platform::serial::attach(0x3F8, uart);
+  co = '1';
+  BusRecording bus;
+  p.keys.type(key::F2);
+  p.keys.type({'x'});
+  EXPECT_EQ(menu(p), 2);
+  platform::serial::detach(0x3F8, &uart);
+  EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: 20 jetzt!"));
+  EXPECT_EQ(p.keys.left(), 0u);
+  for (const auto& a : bus.accesses()) EXPECT_FALSE(a.write && a.port == 0x3F8 && !a.word) << a;
+}
+
+TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
+  TestPlatform p;
+  ComSettings com{{"sim", "none", "none", "none"}};
+  p.show_editor();
+  p.keys.type(key::F5);
+  p.keys.type(key::F2);
+  p.keys.at_ms(kFinalEscMs, key::Esc);
+  EXPECT_EQ(editor::eingabe(), 2);
+  // The main loop's redraw after a sub-program.
+  neu = 1;
+  screens::Bild1();
+  screens::Bild2();
+  ASSERT_FALSE(rest.empty());
+  screens::Bild3a();
+  EXPECT_EQ(rest, "aus dem Gong");
+  EXPECT_EQ(zmax, 1);
+  EXPECT_EQ(z, 1);
+  EXPECT_TRUE(p.shows(20, 17, "C  _h   1/2   "));  // the current line: the gong's last one
+  EXPECT_TRUE(p.shows(20, 16, "E  _h   1/4   "));
+  EXPECT_NE(p.row(2).find("Es ist das File: aus dem Gong geladen."), std::string::npos) << p.row(2);
+}

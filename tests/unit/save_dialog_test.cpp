@@ -1,0 +1,375 @@
+// The save dialog of F3 on a temporary drive C:: name entry, confirmation, overwrite
+// question, create error, rest on every way out, and files that are never half-written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/eingabe.h"
+#include "files/save_dialog.h"
+#include "model/store.h"
+#include "platform/disk/disk.h"
+#include "temp_drives.h"
+#include "test_platform.h"
+
+using namespace testing_support;
+using namespace model;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+const Bytes kDefaultMelody{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x13, 0x05};
+
+struct SaveTest : ::testing::Test {
+  TestPlatform p;
+  TempDrives drives;
+
+  SaveTest() {
+    p.show_editor();
+    rest = "alt.lid";
+  }
+
+  // Runs the dialog with the keys scripted so far. True when it ended by itself; false
+  // when it still waited for a key, so that the screen shows where it stopped.
+  bool run() {
+    try {
+      files::abspeichern();
+      return true;
+    } catch (const platform::NothingScheduled&) {
+      return false;
+    }
+  }
+  void type(const char* text) { p.keys.type_text(text); }
+  void press(const std::vector<uint8_t>& k) { p.keys.type(k); }
+  std::string field() const { return p.text_at(4, 17, 8); }  // the name's cells
+  int cursor_col() const { return p.screen().cursor_col(); }
+};
+
+}  // namespace
+
+TEST_F(SaveTest, NameEntryScreenAndItsField) {
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 2, "  MELODIE ALS *.LID - FILE AUF DEM PC ABSPEICHERN"));
+  EXPECT_EQ(p.fg(3, 2), 12);
+  EXPECT_EQ(p.fg(15, 2), 2);
+  EXPECT_EQ(p.fg(28, 2), 12);
+  EXPECT_EQ(p.bg(1, 1), 7);
+  EXPECT_TRUE(p.shows(1, 3, "  Hier kann man die vorher erstellte Melodie im PC abspeichern."));
+  EXPECT_TRUE(p.shows(1, 8, "  Die Endung *.lid (wie Lied) wird automatisch angefügt."));
+  EXPECT_EQ(p.fg(15, 8), 4);
+  EXPECT_TRUE(p.shows(1, 9, "  Es wird das Melodie-File immer im AKTUELLEN VERZEICHNIS abgespeichert."));
+  EXPECT_TRUE(p.shows(1, 10, "  Bei gleichnamigem File erfolgt Nachfrage ob überschrieben werden soll."));
+  EXPECT_EQ(p.fg(26, 10), 4);
+  EXPECT_TRUE(p.shows(1, 13, "  ← (Backspace) - den File-Namen korrigieren"));
+  EXPECT_EQ(p.fg(3, 13), 14);
+  EXPECT_TRUE(p.shows(1, 14, "  RETURN        - Start des Abspeicherns"));
+  EXPECT_TRUE(p.shows(1, 15, "  ESC           - Das Abspeichern abbrechen"));
+  EXPECT_EQ(p.fg(3, 15), 14);
+  EXPECT_EQ(p.fg(17, 15), 0);
+  EXPECT_TRUE(p.shows(17, 17, "<─── zu speichernden File-Namen eintippen"));
+  // The input field: ten black cells left of the arrow, the cursor in its second column.
+  EXPECT_EQ(p.bg(3, 17), 0);
+  EXPECT_EQ(p.bg(12, 17), 0);
+  EXPECT_EQ(p.bg(13, 17), 7);
+  EXPECT_TRUE(p.screen().cursor_visible());
+  EXPECT_EQ(cursor_col(), 4);
+  EXPECT_EQ(p.screen().cursor_row(), 17);
+}
+
+TEST_F(SaveTest, NameEntryKeepsSevenLettersAndDigitsAndBacksUpAsDescribed) {
+  const struct {
+    const char* keys;
+    const char* field;
+    int cursor_col;
+  } cases[] = {
+      {"Lied1", "lied1   ", 9},
+      {"abcdefghij", "abcdefj ", 10},     // the seventh is replaced, the cursor rests on it
+      {"abcdefghij\b", "abcdef  ", 10},   // blanked in place
+      {"abcdefghij\b\b", "abcde   ", 9},
+      {"abcdef\b", "abcde   ", 9},
+      {"abcdefg\bx", "abcdefx ", 10},
+      {"\b\b", "        ", 4},
+      {"a\b\b", "        ", 4},
+      {"0123456789", "0123459 ", 10},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p2;
+    TempDrives d2;
+    p2.show_editor();
+    p2.keys.type_text(c.keys);
+    try {
+      files::abspeichern();
+    } catch (const platform::NothingScheduled&) {
+    }
+    EXPECT_EQ(p2.text_at(4, 17, 8), c.field) << c.keys;
+    EXPECT_EQ(p2.screen().cursor_col(), c.cursor_col) << c.keys;
+    EXPECT_EQ(p2.refusal_beeps(), 0) << c.keys;
+    EXPECT_EQ(p2.fg(4, 17), 15) << c.keys;
+  }
+}
+
+TEST_F(SaveTest, RefusedKeysBeepOnceEachAndLeaveTheName) {
+  type("ab");
+  press({'-', '_', '.', ' ', 132 /* ä */, '\t', 1});
+  press({0, 59});  // F1: both codes read, one beep
+  press({13});      // RETURN with a name goes on, so test it on an empty name below
+  EXPECT_FALSE(run());
+  EXPECT_EQ(p.refusal_beeps(), 8);
+  EXPECT_TRUE(p.shows(3, 21, "\"C:\\ab.lid\""));  // the name was still ab
+
+  TestPlatform q;
+  TempDrives d;
+  q.show_editor();
+  q.keys.type({13, 13});
+  try {
+    files::abspeichern();
+  } catch (const platform::NothingScheduled&) {
+  }
+  EXPECT_EQ(q.refusal_beeps(), 0);
+  EXPECT_TRUE(q.shows(17, 17, "<───"));  // still the name entry
+  EXPECT_TRUE(q.screen().cursor_visible());
+}
+
+TEST_F(SaveTest, TypingLied1SavesLied1LidAndNamesItInRest) {
+  type("Lied1\r");
+  press({'x'});
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("lied1.lid"), kDefaultMelody);
+  EXPECT_EQ(drives.list(), (std::vector<std::string>{"lied1.lid"}));
+  EXPECT_EQ(rest, "lied1.lid");
+  EXPECT_FALSE(p.screen().cursor_visible());
+}
+
+TEST_F(SaveTest, ConfirmationShowsTheFullPath) {
+  type("abc\r");
+  EXPECT_FALSE(run());
+  EXPECT_FALSE(p.screen().cursor_visible());
+  EXPECT_TRUE(p.shows(1, 19, "  Nur zur Kontrolle! "));
+  EXPECT_TRUE(p.shows(1, 20, "  Es wird gespeichert mit folgendem File-Namen und Path"));
+  EXPECT_TRUE(p.shows(1, 21, "  \"C:\\abc.lid\"  "));
+  EXPECT_EQ(p.fg(3, 21), 4);
+  EXPECT_TRUE(p.shows(1, 23, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird gespeichert!"));
+  EXPECT_EQ(p.fg(3, 23), 14);
+  EXPECT_EQ(p.fg(8, 23), 0);
+  EXPECT_TRUE(p.shows(1, 24, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
+  EXPECT_EQ(p.bg(1, 25), 7);
+  EXPECT_TRUE(p.shows(1, 2, "  MELODIE ALS"));  // screen A stays above
+
+  const struct {
+    const char* host_dir;
+    const char* shown;
+  } dirs[] = {{"LIEDER", "\"C:\\LIEDER\\abc.lid\""}, {"Lieder/Alt", "\"C:\\Lieder\\Alt\\abc.lid\""}};
+  for (const auto& d : dirs) {
+    TestPlatform q;
+    TempDrives dq;
+    dq.make_dir(d.host_dir);
+    dq.start_in(d.host_dir);
+    q.show_editor();
+    q.keys.type_text("abc\r");
+    try {
+      files::abspeichern();
+    } catch (const platform::NothingScheduled&) {
+    }
+    EXPECT_TRUE(q.shows(3, 21, d.shown)) << d.host_dir;
+  }
+}
+
+TEST_F(SaveTest, EscAtTheConfirmationStartsAfreshAndLeavesRestAsBefore) {
+  type("abc\r");
+  press(key::Esc);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(rest, "alt.lid");
+  EXPECT_EQ(field(), "        ");
+  EXPECT_TRUE(p.screen().cursor_visible());
+  EXPECT_EQ(p.bg(1, 21), 7);  // screen A drawn anew over the whole screen
+  EXPECT_TRUE(p.shows(1, 21, std::string(80, ' ')));
+  press(key::Esc);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(rest, "alt.lid");
+  EXPECT_TRUE(drives.list().empty());
+}
+
+TEST_F(SaveTest, EscDuringNameEntryWritesNothing) {
+  type("abc");
+  press(key::Esc);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(rest, "alt.lid");
+  EXPECT_TRUE(drives.list().empty());
+  EXPECT_FALSE(p.screen().cursor_visible());
+}
+
+TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
+  drives.write_text("abc.lid", "alte Datei");
+  drives.set_mode("abc.lid", 0640);
+  type("abc\r ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 19, "  ACHTUNG:"));
+  EXPECT_EQ(p.fg(3, 19), 12);
+  EXPECT_TRUE(p.shows(1, 20, "  Die Datei \"abc.lid\" ist schon vorhanden!!"));
+  EXPECT_EQ(p.fg(14, 20), 4);
+  EXPECT_EQ(p.fg(24, 20), 0);
+  EXPECT_TRUE(p.shows(1, 22, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird Überschrieben!"));
+  EXPECT_EQ(p.fg(52, 22), 4);
+  EXPECT_TRUE(p.shows(1, 23, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
+
+  rest = "alt.lid";
+  type("abc\r ");
+  press(key::Esc);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(rest, "alt.lid");
+  EXPECT_EQ(field(), "        ");
+  EXPECT_TRUE(p.shows(1, 20, std::string(80, ' ')));
+  EXPECT_EQ(drives.read_file("abc.lid"), bytes("alte Datei"));
+
+  type("abc\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
+  EXPECT_EQ(drives.mode("abc.lid"), 0640u);
+  EXPECT_EQ(drives.list(), (std::vector<std::string>{"abc.lid"}));  // no new file left beside it
+  EXPECT_EQ(rest, "abc.lid");
+}
+
+TEST_F(SaveTest, AFileNamedInOtherCaseIsTheSameFile) {
+  drives.write_text("ABC.LID", "alt");
+  type("abc\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.list(), (std::vector<std::string>{"ABC.LID"}));
+  EXPECT_EQ(drives.read_file("ABC.LID"), kDefaultMelody);
+}
+
+TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
+  const struct {
+    const char* what;
+    const char* protect;  // host path made read-only
+    const char* file;     // an existing file, or none
+  } cases[] = {
+      {"read-only directory", "", nullptr},
+      {"read-only directory with the file", "", "abc.lid"},
+      {"read-only file", "abc.lid", "abc.lid"},
+  };
+  for (const auto& c : cases) {
+    TestPlatform q;
+    TempDrives d;
+    q.show_editor();
+    rest = "alt.lid";
+    if (c.file) d.write_text(c.file, "alt");
+    d.set_mode(c.protect, c.protect[0] ? 0444 : 0555);
+    q.keys.type_text(c.file ? "abc\r  " : "abc\r ");
+    try {
+      files::abspeichern();
+      ADD_FAILURE() << c.what << ": the dialog ended";
+    } catch (const platform::NothingScheduled&) {
+    }
+    EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\abc.lid \"")) << c.what;
+    EXPECT_EQ(q.fg(3, 19), 4) << c.what;
+    EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern! (Vielleicht SCHREIBGESCHÜTZT!)")) << c.what;
+    EXPECT_TRUE(q.shows(1, 21, "  WEITER MIT BELIEBIGER TASTE")) << c.what;
+    EXPECT_EQ(q.bg(1, 25), 7) << c.what;
+    EXPECT_EQ(d.list(), c.file ? std::vector<std::string>{"abc.lid"} : std::vector<std::string>{}) << c.what;
+    if (c.file) {
+      EXPECT_EQ(d.read_file("abc.lid"), bytes("alt")) << c.what;
+    }
+
+  }
+}
+
+TEST_F(SaveTest, AnyKeyOnTheCreateErrorStartsAfreshWithRestAsBefore) {
+  drives.set_mode("", 0555);
+  type("abc\r x");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 19, std::string(80, ' ')));
+  EXPECT_EQ(field(), "        ");
+  EXPECT_TRUE(p.screen().cursor_visible());
+  EXPECT_EQ(rest, "alt.lid");
+
+  type("abc\r x");
+  press(key::Esc);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(rest, "alt.lid");
+  EXPECT_TRUE(drives.list().empty());
+}
+
+TEST_F(SaveTest, AFailedWriteOrFlushLeavesTheOldFileIntact) {
+  const struct {
+    const char* what;
+    dos::DiskFaults fault;
+  } cases[] = {
+      {"disk full in the header", {3, false}},
+      {"disk full in the lengths", {7, false}},
+      {"nothing fits", {0, false}},
+      {"flush fails", {-1, true}},
+  };
+  for (const auto& c : cases) {
+    TestPlatform q;
+    TempDrives d;
+    q.show_editor();
+    rest = "alt.lid";
+    d.write_text("abc.lid", "alte Melodie");
+    dos::set_disk_faults(c.fault);
+    q.keys.type_text("abc\r  ");
+    try {
+      files::abspeichern();
+      ADD_FAILURE() << c.what << ": the dialog ended";
+    } catch (const platform::NothingScheduled&) {
+    }
+    EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern!")) << c.what;
+    EXPECT_EQ(d.read_file("abc.lid"), bytes("alte Melodie"))
+        << c.what;
+    EXPECT_EQ(d.list(), std::vector<std::string>{"abc.lid"}) << c.what;
+
+    dos::set_disk_faults({});  // the disk has room again: the same name saves
+    q.keys.type_text("abc\r  ");
+    try {
+      files::abspeichern();
+    } catch (const platform::NothingScheduled&) {
+      ADD_FAILURE() << c.what << ": the dialog did not end";
+    }
+    EXPECT_EQ(d.read_file("abc.lid"), kDefaultMelody) << c.what;
+    EXPECT_EQ(rest, "abc.lid") << c.what;
+  }
+}
+
+TEST_F(SaveTest, ADirectoryLongerThanDosReportsIsRefusedNotCut) {
+  // C:\VERZEICH\... : 7 names of 8 letters and backslashes make 62 characters of
+  // directory, which still saves; one more name makes 71, which does not.
+  std::string dir;
+  for (int i = 0; i < 7; ++i) dir += (i ? "/" : "") + std::string("VERZEICH");
+  drives.make_dir(dir + "/NOCHEINS");
+  drives.start_in(dir);
+  type("abc\r ");
+  EXPECT_TRUE(run());
+  EXPECT_TRUE(drives.exists(dir + "/abc.lid"));
+
+  drives.start_in(dir + "/NOCHEINS");
+  type("abc\r");
+  EXPECT_FALSE(run());
+  // The whole path, wrapped onto the next row, never cut.
+  EXPECT_TRUE(p.shows(1, 19, "  Datei \" C:\\VERZEICH\\"));
+  EXPECT_TRUE(p.shows(1, 20, "EINS\\abc.lid \""));
+  EXPECT_TRUE(p.shows(1, 21, "  geht nicht zu speichern!"));
+  EXPECT_TRUE(drives.list(dir + "/NOCHEINS").empty());
+}
+
+TEST_F(SaveTest, SavesTheMelodyOfTheStoreUnchanged) {
+  zmax = 2;
+  z = 1;
+  r_ges = 12;
+  no[0] = 13, no[1] = 15, no[2] = 0;
+  la[0] = 5, la[1] = 5, la[2] = 3;
+  type("drei\r ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("drei.lid"), (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
+  EXPECT_EQ(z, 1);
+  EXPECT_EQ(zmax, 2);
+  EXPECT_EQ(r_ges, 12);
+}
+
+TEST_F(SaveTest, F3InTheEditorRunsTheDialogAndReturnsTwo) {
+  press(key::F3);
+  type("neu\r ");
+  EXPECT_EQ(editor::eingabe(), 2);
+  EXPECT_TRUE(drives.exists("neu.lid"));
+  EXPECT_EQ(rest, "neu.lid");
+}
