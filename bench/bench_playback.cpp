@@ -4,7 +4,11 @@
 // every tone's start and end against the line formula (3 x r_ges gap, zeit x r_ges tone),
 // measured from the first tone, and each tone's frequency against its truncated Hz value.
 // Also the CPU the program used while playing, and while idle in the editor before.
-//   build/bench/bench_playback build/tuergong [wav|sdl] [16|1] [lines]
+// The mode "clock" plays the same melody in this process on the real clock, with a
+// speaker that notes how late each change was asked for against the time it belongs to:
+// what a PC speaker, which sounds at the moment of the call, is off by, and how much of
+// the audio device's 30 ms latency the program needs.
+//   build/bench/bench_playback build/tuergong [wav|sdl|clock] [16|1] [lines]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -27,8 +31,12 @@
 #include <vector>
 
 #include "../tests/support/tone_runs.h"
+#include "model/store.h"
 #include "model/tables.h"
+#include "platform/clock/real_clock.h"
+#include "platform/platform.h"
 #include "platform/sound/square_wave.h"
+#include "playback/anho.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -240,7 +248,7 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
               lines, want.size(), got.size(), play_ms / 1000);
   if (got.size() != want.size() || got.empty()) return 1;
   std::vector<double> errors;
-  double last_error = 0, worst_hz = 0;
+  double last_error = 0, worst_hz = 0, worst_hz_long = 0;  // all tones; tones of 100 ms or more
   int exact_waves = 0;
   const double ref_ms = got[0].start * 1000.0 / kRate;
   for (size_t i = 0; i < got.size(); ++i) {
@@ -249,17 +257,63 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
       errors.push_back(std::fabs(err));
       last_error = err;
     }
-    worst_hz = std::max(worst_hz, std::fabs(tone_runs::fitted_hz(got[i], kRate) - want[i].hz));
+    const double hz_error = std::fabs(tone_runs::fitted_hz(got[i], kRate) - want[i].hz);
+    worst_hz = std::max(worst_hz, hz_error);
+    if (want[i].end_ms - want[i].start_ms >= 100) worst_hz_long = std::max(worst_hz_long, hz_error);
     if (same_as_square_wave(samples, got[i], want[i].hz)) ++exact_waves;
   }
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
   std::printf("  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within 1 ms)\n",
               sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size());
-  std::printf("  frequency: worst fit %.3f Hz off the truncated value; %d of %zu tones sample-exact square waves\n",
-              worst_hz, exact_waves, got.size());
+  // A fit over the sign changes of a 10 ms tone is only as good as their whole-sample
+  // positions allow; the sample-exact comparison is the sharper test.
+  std::printf("  frequency: %d of %zu tones sample for sample the square wave of the truncated Hz value;\n"
+              "             fitted from the sign changes: worst %.3f Hz off, %.3f Hz for tones of 100 ms or more\n",
+              exact_waves, got.size(), worst_hz, worst_hz_long);
   std::printf("  CPU: %.2f %% of one core while playing (goal < 2 %%), %.2f %% idle in the editor; exit after ESC %.2f s\n",
               play_cpu, idle_cpu, exit_s);
+  return 0;
+}
+
+// A keyboard without keys, and a speaker that notes the lateness of every change.
+struct NoKeys final : platform::Keyboard {
+  bool key_waiting() override { return false; }
+  uint8_t read_key() override { return 0; }
+};
+struct LatenessSpeaker final : platform::Speaker {
+  explicit LatenessSpeaker(platform::Clock& c) : clock(c) {}
+  void tone(unsigned) override { note(); }
+  void silence() override { note(); }
+  void note() { late_us.push_back(static_cast<double>(clock.now_us() - clock.logical_now_us())); }
+  platform::Clock& clock;
+  std::vector<double> late_us;
+};
+
+int run_on_clock(int r_ges, int lines) {
+  platform::RealClock clock;
+  NoKeys keys;
+  LatenessSpeaker speaker(clock);
+  platform::Installation installed(clock, keys, speaker);
+  const auto melody = bench_melody(lines);
+  model::zmax = static_cast<int16_t>(lines - 1);
+  for (int i = 0; i < lines; ++i) {
+    model::no[static_cast<size_t>(i)] = static_cast<uint8_t>(melody[static_cast<size_t>(i)].note);
+    model::la[static_cast<size_t>(i)] = static_cast<uint8_t>(melody[static_cast<size_t>(i)].length);
+  }
+  model::z = 0;
+  model::r_ges = static_cast<int16_t>(r_ges);
+  const auto t0 = Clock::now();
+  playback::anho();
+  const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  double want_ms = 0;
+  for (const auto& line : melody) want_ms += (3.0 + model::zeit[line.length]) * r_ges;
+  auto late = speaker.late_us;
+  std::sort(late.begin(), late.end());
+  std::printf("clock, tempo %d, %d lines: %zu changes asked for; the whole took %.3f ms, the formula %.0f ms\n", r_ges,
+              lines, late.size(), took_ms, want_ms);
+  std::printf("  lateness of the calls: median %.0f us, 99th %.0f us, worst %.0f us\n", late[late.size() / 2],
+              late[late.size() * 99 / 100], late.back());
   return 0;
 }
 
@@ -267,7 +321,7 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s path/to/tuergong [wav|sdl] [16|1] [lines]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s path/to/tuergong [wav|sdl|clock] [16|1] [lines]\n", argv[0]);
     return 2;
   }
   std::vector<std::string> backends = {"wav", "sdl"};
@@ -277,6 +331,6 @@ int main(int argc, char** argv) {
   const int lines = argc > 4 ? std::atoi(argv[4]) : 225;
   int status = 0;
   for (const auto& b : backends)
-    for (int t : tempos) status |= run(argv[1], b, t, lines);
+    for (int t : tempos) status |= b == "clock" ? run_on_clock(t, lines) : run(argv[1], b, t, lines);
   return status;
 }
