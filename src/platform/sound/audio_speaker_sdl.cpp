@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,24 @@ class StderrHushed {
   int saved_;
 };
 
+// The threads that SDL and the sound server libraries start inherit the signal mask of
+// the thread that starts them: with every signal blocked there, the terminal's signal
+// handler and the last-moment hooks always run on the program's own thread.
+class SignalsStayOnThisThread {
+ public:
+  SignalsStayOnThisThread() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved_);
+  }
+  ~SignalsStayOnThisThread() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsStayOnThisThread(const SignalsStayOnThisThread&) = delete;
+  SignalsStayOnThisThread& operator=(const SignalsStayOnThisThread&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
 class AudioSpeaker final : public Speaker {
  public:
   AudioSpeaker(Clock& clock, AudioPace pace) : clock_(clock), pace_(pace) {}
@@ -80,6 +99,7 @@ class AudioSpeaker final : public Speaker {
 
 bool AudioSpeaker::open(std::string& why_not) {
   StderrHushed hushed;
+  SignalsStayOnThisThread signals;
   SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

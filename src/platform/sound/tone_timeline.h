@@ -15,8 +15,9 @@ namespace platform {
 class ToneTimeline {
  public:
   enum class Anchoring {
-    fixed,     // set once by anchor(): the device renders only what the program has asked
-    adaptive,  // set by the first change, then kept; moved only when the device outruns it
+    fixed,     // set once by anchor(): for a device that waits for the program
+    adaptive,  // set by the first change, then kept; moved only when the device's clock
+               // outruns the program's, or lags it by more than drift_tolerance()
   };
   ToneTimeline(unsigned rate, int64_t latency_samples, Anchoring anchoring);
 
@@ -34,7 +35,7 @@ class ToneTimeline {
   // Up to this sample the sound is known: the position of the latest change.
   int64_t known_until() const { return known_until_; }
   int64_t latency() const { return latency_; }
-  // How often the device was found ahead of a change, which then moved the anchor.
+  // How often the anchor was moved after the first.
   int reanchors() const { return reanchors_; }
 
   // Allowed growth of the latency (a device slower than the program's clock) before a
