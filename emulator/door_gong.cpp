@@ -15,6 +15,8 @@ DoorGong::DoorGong(Config config) : config_(std::move(config)) { slots_.fill(fac
 void DoorGong::on_byte(uint8_t byte, int64_t t_us) {
   received_.push_back(byte);
   cts_off_until_us_ = t_us + config_.byte_busy_us;
+  if (expect_ != Expect::aa && t_us - last_byte_us_ > config_.block_gap_us) expect_ = Expect::aa;
+  last_byte_us_ = t_us;
   switch (expect_) {
     case Expect::aa:
     case Expect::x55:

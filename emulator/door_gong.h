@@ -8,7 +8,8 @@
 //                 chosen slot, then answers with the slot: tempo (note length)... FF 1F
 //   read request  AA 55 03 C0                              answers with the slot
 // A byte that does not fit the header starts the search for AA anew. A block with more
-// than kMaxLines lines before its FF is dropped without an answer.
+// than kMaxLines lines before its FF is dropped without an answer, and so is a block (or
+// header) that pauses longer than block_gap_us: the PC gave up on it.
 //
 // Attaching the engine to a line (the host owns transmitter timing and modem lines):
 //   - each complete byte from the PC:           gong.on_byte(byte, t_us)
@@ -79,6 +80,7 @@ struct Config {
   uint8_t switches = 0;                // slot = switches & 0x1F (switch 1 is bit 0)
   int64_t byte_busy_us = 500;          // CTS off this long after each received byte
   int64_t answer_delay_us = 20'000;    // last byte of a block or request to the answer
+  int64_t block_gap_us = 1'000'000;    // a longer pause inside a block abandons it
   Misbehaviour misbehave;
 };
 
@@ -123,6 +125,7 @@ class DoorGong {
   std::deque<uint8_t> outgoing_;
   int64_t answer_at_us_ = 0;
   int64_t cts_off_until_us_ = 0;
+  int64_t last_byte_us_ = 0;
   std::vector<uint8_t> received_, sent_;
   int blocks_stored_ = 0;
   int requests_answered_ = 0;

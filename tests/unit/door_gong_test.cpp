@@ -82,6 +82,32 @@ TEST(DoorGong, FindsTheHeaderAfterStrayBytesAndDropsBlocksWithTooManyLines) {
   EXPECT_EQ(g.slot(0), gong_emu::factory_melody());
 }
 
+TEST(DoorGong, ABlockBrokenOffByAPauseIsDroppedAndTheNextHeaderCounts) {
+  // The PC stops in the middle of a block (ESC) and starts again after a pause: the
+  // next block or request is taken as such, not as more lines of the broken one.
+  const Bytes broken{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0x14};
+  const struct {
+    const char* name;
+    Bytes next;
+    Bytes answer;
+  } cases[] = {
+      {"read request", kReadRequest, {16, 29, 5, 25, 3, 0xFF, 0x1F}},
+      {"store block", kStoreOneLine, {0x10, 0x13, 0x05, 0xFF, 0x1F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorGong g;
+    int64_t t = feed(g, broken);
+    t = feed(g, c.next, t + g.config().block_gap_us + 1);
+    EXPECT_EQ(drain(g, t), c.answer);
+  }
+  DoorGong g;  // within a block the PC's own pace never counts as a pause
+  feed(g, {0xAA, 0x55, 0x03, 0x10, 0x13});
+  g.on_byte(0x05, 5 * kByteUs + g.config().block_gap_us);
+  feed(g, {0xFF, 0x1F}, 5 * kByteUs + g.config().block_gap_us);
+  EXPECT_EQ(g.slot(0), (Melody{0x10, {{0x13, 0x05}}}));
+}
+
 TEST(DoorGong, SendsOnlyWhileThePcsRtsIsOnAndHoldsCtsOffWhileTakingAByte) {
   Config c;
   c.byte_busy_us = 2'000;
