@@ -33,6 +33,7 @@ void TerminalKeyboard::read_input() {
 }
 
 int64_t TerminalKeyboard::wake_deadline_us() const {
+  if (ready()) return 0;  // a key held back while the screen did not fit is due now
   return decoder_.incomplete() ? last_input_us_ + kEscapeDelayUs : kForever;
 }
 
