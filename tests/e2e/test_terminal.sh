@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 bin=$1
 e2e_tmux -f /dev/null new-session -d -x 80 -y 24 -s e2e \
-  "TUERGONG_SOUND=none sh -c 'echo \$\$ > /tmp/$E2E_SOCKET.pid; exec $bin'; stty -a | tr ';' '\n' | grep -E '^ *-?(echo|icanon)\$' | tr '\n' ' '; printf DONE; sleep 60"
+  "TUERGONG_SOUND=none sh -c 'echo \$\$ > /tmp/$E2E_SOCKET.pid; exec $bin'; stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '; printf DONE; sleep 60"
 e2e_wait_for "Das Terminal ist zu klein."
 e2e_wait_for "80 x 25"
 e2e_keys Space   # held back until the screen fits
@@ -17,6 +17,7 @@ e2e_wait_for "Ges.-Zeilenanzahl: 1"
 e2e_expect_row 1 "F2 -Anhören mit eingebautem"
 kill -TERM "$(cat /tmp/$E2E_SOCKET.pid)"
 e2e_wait_for "DONE"
+e2e_screen | grep -q "icanon echo DONE" || { echo "FAIL: the shell did not find icanon and echo on after SIGTERM" >&2; E2E_FAILED=1; }
 e2e_screen | grep -q -- "-icanon" && { echo "FAIL: icanon still off after SIGTERM" >&2; E2E_FAILED=1; }
 e2e_screen | grep -q -- "-echo " && { echo "FAIL: echo still off after SIGTERM" >&2; E2E_FAILED=1; }
 rm -f /tmp/$E2E_SOCKET.pid

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "platform/clock/real_clock.h"
 #include "platform/keyboard/key_decoder.h"
+#include "platform/keyboard/terminal_keyboard.h"
+#include "serial_support.h"
 
 namespace {
 std::vector<int> decode(const std::string& bytes, bool idle = true) {
@@ -64,4 +72,63 @@ TEST(KeyDecoder, UnfinishedSequenceWaitsUntilInputIsIdle) {
   EXPECT_TRUE(out.empty());
   d.decode(out, true);
   EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{27}));
+}
+
+// The terminal's open file is shared with the shell and with whatever runs after the
+// program: reading keys must not leave it non-blocking, nor block while no key waits.
+TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
+  testing_support::PtyPair pty;
+  const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  termios raw{};
+  tcgetattr(tty, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(tty, TCSANOW, &raw);
+  const int flags = fcntl(tty, F_GETFL);
+  platform::RealClock clock;
+  struct : platform::Display {
+    void present(const platform::Screen&) override {}
+  } display;
+  {
+    platform::TerminalKeyboard keyboard(tty, clock, display);
+    EXPECT_FALSE(keyboard.key_waiting());
+    pty.write_master({'a', 'b'});
+    EXPECT_EQ(keyboard.read_key(), 'a');
+    EXPECT_TRUE(keyboard.key_waiting());
+    EXPECT_EQ(keyboard.read_key(), 'b');
+    EXPECT_FALSE(keyboard.key_waiting());
+    EXPECT_EQ(fcntl(tty, F_GETFL), flags);
+  }
+  EXPECT_EQ(fcntl(tty, F_GETFL), flags);
+  close(tty);
+}
+
+// A key typed while the screen did not fit waits in the keyboard; once the display fits
+// again, a wait must not sleep past it (the terminal has nothing more to say).
+TEST(TerminalKeyboard, AKeyHeldBackWhileTheScreenDidNotFitIsDueAtOnceWhenItFits) {
+  testing_support::PtyPair pty;
+  const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  termios raw{};
+  tcgetattr(tty, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(tty, TCSANOW, &raw);
+  platform::RealClock clock;
+  struct : platform::Display {
+    void present(const platform::Screen&) override {}
+    bool usable() const override { return fits; }
+    bool fits = false;
+  } display;
+  platform::TerminalKeyboard keyboard(tty, clock, display);
+  pty.write_master({'a'});
+  pollfd p{tty, POLLIN, 0};
+  poll(&p, 1, 2000);
+  EXPECT_FALSE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.wake_deadline_us(), platform::kForever);
+  display.fits = true;
+  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us());
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.read_key(), 'a');
+  EXPECT_EQ(keyboard.wake_deadline_us(), platform::kForever);
+  close(tty);
 }

@@ -36,6 +36,7 @@ std::string sgr_for(uint8_t attr) {
 
 TerminalDisplay::TerminalDisplay() {
   ensure_utf8_locale();
+  terminal_modes_save(STDIN_FILENO);
   screen_ = newterm(nullptr, stdout, stdin);
   raw();
   noecho();

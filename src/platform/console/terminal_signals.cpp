@@ -52,9 +52,10 @@ void on_winch(int) {
 
 }  // namespace
 
+void terminal_modes_save(int tty_fd) { g_have_saved = tcgetattr(tty_fd, &g_saved) == 0; }
+
 void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
   g_tty = tty_fd;
-  g_have_saved = tcgetattr(tty_fd, &g_saved) == 0;
   g_reset_len = std::min(reset_sequence.size(), sizeof g_reset);
   std::memcpy(g_reset, reset_sequence.data(), g_reset_len);
   if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;

@@ -6,7 +6,10 @@
 
 namespace platform {
 
-// Remembers the terminal state to restore and the terminal's own reset sequence.
+// Remembers the terminal's modes as the shell left them; called before the terminal is
+// put into raw mode, so that a signal can give the shell its own modes back.
+void terminal_modes_save(int tty_fd);
+// Remembers the terminal's own reset sequence and installs the handlers.
 void terminal_signals_install(int tty_fd, const std::string& reset_sequence);
 void terminal_signals_remove();
 

@@ -12,8 +12,9 @@ class Keyboard {
   virtual uint8_t read_key() = 0;  // blocks until a code is there
   // The descriptor to watch for key input while waiting for other events; -1 if none.
   virtual int poll_fd() const { return -1; }
-  // When input is held back for a moment (a lone ESC that may start a sequence), the time
-  // by which key_waiting must be asked again; kForever otherwise.
+  // When input is held back (a lone ESC that may start a sequence, a key typed while the
+  // screen did not fit), the time by which key_waiting must be asked again; kForever
+  // otherwise.
   virtual int64_t wake_deadline_us() const { return INT64_MAX; }
 };
 

@@ -1,6 +1,6 @@
 #include "platform/keyboard/terminal_keyboard.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,13 +11,14 @@
 namespace platform {
 
 TerminalKeyboard::TerminalKeyboard(int fd, Clock& clock, Display& display)
-    : fd_(fd), clock_(clock), display_(display) {
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-}
+    : fd_(fd), clock_(clock), display_(display) {}
 
+// The terminal's file stays blocking (the shell and the programs after this one share
+// it); a read happens only when poll says bytes are there.
 void TerminalKeyboard::read_input() {
   char buf[256];
-  while (!closed_) {
+  pollfd ready{fd_, POLLIN, 0};
+  while (!closed_ && poll(&ready, 1, 0) > 0) {
     const ssize_t got = read(fd_, buf, sizeof buf);
     if (got > 0) {
       decoder_.feed(buf, static_cast<size_t>(got));
@@ -32,6 +33,7 @@ void TerminalKeyboard::read_input() {
 }
 
 int64_t TerminalKeyboard::wake_deadline_us() const {
+  if (ready()) return 0;  // a key held back while the screen did not fit is due now
   return decoder_.incomplete() ? last_input_us_ + kEscapeDelayUs : kForever;
 }
 
