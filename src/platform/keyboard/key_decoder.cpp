@@ -52,7 +52,10 @@ std::optional<uint8_t> lookup(std::string_view seq) {
 // 0 if it is not complete yet, -1 if s does not start a sequence.
 int sequence_length(std::string_view s) {
   if (s.empty()) return 0;
-  if (s[0] == 'O') return s.size() >= 2 ? 2 : 0;
+  if (s[0] == 'O') {  // SS3, with a modifier digit on some older xterms ("O2P")
+    if (s.size() >= 2 && s[1] >= '0' && s[1] <= '9') return s.size() >= 3 ? 3 : 0;
+    return s.size() >= 2 ? 2 : 0;
+  }
   if (s[0] != '[') return -1;
   if (s.size() >= 2 && s[1] == '[') return s.size() >= 3 ? 3 : 0;  // Linux console F1-F5
   for (size_t i = 1; i < s.size(); ++i) {
