@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "model/fixed_string.h"
 
@@ -38,7 +39,9 @@ struct Browser {
   uint8_t zus1 = 0;
 
   model::FixedString<80> rest1;   // rest as it was on entry
-  model::FixedString<100> path;   // directory shown: "C:\" or "C:\LIEDER"
+  // Directory shown: "C:\" or "C:\LIEDER". It grows with the host's current directory,
+  // which can be deeper than DOS allows, so that the limit takes off one name at a time.
+  std::string path;
   model::FixedString<100> p_such; // search pattern
   model::FixedString<100> pfad;   // full path of the selected entry
   model::FixedString<20> lau;     // current drive letter

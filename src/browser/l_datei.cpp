@@ -119,7 +119,7 @@ Schritt key(Browser& b) {
 // The action panel for the selection, then the entry limit, then a wait for a key,
 // which decides the next step.
 Schritt status_refresh(Browser& b) {
-  std::string h_path = b.path.str();
+  std::string h_path = b.path;
   if (h_path.size() != kWurzelLaenge) h_path += "\\";
   h_path += rest.view();
   b.pfad = h_path;

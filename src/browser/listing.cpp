@@ -30,7 +30,7 @@ bool is_a_listed_file(const Browser& b, const char* name) {
 }  // namespace
 
 void build_p_such(Browser& b) {
-  std::string pattern = b.path.str();
+  std::string pattern = b.path;
   if (pattern.size() != kWurzelLaenge) pattern += "\\";
   pattern += "*.*";
   b.p_such = pattern;

@@ -35,8 +35,8 @@ void start_step(Browser& b) {
 // A path of 60 characters or more loses its last name; the start step that follows reads
 // the current directory afresh and comes back here while it is still too long.
 bool path_limit(Browser& b) {
-  if (b.path.view().size() < kPfadGrenze) return false;
-  std::string shortened = b.path.str();
+  if (b.path.size() < kPfadGrenze) return false;
+  std::string shortened = b.path;
   const size_t lae = shortened.rfind('\\');
   shortened.resize(lae == std::string::npos || lae < kWurzelLaenge ? kWurzelLaenge : lae);
   b.path = shortened;
@@ -53,7 +53,7 @@ void enter(Browser& b) {
 
 // Cuts the last name off the path; the root keeps its backslash (C:\LIEDER -> C:\).
 void go_up(Browser& b) {
-  std::string p = b.path.str();
+  std::string p = b.path;
   for (size_t pos = p.size();; --pos) {
     if (pos <= kWurzelLaenge) {
       p = p.substr(0, kWurzelLaenge);

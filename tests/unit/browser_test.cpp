@@ -343,33 +343,49 @@ TEST(Browser, EscapeGivesTheEmptyResultAndTheOldRest) {
 }
 
 TEST(Browser, OverlongStartPathLosesOneNameAtATime) {
-  TestPlatform p;
-  TempDrives d;
-  const std::string dirs = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE.EEE/FFFFFFFF.FFF/GGGGG";
-  d.make_dir(dirs);
-  d.start_in(dirs);
-  std::string path = "C:\\" + current_dir();
-  ASSERT_EQ(path.size(), 70u) << path;
+  const struct {
+    std::string dirs;  // host directories below C:\ the program starts in
+    size_t length;     // of the start path
+    size_t screens;    // path-too-long screens, one per removed name
+    std::string child; // listed after "." and ".." where the browser ends up
+    int title_row;     // of the screen's first line (a path that takes two rows scrolls it)
+  } cases[] = {
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE.EEE/FFFFFFFF.FFF/GGGGG", 70, 2, "FFFFFFFF.FFF", 10},
+      // Longer than the path's 100 characters: still one name per screen.
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL",
+       110, 6, "GGGGGGGG", 9},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p;
+    TempDrives d;
+    d.make_dir(c.dirs);
+    d.start_in(c.dirs);
+    std::string path = "C:\\" + current_dir();
+    ASSERT_EQ(path.size(), c.length) << path;
 
-  // Each screen shows the path shortened so far, until it is below 60 characters.
-  std::vector<std::string> shortened;
-  while (path.size() >= 60) shortened.push_back(path = path.substr(0, path.rfind('\\')));
-  ASSERT_EQ(shortened.size(), 2u);
-  for (size_t i = 0; i < shortened.size(); ++i) {
-    const int64_t t = 1000 * static_cast<int64_t>(i + 1);
-    look_at_ms(p, t - 500, [&p, s = shortened[i]] {
-      EXPECT_EQ(rows_with(p, "Der Pfad ist für dieses Programm zu lang !!!!"), std::vector<int>{10});
-      EXPECT_EQ(trimmed(p.row(16)), "      " + s);
-      EXPECT_EQ(p.fg(7, 16), 14);
-      EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE"), std::vector<int>{19});
-    });
-    p.keys.at_ms(t, {'x'});
+    // Each screen shows the path shortened so far, until it is below 60 characters.
+    std::vector<std::string> shortened;
+    while (path.size() >= 60) shortened.push_back(path = path.substr(0, path.rfind('\\')));
+    ASSERT_EQ(shortened.size(), c.screens) << c.dirs;
+    for (size_t i = 0; i < shortened.size(); ++i) {
+      const int64_t t = 1000 * static_cast<int64_t>(i + 1);
+      const bool two_rows = shortened[i].size() + 6 >= 80;
+      const int top = two_rows ? c.title_row : 10;
+      look_at_ms(p, t - 500, [&p, top, two_rows, s = shortened[i]] {
+        EXPECT_EQ(rows_with(p, "Der Pfad ist für dieses Programm zu lang !!!!"), std::vector<int>{top}) << s;
+        const std::string shown = p.row(top + 6) + (two_rows ? p.row(top + 7) : "");
+        EXPECT_EQ(trimmed(shown), "      " + s);
+        EXPECT_EQ(p.fg(7, top + 6), 14);
+        EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE"), std::vector<int>{top + 9 + two_rows}) << s;
+      });
+      p.keys.at_ms(t, {'x'});
+    }
+    EXPECT_FALSE(browse().ended);
+    EXPECT_EQ(p.keys.left(), 0u);
+    EXPECT_EQ(trimmed(p.row(1)), "  " + shortened.back());
+    EXPECT_EQ("C:\\" + current_dir(), shortened.back());
+    EXPECT_EQ(list_row(p, 2), c.child);
   }
-  EXPECT_FALSE(browse().ended);
-  EXPECT_EQ(p.keys.left(), 0u);
-  EXPECT_EQ(trimmed(p.row(1)), "  " + shortened.back());
-  EXPECT_EQ("C:\\" + current_dir(), shortened.back());
-  EXPECT_EQ(list_row(p, 2), "FFFFFFFF.FFF");
 }
 
 TEST(Browser, EntryLimitEndsAtTheTooManyScreenAndTheRoot) {
