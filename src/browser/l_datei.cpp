@@ -2,7 +2,6 @@
 // user chooses a melody file or cancels.
 #include "browser/l_datei.h"
 
-#include <cctype>
 #include <string>
 
 #include "browser/browser.h"
@@ -103,7 +102,9 @@ Schritt on_return(Browser& b) {
 }
 
 Schritt key(Browser& b) {
-  const auto bb1 = static_cast<uint8_t>(std::toupper(dos::getch()));
+  // ASCII letters only: a drive letter must not depend on the locale (Turkish i).
+  uint8_t bb1 = dos::getch();
+  if (bb1 >= 'a' && bb1 <= 'z') bb1 = static_cast<uint8_t>(bb1 - 'a' + 'A');
   if (bb1 == 0) {
     const uint8_t code = dos::getch();
     if (code == scan::Down) bar_down(b);
