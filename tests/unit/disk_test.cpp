@@ -162,6 +162,25 @@ TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
   EXPECT_EQ(dos::disk::assign_short_names(many).back(), "MELOD~10.LID");
 }
 
+TEST(DiskShortNames, AnAliasStaysWhenTheDirectoryGainsNames) {
+  EXPECT_EQ(dos::disk::assign_short_names({"Meine Lieder A", "Meine Lieder B"}, {{"Meine Lieder B", "MEINEL~1"}}),
+            (std::vector<std::string>{"MEINEL~2", "MEINEL~1"}));
+  // A valid short name always keeps its spelling; the alias it collides with moves.
+  EXPECT_EQ(dos::disk::assign_short_names({"MEINEL~1", "Meine Lieder B"}, {{"Meine Lieder B", "MEINEL~1"}}),
+            (std::vector<std::string>{"MEINEL~1", "MEINEL~2"}));
+
+  TempDrives drives;
+  drives.make_dir("Meine Lieder B");
+  drives.write_text("Meine Lieder B/b.lid", "B");
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"MEINEL~1"}));
+  EXPECT_EQ(dos::chdir("C:\\MEINEL~1"), 0);
+  drives.make_dir("Meine Lieder A");  // sorts first, and would take ~1 if aliases were not kept
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"MEINEL~1", "MEINEL~2"}));
+  EXPECT_EQ(read_all("C:\\MEINEL~1\\b.lid"), "B");
+  EXPECT_EQ(curdir(), "MEINEL~1");
+  EXPECT_EQ(read_all("b.lid"), "B");
+}
+
 TEST(DiskShortNames, AliasesOpenListAndChangeDirectoryLikeTheHostNames) {
   TempDrives drives;
   drives.make_dir("Meine Lieder");

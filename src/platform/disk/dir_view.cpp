@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "platform/disk/short_names.h"
@@ -36,8 +37,16 @@ std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
   std::vector<std::string> names;
   names.reserve(view.size());
   for (const Entry& e : view) names.push_back(e.host_name);
-  const std::vector<std::string> short_names = assign_short_names(names);
-  for (size_t i = 0; i < view.size(); ++i) view[i].short_name = short_names[i];
+  // Aliases are kept per host directory for the whole run, so a name that appears later
+  // never takes over the alias by which the program already knows another entry.
+  static std::map<std::string, std::map<std::string, std::string>> kept_aliases;
+  std::map<std::string, std::string>& kept = kept_aliases[host_dir];
+  const std::vector<std::string> short_names = assign_short_names(names, kept);
+  kept.clear();
+  for (size_t i = 0; i < view.size(); ++i) {
+    view[i].short_name = short_names[i];
+    if (short_names[i] != names[i]) kept[names[i]] = short_names[i];
+  }
   return view;
 }
 

@@ -73,7 +73,8 @@ std::string upper(std::string_view s) {
 
 bool same_name(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
-std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names) {
+std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names,
+                                            const std::map<std::string, std::string>& kept) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
@@ -82,6 +83,11 @@ std::vector<std::string> assign_short_names(const std::vector<std::string>& host
   std::set<std::string> taken;  // upper case
   for (size_t i : order) {
     if (is_short_name(host_names[i]) && taken.insert(upper(host_names[i])).second) short_names[i] = host_names[i];
+  }
+  for (size_t i : order) {
+    const auto before = kept.find(host_names[i]);
+    if (short_names[i].empty() && before != kept.end() && taken.insert(before->second).second)
+      short_names[i] = before->second;
   }
   for (size_t i : order) {
     if (!short_names[i].empty()) continue;

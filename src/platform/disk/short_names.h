@@ -1,6 +1,7 @@
 // 8.3 short names: which host names DOS can show as they are, and the NAME~1.EXT
 // aliases for the others. Pure functions over names; the file system is not touched.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,11 @@ bool is_short_name(std::string_view name);
 //   that no other short name of the directory has, compared without regard to case.
 //   BASE and EXT are the name's part before and after its last dot, upper case, blanks
 //   and further dots dropped, characters DOS forbids and non-ASCII ones as "_".
-std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names);
+// `kept` holds the aliases the directory's names had before (host name to alias): a name
+// keeps its alias while no valid short name takes it, so aliases do not shift when the
+// directory gains or loses other names.
+std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names,
+                                            const std::map<std::string, std::string>& kept = {});
 
 // ASCII-only case conversion and comparison, as DOS does it for its names.
 std::string upper(std::string_view s);
