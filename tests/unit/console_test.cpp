@@ -2,6 +2,8 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
+#include "platform/dos.h"
+#include "test_platform.h"
 
 using platform::Screen;
 
@@ -55,8 +57,9 @@ TEST(Console, WritingTheLastColumnWrapsAndTheLastCellScrolls) {
 }
 
 TEST(Console, Cp437TextAndArrowsFromPercentC) {
-  Screen s;
-  s.cprintf("Tonlänge %c %c", 24, 25);
+  testing_support::TestPlatform p;
+  dos::cprintf("Tonlänge %c %c", 24, 25);
+  const Screen& s = p.screen();
   EXPECT_EQ(s.cell(5, 1).ch, 0x84);  // ä
   EXPECT_EQ(text(s, 1, 1, 12), "Tonlänge ↑ ↓");
   EXPECT_EQ(platform::cp437::from_utf8("ÄÖÜß─║"), "\x8E\x99\x9A\xE1\xC4\xBA");

@@ -1,9 +1,5 @@
 #include "platform/console/screen.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <vector>
-
 #include "platform/console/cp437.h"
 
 namespace platform {
@@ -69,20 +65,6 @@ void Screen::cputs_cp437(std::string_view codes) {
 }
 
 void Screen::cputs(std::string_view utf8) { cputs_cp437(cp437::from_utf8(utf8)); }
-
-void Screen::cprintf(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  va_list copy;
-  va_copy(copy, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::vector<char> buf(n > 0 ? n + 1 : 1);
-  std::vsnprintf(buf.data(), buf.size(), fmt, ap);
-  va_end(ap);
-  // A %c of 0 must not cut the text short: the formatted length counts.
-  cputs(std::string_view(buf.data(), n > 0 ? static_cast<size_t>(n) : 0));
-}
 
 void Screen::stdout_write(std::string_view utf8) {
   int col = cursor_col(), row = cursor_row();

@@ -35,7 +35,6 @@ class Screen {
   void putch(uint8_t code);       // one CP437 code, control codes \r \n 8 applied
   void cputs_cp437(std::string_view codes);
   void cputs(std::string_view utf8);                        // UTF-8 text, converted to CP437
-  void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Output of the standard output stream: the whole screen, attributes left as they are,
   // "\n" taken as a new line (text mode), from the current cursor position.
   void stdout_write(std::string_view utf8);
