@@ -38,6 +38,8 @@
 #include "platform/sound/square_wave.h"
 #include "playback/anho.h"
 
+#include "proc_stats.h"
+
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -67,18 +69,6 @@ std::string keys_for(const Line& line) {
   return k;
 }
 
-long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream f(s.substr(s.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && f >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
 
 // The program on a pseudo-terminal, its output read all the time so it never blocks.
 class Program {
@@ -217,14 +207,14 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     p.wait_quiet(500);
 
     const double hz_ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    long t0 = cpu_ticks(p.pid());
+    long t0 = bench::cpu_ticks(p.pid());
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    idle_cpu = 100.0 * static_cast<double>(cpu_ticks(p.pid()) - t0) / hz_ticks / 3.0;
+    idle_cpu = 100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / 3.0;
 
-    t0 = cpu_ticks(p.pid());
+    t0 = bench::cpu_ticks(p.pid());
     p.send("\033OQ");  // F2
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(play_ms * 1000)));
-    play_cpu = 100.0 * static_cast<double>(cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
+    play_cpu = 100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     p.send("\033");
     exit_s = p.wait_exit(120);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "proc_stats.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -47,26 +49,7 @@ void drain(int fd, int quiet_ms) {
   }
 }
 
-long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream f(s.substr(s.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && f >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
 
-long rss_kb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,11 +95,11 @@ int main(int argc, char** argv) {
   std::sort(latencies.begin(), latencies.end());
 
   // Waiting for a key: CPU used over idle_s seconds.
-  const long ticks0 = cpu_ticks(pid);
+  const long ticks0 = bench::cpu_ticks(pid);
   sleep(static_cast<unsigned>(idle_s));
-  const long ticks1 = cpu_ticks(pid);
+  const long ticks1 = bench::cpu_ticks(pid);
   const double cpu_pct = 100.0 * static_cast<double>(ticks1 - ticks0) / sysconf(_SC_CLK_TCK) / idle_s;
-  const long rss = rss_kb(pid);
+  const long rss = bench::rss_kb(pid);
 
   (void)!write(fd, "\033", 1);
   drain(fd, 300);

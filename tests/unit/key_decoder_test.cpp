@@ -74,16 +74,25 @@ TEST(KeyDecoder, UnfinishedSequenceWaitsUntilInputIsIdle) {
   EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{27}));
 }
 
-// The terminal's open file is shared with the shell and with whatever runs after the
-// program: reading keys must not leave it non-blocking, nor block while no key waits.
-TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
-  testing_support::PtyPair pty;
+namespace {
+// The pty's terminal end, in raw mode as the program sets it; -1 if it cannot be opened.
+int open_raw(const testing_support::PtyPair& pty) {
   const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(tty, 0);
+  if (tty < 0) return -1;
   termios raw{};
   tcgetattr(tty, &raw);
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
+  return tty;
+}
+}  // namespace
+
+// The terminal's open file is shared with the shell and with whatever runs after the
+// program: reading keys must not leave it non-blocking, nor block while no key waits.
+TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
+  testing_support::PtyPair pty;
+  const int tty = open_raw(pty);
+  ASSERT_GE(tty, 0);
   const int flags = fcntl(tty, F_GETFL);
   platform::RealClock clock;
   struct : platform::Display {
@@ -107,12 +116,8 @@ TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
 // again, a wait must not sleep past it (the terminal has nothing more to say).
 TEST(TerminalKeyboard, AKeyHeldBackWhileTheScreenDidNotFitIsDueAtOnceWhenItFits) {
   testing_support::PtyPair pty;
-  const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
+  const int tty = open_raw(pty);
   ASSERT_GE(tty, 0);
-  termios raw{};
-  tcgetattr(tty, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(tty, TCSANOW, &raw);
   platform::RealClock clock;
   struct : platform::Display {
     void present(const platform::Screen&) override {}
