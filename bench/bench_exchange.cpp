@@ -68,8 +68,10 @@ Result run(int64_t gong_busy_us) {
 }  // namespace
 
 int main() {
-  std::printf("225-line store and check at 300 baud; line limit %.3f s (909 bytes x 10 bits)\n", kLineLimitS);
-  std::printf("%-34s %10s %8s %8s %9s\n", "gong's CTS pause after each byte", "exchange", "ratio", "over", "wall");
+  std::printf("225-line store and check at 300 baud; line limit %.3f s (909 bytes x 10 bits)\n",
+              kLineLimitS);
+  std::printf("%-34s %10s %8s %8s %9s\n", "gong's CTS pause after each byte", "exchange", "ratio",
+              "over", "wall");
   const gong_emu::Config defaults;
   for (int64_t busy_us : {defaults.byte_busy_us, int64_t{500}, int64_t{100}, int64_t{0}}) {
     const auto wall0 = std::chrono::steady_clock::now();
@@ -77,11 +79,13 @@ int main() {
     const double wall_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     std::printf("%28lld us%s %9.3f s %8.4f %7.2f %% %6.1f ms%s\n", static_cast<long long>(busy_us),
-                busy_us == defaults.byte_busy_us ? " *" : "  ", r.exchange_s, r.exchange_s / kLineLimitS,
-                100.0 * (r.exchange_s / kLineLimitS - 1), wall_ms, r.ok ? "" : "  (exchange FAILED)");
+                busy_us == defaults.byte_busy_us ? " *" : "  ", r.exchange_s,
+                r.exchange_s / kLineLimitS, 100.0 * (r.exchange_s / kLineLimitS - 1), wall_ms,
+                r.ok ? "" : "  (exchange FAILED)");
   }
-  std::printf("* the emulator's default; the rest of the time above the limit is the 200 ms wait\n"
-              "  and the gong's %lld us before its answer\n",
-              static_cast<long long>(defaults.answer_delay_us));
+  std::printf(
+      "* the emulator's default; the rest of the time above the limit is the 200 ms wait\n"
+      "  and the gong's %lld us before its answer\n",
+      static_cast<long long>(defaults.answer_delay_us));
   return 0;
 }

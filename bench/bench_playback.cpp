@@ -69,7 +69,6 @@ std::string keys_for(const Line& line) {
   return k;
 }
 
-
 // The program on a pseudo-terminal, its output read all the time so it never blocks.
 class Program {
  public:
@@ -78,7 +77,8 @@ class Program {
     pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
-      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"}) setenv(v, "none", 1);
+      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
+        setenv(v, "none", 1);
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       execl(bin.c_str(), bin.c_str(), nullptr);
       _exit(127);
@@ -105,7 +105,10 @@ class Program {
   void send(const std::string& s) {
     for (size_t off = 0; off < s.size();) {
       const ssize_t w = write(fd_, s.data() + off, std::min<size_t>(s.size() - off, 256));
-      if (w > 0) off += static_cast<size_t>(w); else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (w > 0)
+        off += static_cast<size_t>(w);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   bool wait_for(const std::string& text, int timeout_ms) {
@@ -130,7 +133,8 @@ class Program {
   double wait_exit(int timeout_s) {
     const auto t0 = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - t0).count() < timeout_s) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return std::chrono::duration<double>(Clock::now() - t0).count();
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+        return std::chrono::duration<double>(Clock::now() - t0).count();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid_, SIGKILL);
@@ -214,7 +218,8 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     t0 = bench::cpu_ticks(p.pid());
     p.send("\033OQ");  // F2
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(play_ms * 1000)));
-    play_cpu = 100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
+    play_cpu =
+        100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     p.send("\033");
     exit_s = p.wait_exit(120);
@@ -234,15 +239,16 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   fs::remove_all(dir);
 
   const auto got = tone_runs::runs(samples);
-  std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n", backend.c_str(), r_ges,
-              lines, want.size(), got.size(), play_ms / 1000);
+  std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n",
+              backend.c_str(), r_ges, lines, want.size(), got.size(), play_ms / 1000);
   if (got.size() != want.size() || got.empty()) return 1;
   std::vector<double> errors;
   double last_error = 0, worst_hz = 0, worst_hz_long = 0;  // all tones; tones of 100 ms or more
   int exact_waves = 0;
   const double ref_ms = got[0].start * 1000.0 / kRate;
   for (size_t i = 0; i < got.size(); ++i) {
-    for (const auto& [sample, wanted] : {std::pair{got[i].start, want[i].start_ms}, {got[i].end, want[i].end_ms}}) {
+    for (const auto& [sample, wanted] :
+         {std::pair{got[i].start, want[i].start_ms}, {got[i].end, want[i].end_ms}}) {
       const double err = (sample * 1000.0 / kRate - ref_ms) - (wanted - want[0].start_ms);
       errors.push_back(std::fabs(err));
       last_error = err;
@@ -254,15 +260,21 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   }
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within 1 ms)\n",
-              sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size());
+  std::printf(
+      "  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within 1 "
+      "ms)\n",
+      sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size());
   // A fit over the sign changes of a 10 ms tone is only as good as their whole-sample
   // positions allow; the sample-exact comparison is the sharper test.
-  std::printf("  frequency: %d of %zu tones sample for sample the square wave of the truncated Hz value;\n"
-              "             fitted from the sign changes: worst %.3f Hz off, %.3f Hz for tones of 100 ms or more\n",
-              exact_waves, got.size(), worst_hz, worst_hz_long);
-  std::printf("  CPU: %.2f %% of one core while playing (goal < 2 %%), %.2f %% idle in the editor; exit after ESC %.2f s\n",
-              play_cpu, idle_cpu, exit_s);
+  std::printf(
+      "  frequency: %d of %zu tones sample for sample the square wave of the truncated Hz value;\n"
+      "             fitted from the sign changes: worst %.3f Hz off, %.3f Hz for tones of 100 ms "
+      "or more\n",
+      exact_waves, got.size(), worst_hz, worst_hz_long);
+  std::printf(
+      "  CPU: %.2f %% of one core while playing (goal < 2 %%), %.2f %% idle in the editor; exit "
+      "after ESC %.2f s\n",
+      play_cpu, idle_cpu, exit_s);
   return 0;
 }
 
@@ -300,10 +312,12 @@ int run_on_clock(int r_ges, int lines) {
   for (const auto& line : melody) want_ms += (3.0 + model::zeit[line.length]) * r_ges;
   auto late = speaker.late_us;
   std::sort(late.begin(), late.end());
-  std::printf("clock, tempo %d, %d lines: %zu changes asked for; the whole took %.3f ms, the formula %.0f ms\n", r_ges,
-              lines, late.size(), took_ms, want_ms);
-  std::printf("  lateness of the calls: median %.0f us, 99th %.0f us, worst %.0f us\n", late[late.size() / 2],
-              late[late.size() * 99 / 100], late.back());
+  std::printf(
+      "clock, tempo %d, %d lines: %zu changes asked for; the whole took %.3f ms, the formula %.0f "
+      "ms\n",
+      r_ges, lines, late.size(), took_ms, want_ms);
+  std::printf("  lateness of the calls: median %.0f us, 99th %.0f us, worst %.0f us\n",
+              late[late.size() / 2], late[late.size() * 99 / 100], late.back());
   return 0;
 }
 
@@ -321,6 +335,7 @@ int main(int argc, char** argv) {
   const int lines = argc > 4 ? std::atoi(argv[4]) : 225;
   int status = 0;
   for (const auto& b : backends)
-    for (int t : tempos) status |= b == "clock" ? run_on_clock(t, lines) : run(argv[1], b, t, lines);
+    for (int t : tempos)
+      status |= b == "clock" ? run_on_clock(t, lines) : run(argv[1], b, t, lines);
   return status;
 }

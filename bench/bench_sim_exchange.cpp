@@ -67,10 +67,13 @@ int main(int argc, char** argv) {
   const double wall = static_cast<double>(clock.now_us() - t0) / 1e6;
   const double cpu = cpu_seconds() - cpu0;
   const gong_emu::Config c;
-  const double limit = static_cast<double>(block.size() + received) * 10.0 / 300.0 +
-                       static_cast<double>((block.size() - 1) * c.byte_busy_us + c.answer_delay_us) / 1e6;
+  const double limit =
+      static_cast<double>(block.size() + received) * 10.0 / 300.0 +
+      static_cast<double>((block.size() - 1) * c.byte_busy_us + c.answer_delay_us) / 1e6;
   std::printf("%d lines: %zu bytes sent, %zu received\n", lines, block.size(), received);
-  std::printf("wall %.3f s, line limit %.3f s (10 bits per byte at 300 baud, gong pauses), cpu %.3f s (%.2f %%)\n",
-              wall, limit, cpu, 100.0 * cpu / wall);
+  std::printf(
+      "wall %.3f s, line limit %.3f s (10 bits per byte at 300 baud, gong pauses), cpu %.3f s "
+      "(%.2f %%)\n",
+      wall, limit, cpu, 100.0 * cpu / wall);
   return 0;
 }

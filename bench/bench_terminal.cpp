@@ -49,7 +49,6 @@ void drain(int fd, int quiet_ms) {
   }
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +64,8 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("TUERGONG_SOUND", "none", 1);
-    for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"}) setenv(v, "none", 1);
+    for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
+      setenv(v, "none", 1);
     execl(argv[1], argv[1], nullptr);
     _exit(127);
   }
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   const long ticks0 = bench::cpu_ticks(pid);
   sleep(static_cast<unsigned>(idle_s));
   const long ticks1 = bench::cpu_ticks(pid);
-  const double cpu_pct = 100.0 * static_cast<double>(ticks1 - ticks0) / sysconf(_SC_CLK_TCK) / idle_s;
+  const double cpu_pct =
+      100.0 * static_cast<double>(ticks1 - ticks0) / sysconf(_SC_CLK_TCK) / idle_s;
   const long rss = bench::rss_kb(pid);
 
   (void)!write(fd, "\033", 1);
@@ -109,8 +110,10 @@ int main(int argc, char** argv) {
   std::printf("start to title screen: %.1f ms (goal < 50 ms)\n", start_ms);
   if (!latencies.empty())
     std::printf("key to screen: median %.3f ms, 95th %.3f ms over %zu keys (goal median < 2 ms)\n",
-                latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100], latencies.size());
-  std::printf("CPU while waiting for a key: %.2f %% of one core over %d s (goal < 0.5 %%)\n", cpu_pct, idle_s);
+                latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100],
+                latencies.size());
+  std::printf("CPU while waiting for a key: %.2f %% of one core over %d s (goal < 0.5 %%)\n",
+              cpu_pct, idle_s);
   std::printf("resident memory: %ld kB (goal < 10 MB)\n", rss);
   return 0;
 }

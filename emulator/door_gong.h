@@ -37,7 +37,7 @@
 namespace gong_emu {
 
 inline constexpr int kSlots = 32;
-inline constexpr size_t kMaxLines = 254;  // what a store block of the editor can carry
+inline constexpr size_t kMaxLines = 254;      // what a store block of the editor can carry
 inline constexpr size_t kMaxOverlong = 4096;  // far more than any receiver takes
 inline constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
@@ -60,12 +60,12 @@ Melody factory_melody();
 // wire; the slot always keeps what was stored. Applied to every answer in this order:
 // no_line, line_change, tempo, out_of_range, overlong_bytes, then set_bytes.
 struct Misbehaviour {
-  bool withhold_cts = false;   // never grants the PC a byte: CTS stays off
-  bool never_answer = false;   // stores, but sends nothing back
-  int line_change = 0;         // -1: the answer lacks the last line; +1: the last line twice
+  bool withhold_cts = false;     // never grants the PC a byte: CTS stays off
+  bool never_answer = false;     // stores, but sends nothing back
+  int line_change = 0;           // -1: the answer lacks the last line; +1: the last line twice
   std::optional<uint8_t> tempo;  // answer with this tempo instead of the stored one
-  bool no_line = false;        // answer only tempo, FF, 1F
-  bool out_of_range = false;   // every note + 37 (above 36), every length + 10 (above 9)
+  bool no_line = false;          // answer only tempo, FF, 1F
+  bool out_of_range = false;     // every note + 37 (above 36), every length + 10 (above 9)
   // Overlong answer: this many bytes of tempo and lines (repeated as needed) and never an
   // FF; then silence. 0 = off; at most kMaxOverlong.
   size_t overlong_bytes = 0;
@@ -77,10 +77,10 @@ struct Misbehaviour {
 };
 
 struct Config {
-  uint8_t switches = 0;                // slot = switches & 0x1F (switch 1 is bit 0)
-  int64_t byte_busy_us = 500;          // CTS off this long after each received byte
-  int64_t answer_delay_us = 20'000;    // last byte of a block or request to the answer
-  int64_t block_gap_us = 1'000'000;    // a longer pause inside a block abandons it
+  uint8_t switches = 0;              // slot = switches & 0x1F (switch 1 is bit 0)
+  int64_t byte_busy_us = 500;        // CTS off this long after each received byte
+  int64_t answer_delay_us = 20'000;  // last byte of a block or request to the answer
+  int64_t block_gap_us = 1'000'000;  // a longer pause inside a block abandons it
   Misbehaviour misbehave;
 };
 

@@ -63,7 +63,8 @@ struct Aufruf {
 
 Aufruf lies_aufruf(int argc, char** argv) {
   Aufruf a;
-  static constexpr std::string_view kMitWert[] = {"slot", "switches", "tempo", "overlong", "set", "busy-us", "delay-us"};
+  static constexpr std::string_view kMitWert[] = {"slot", "switches", "tempo",   "overlong",
+                                                  "set",  "busy-us",  "delay-us"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -75,8 +76,10 @@ Aufruf lies_aufruf(int argc, char** argv) {
       continue;
     }
     if (arg == "--device") {
-      if (i + 1 >= argc) a.fehler = "--device braucht einen Pfad";
-      else a.device = argv[++i];
+      if (i + 1 >= argc)
+        a.fehler = "--device braucht einen Pfad";
+      else
+        a.device = argv[++i];
       continue;
     }
     if (arg.rfind("--device=", 0) == 0) {
@@ -110,9 +113,11 @@ class Bericht {
   void melden() {
     const auto& rx = gong_.received();
     const bool gespeichert = gong_.blocks_stored() > gespeichert_;
-    const bool anfrage = rx.size() >= rx_ + 4 && std::memcmp(&rx[rx.size() - 4], "\xAA\x55\x03\xC0", 4) == 0;
+    const bool anfrage =
+        rx.size() >= rx_ + 4 && std::memcmp(&rx[rx.size() - 4], "\xAA\x55\x03\xC0", 4) == 0;
     if (gespeichert || anfrage) {
-      std::printf("empfangen: %s, %zu Bytes\n", gespeichert ? "Speicherblock" : "Leseanfrage", rx.size() - rx_);
+      std::printf("empfangen: %s, %zu Bytes\n", gespeichert ? "Speicherblock" : "Leseanfrage",
+                  rx.size() - rx_);
       hex_zeilen(rx, rx_);
       rx_ = rx.size();
     }
@@ -164,7 +169,8 @@ int main(int argc, char** argv) {
   const auto unbekannt = gong_emu::apply_options(aufruf.einstellungen, config);
   if (!aufruf.fehler.empty() || !unbekannt.empty()) {
     std::fprintf(stderr, "tuergong-emu: %s\n\n",
-                 !aufruf.fehler.empty() ? aufruf.fehler.c_str() : ("unbekannte Einstellung: " + unbekannt.front()).c_str());
+                 !aufruf.fehler.empty() ? aufruf.fehler.c_str()
+                                        : ("unbekannte Einstellung: " + unbekannt.front()).c_str());
     usage(stderr);
     return 2;
   }
@@ -185,7 +191,8 @@ int main(int argc, char** argv) {
   if (aufruf.pty) {
     const int master = platform::serial::open_pty_master(name);
     if (master < 0) {
-      std::fprintf(stderr, "tuergong-emu: kein Pseudo-Terminal zu bekommen: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "tuergong-emu: kein Pseudo-Terminal zu bekommen: %s\n",
+                   std::strerror(errno));
       return 1;
     }
     // The emulator keeps the slave open itself, so that the editor may come and go

@@ -29,19 +29,29 @@ bool apply_item(std::string_view item, Config& c) {
   Misbehaviour& m = c.misbehave;
   const size_t eq = item.find('=');
   const std::string_view key = item.substr(0, eq);
-  const std::string_view value = eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
+  const std::string_view value =
+      eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
   const bool flag = eq == std::string_view::npos;
 
   if (flag) {
-    if (key == "withhold-cts") m.withhold_cts = true;
-    else if (key == "never-answer") m.never_answer = true;
-    else if (key == "no-line") m.no_line = true;
-    else if (key == "drop-line") m.line_change = -1;
-    else if (key == "add-line") m.line_change = +1;
-    else if (key == "out-of-range") m.out_of_range = true;
-    else if (key == "ff-tempo") m.set_bytes.push_back({0, 0xFF});
-    else if (key == "ff-length") m.set_bytes.push_back({2, 0xFF});
-    else return false;
+    if (key == "withhold-cts")
+      m.withhold_cts = true;
+    else if (key == "never-answer")
+      m.never_answer = true;
+    else if (key == "no-line")
+      m.no_line = true;
+    else if (key == "drop-line")
+      m.line_change = -1;
+    else if (key == "add-line")
+      m.line_change = +1;
+    else if (key == "out-of-range")
+      m.out_of_range = true;
+    else if (key == "ff-tempo")
+      m.set_bytes.push_back({0, 0xFF});
+    else if (key == "ff-length")
+      m.set_bytes.push_back({2, 0xFF});
+    else
+      return false;
     return true;
   }
   if (key == "set") {
@@ -61,11 +71,16 @@ bool apply_item(std::string_view item, Config& c) {
   }
   const auto v = number(value);
   if (!v || *v < 0) return false;
-  if (key == "switches" && *v < kSlots) c.switches = static_cast<uint8_t>(*v);
-  else if (key == "busy-us") c.byte_busy_us = *v;
-  else if (key == "delay-us") c.answer_delay_us = *v;
-  else if (key == "overlong" && *v <= static_cast<long long>(kMaxOverlong)) m.overlong_bytes = static_cast<size_t>(*v);
-  else return false;
+  if (key == "switches" && *v < kSlots)
+    c.switches = static_cast<uint8_t>(*v);
+  else if (key == "busy-us")
+    c.byte_busy_us = *v;
+  else if (key == "delay-us")
+    c.answer_delay_us = *v;
+  else if (key == "overlong" && *v <= static_cast<long long>(kMaxOverlong))
+    m.overlong_bytes = static_cast<size_t>(*v);
+  else
+    return false;
   return true;
 }
 

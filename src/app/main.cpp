@@ -6,8 +6,8 @@
 
 #include "platform/clock/real_clock.h"
 #include "platform/console/terminal_display.h"
-#include "platform/disk/drives.h"
 #include "platform/console/terminal_signals.h"
+#include "platform/disk/drives.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound/select.h"

@@ -8,12 +8,12 @@
 
 namespace browser {
 
-inline constexpr int kPlaetze = 1000;         // slots of each name list
-inline constexpr int kNamePlatz = 16;         // characters of a slot, terminating zero included
-inline constexpr int16_t kZuViele = 995;      // a last index from here on is too many entries
-inline constexpr int kZeilen = 22;            // rows of the list column
-inline constexpr size_t kPfadGrenze = 60;     // a directory path this long is refused
-inline constexpr size_t kWurzelLaenge = 3;    // "C:\"
+inline constexpr int kPlaetze = 1000;       // slots of each name list
+inline constexpr int kNamePlatz = 16;       // characters of a slot, terminating zero included
+inline constexpr int16_t kZuViele = 995;    // a last index from here on is too many entries
+inline constexpr int kZeilen = 22;          // rows of the list column
+inline constexpr size_t kPfadGrenze = 60;   // a directory path this long is refused
+inline constexpr size_t kWurzelLaenge = 3;  // "C:\"
 
 using Name = std::array<char, kNamePlatz>;
 
@@ -38,14 +38,14 @@ struct Browser {
   uint8_t zus = kNichts;
   uint8_t zus1 = 0;
 
-  model::FixedString<80> rest1;   // rest as it was on entry
+  model::FixedString<80> rest1;  // rest as it was on entry
   // Directory shown: "C:\" or "C:\LIEDER". It grows with the host's current directory,
   // which can be deeper than DOS allows, so that the limit takes off one name at a time.
   std::string path;
-  model::FixedString<100> p_such; // search pattern
-  model::FixedString<100> pfad;   // full path of the selected entry
-  model::FixedString<20> lau;     // current drive letter
-  model::FixedString<20> lauf;    // lau and ":"
+  model::FixedString<100> p_such;  // search pattern
+  model::FixedString<100> pfad;    // full path of the selected entry
+  model::FixedString<20> lau;      // current drive letter
+  model::FixedString<20> lauf;     // lau and ":"
 
   int eintraege() const { return merkver_zae + merkdat_zae + 2; }
   bool ist_verzeichnis(int k) const { return k <= merkver_zae; }

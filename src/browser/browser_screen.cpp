@@ -167,7 +167,8 @@ void too_many_screen(const char* root) {
 
 void path_too_long_screen(const char* path) {
   message_screen();
-  text(7, "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n          Der Pfad ist für dieses Programm zu lang !!!! ");
+  text(7,
+       "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n          Der Pfad ist für dieses Programm zu lang !!!! ");
   text(12, "\r\n\n\n      Er wurde gleich automatisch etwas kürzer gemacht mit:");
   textcolor(14);
   cprintf("\r\n\n\n      %s", path);

@@ -93,11 +93,16 @@ Schritt choose(Browser& b) {
 
 Schritt on_return(Browser& b) {
   switch (b.zus) {
-    case kDatei: return choose(b);
+    case kDatei:
+      return choose(b);
     case kVerzeichnis:
-      if (b.zus1 == kHinein) enter(b); else go_up(b);
+      if (b.zus1 == kHinein)
+        enter(b);
+      else
+        go_up(b);
       return Schritt::listing;
-    default: return Schritt::refresh;  // an empty directory: nothing to do
+    default:
+      return Schritt::refresh;  // an empty directory: nothing to do
   }
 }
 
@@ -149,13 +154,18 @@ std::string l_datei() {
         start_step(b);
         next = Schritt::listing;
         break;
-      case Schritt::listing: next = listing_pass(b); break;
-      case Schritt::refresh: next = status_refresh(b); break;
+      case Schritt::listing:
+        next = listing_pass(b);
+        break;
+      case Schritt::refresh:
+        next = status_refresh(b);
+        break;
       case Schritt::cancelled:
         b.pfad.clear();
         rest = b.rest1.view();
         return "";
-      case Schritt::chosen: return b.pfad.str();
+      case Schritt::chosen:
+        return b.pfad.str();
     }
   }
 }

@@ -187,19 +187,44 @@ void slower() {
 
 uint8_t extended_key(uint8_t code) {
   switch (code) {
-    case scan::Up: pitch(+1); return 0;
-    case scan::Down: pitch(-1); return 0;
-    case scan::Right: length_shorter(); return 0;
-    case scan::Left: length_longer(); return 0;
-    case scan::PgDn: next_line(); return 0;
-    case scan::PgUp: previous_line(); return 0;
-    case scan::Ins: insert_line(); return 0;
-    case scan::Del: delete_line(); return 0;
-    case scan::F2: playback::anho(); return 2;
-    case scan::F3: files::abspeichern(); return 2;
-    case scan::F4: files::laden(); return 2;
-    case scan::F5: return gong::gong_menu();
-    default: refusal_beep(); return 0;
+    case scan::Up:
+      pitch(+1);
+      return 0;
+    case scan::Down:
+      pitch(-1);
+      return 0;
+    case scan::Right:
+      length_shorter();
+      return 0;
+    case scan::Left:
+      length_longer();
+      return 0;
+    case scan::PgDn:
+      next_line();
+      return 0;
+    case scan::PgUp:
+      previous_line();
+      return 0;
+    case scan::Ins:
+      insert_line();
+      return 0;
+    case scan::Del:
+      delete_line();
+      return 0;
+    case scan::F2:
+      playback::anho();
+      return 2;
+    case scan::F3:
+      files::abspeichern();
+      return 2;
+    case scan::F4:
+      files::laden();
+      return 2;
+    case scan::F5:
+      return gong::gong_menu();
+    default:
+      refusal_beep();
+      return 0;
   }
 }
 
@@ -212,13 +237,30 @@ uint8_t eingabe() {
     return extended_key(ii);
   }
   switch (ii) {
-    case 13: append_line(); return 0;
-    case 'V': case 'v': dotted_toggle(); return 0;
-    case 'P': case 'p': pause_toggle(); return 0;
-    case 'S': case 's': faster(); return 0;
-    case 'L': case 'l': slower(); return 0;
-    case 27: return 1;
-    default: refusal_beep(); return 0;
+    case 13:
+      append_line();
+      return 0;
+    case 'V':
+    case 'v':
+      dotted_toggle();
+      return 0;
+    case 'P':
+    case 'p':
+      pause_toggle();
+      return 0;
+    case 'S':
+    case 's':
+      faster();
+      return 0;
+    case 'L':
+    case 'l':
+      slower();
+      return 0;
+    case 27:
+      return 1;
+    default:
+      refusal_beep();
+      return 0;
   }
 }
 

@@ -36,7 +36,8 @@ void laden() {
   ergebnis = browser::l_datei();
   if (ergebnis.empty()) return;
   switch (melodie_laden(ergebnis.c_str())) {
-    case LoadResult::ok: return;
+    case LoadResult::ok:
+      return;
     case LoadResult::open_failed:
       load_error_screen("Es ist ein Fehler beim Öffnen der Datei aufgetreten!");
       break;

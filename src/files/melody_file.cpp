@@ -11,11 +11,11 @@ namespace {
 
 using model::kZmaxGrenze;
 
-constexpr size_t kKopf = 6;                                // z, zmax, r_ges
+constexpr size_t kKopf = 6;  // z, zmax, r_ges
 constexpr size_t kGroessteDatei = kKopf + 2 * (kZmaxGrenze + 1);
 constexpr int kHoechsteNote = 36;
 constexpr int kHoechsteLaenge = 9;
-constexpr int kHoechstesTempo = 255;                       // every tempo byte of the gong
+constexpr int kHoechstesTempo = 255;  // every tempo byte of the gong
 
 int16_t wort(std::span<const uint8_t> b, size_t at) {
   return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
@@ -63,8 +63,9 @@ LoadResult melodie_laden(const char* path) {
   const int n = dos::read(handle, buf.data(), static_cast<unsigned>(buf.size()));
   dos::close(handle);
   if (n < 0) return LoadResult::invalid;
-  return melodie_uebernehmen(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n))) ? LoadResult::ok
-                                                                                           : LoadResult::invalid;
+  return melodie_uebernehmen(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)))
+             ? LoadResult::ok
+             : LoadResult::invalid;
 }
 
 std::vector<uint8_t> melodie_bild() {
@@ -84,8 +85,9 @@ bool melodie_schreiben(int handle) {
   if (model::zmax < 0 || model::zmax > kZmaxGrenze) return false;
   const auto lines = static_cast<unsigned>(model::zmax) + 1;
   const auto z = bytes_of(model::z), zmax = bytes_of(model::zmax), r_ges = bytes_of(model::r_ges);
-  return write_all(handle, z.data(), 2) && write_all(handle, zmax.data(), 2) && write_all(handle, r_ges.data(), 2) &&
-         write_all(handle, model::no.data(), lines) && write_all(handle, model::la.data(), lines);
+  return write_all(handle, z.data(), 2) && write_all(handle, zmax.data(), 2) &&
+         write_all(handle, r_ges.data(), 2) && write_all(handle, model::no.data(), lines) &&
+         write_all(handle, model::la.data(), lines);
 }
 
 }  // namespace files

@@ -148,7 +148,8 @@ std::string name_entry() {
     uint8_t c = getch();
     if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
     if (is_name_char(c)) {
-      if (static_cast<int>(name.size()) == kNameLaenge) name.pop_back();  // the cursor rests on the seventh
+      if (static_cast<int>(name.size()) == kNameLaenge)
+        name.pop_back();  // the cursor rests on the seventh
       putch(c);
       name += static_cast<char>(c);
       if (static_cast<int>(name.size()) == kNameLaenge) gotoxy(kFeldAnfang + kNameLaenge - 1, 1);

@@ -12,7 +12,7 @@ using Puffer = std::array<uint8_t, kPuffer>;
 
 inline constexpr uint8_t kStart1 = 0xAA, kStart2 = 0x55, kStart3 = 0x03;
 inline constexpr uint8_t kLeseanfrage = 0xC0;  // in the tempo's place of the read request
-inline constexpr uint8_t kEnde = 0xFF;         // end marker: the note byte of the slot behind the melody
+inline constexpr uint8_t kEnde = 0xFF;  // end marker: the note byte of the slot behind the melody
 
 // Builds the store block in txdat. Writes the end marker 0xFF into no[zmax + 1] and
 // la[zmax + 1] of the melody store, which stays there afterwards.

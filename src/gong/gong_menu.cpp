@@ -143,7 +143,8 @@ uint8_t gong_menu() {
         portkasten(adr, aa);
         continue;
       }
-      if ((taste == scan::F1 || taste == scan::F2) && aa) return uebertragung(adr, taste == scan::F1 ? 0 : 1);
+      if ((taste == scan::F1 || taste == scan::F2) && aa)
+        return uebertragung(adr, taste == scan::F1 ? 0 : 1);
     }
     refusal_beep();
   }

@@ -12,7 +12,8 @@ namespace {
 constexpr int kGelb = 14, kRot = 4;
 
 // Clears the area; the headline in yellow, then the further texts in `farbe`.
-void meldung(std::string_view kopf, std::initializer_list<std::string_view> weitere, int farbe = kRot) {
+void meldung(std::string_view kopf, std::initializer_list<std::string_view> weitere,
+             int farbe = kRot) {
   window(1, 18, 80, 25);
   textbackground(3);
   clrscr();
@@ -22,17 +23,21 @@ void meldung(std::string_view kopf, std::initializer_list<std::string_view> weit
   for (auto t : weitere) cputs(t);
 }
 
-constexpr std::string_view kHex1 = "\r\n                Man muß in dem schwarzen Fenster laufend HEX-Daten in";
+constexpr std::string_view kHex1 =
+    "\r\n                Man muß in dem schwarzen Fenster laufend HEX-Daten in";
 constexpr std::string_view kHex2 = "\r\n                Bewegung sehen!";
-constexpr std::string_view kHex3 = "\r\n                Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!";
+constexpr std::string_view kHex3 =
+    "\r\n                Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!";
 constexpr std::string_view kHex4 = "\r\n                Dann muß man Abbrechen mit ESC!";
 constexpr std::string_view kLeer = "\r\n                ";
-constexpr std::string_view kEsc = "\r\n                Man muß das Unter-Programm abbrechen mit ESC!";
+constexpr std::string_view kEsc =
+    "\r\n                Man muß das Unter-Programm abbrechen mit ESC!";
 }  // namespace
 
 void meldung_senden_speichern() {
   meldung("  \r                SENDEN!",
-          {"\r\n                Es werden Daten ausgesendet und im Gong abgespeichert.", kHex1, kHex2, kHex3, kHex4});
+          {"\r\n                Es werden Daten ausgesendet und im Gong abgespeichert.", kHex1,
+           kHex2, kHex3, kHex4});
 }
 
 void meldung_senden_lesen() {
@@ -43,7 +48,8 @@ void meldung_senden_lesen() {
 
 void meldung_empfangen_vergleich() {
   meldung("  \r                EMPFANGEN!",
-          {"\r\n                Es werden Daten empfangen zum Vergleichen.", kHex1, kHex2, kHex3, kHex4});
+          {"\r\n                Es werden Daten empfangen zum Vergleichen.", kHex1, kHex2, kHex3,
+           kHex4});
 }
 
 void meldung_empfangen_lesen() {
@@ -73,9 +79,10 @@ void meldung_uebernommen() {
 }
 
 void meldung_unbrauchbar() {
-  meldung("  \r                Der Gong hat eine unbrauchbare Melodie gesendet!",
-          {kLeer, "\r\n                Die Melodie im Programm bleibt, wie sie war.",
-           "\r\n                Bitte die Schalter am Gong prüfen und neu versuchen.", kLeer, kEsc});
+  meldung(
+      "  \r                Der Gong hat eine unbrauchbare Melodie gesendet!",
+      {kLeer, "\r\n                Die Melodie im Programm bleibt, wie sie war.",
+       "\r\n                Bitte die Schalter am Gong prüfen und neu versuchen.", kLeer, kEsc});
 }
 
 void meldung_geraetefehler(const char* was) {

@@ -20,10 +20,10 @@ constexpr int kHellrot = 12, kHellgruen = 10;
 
 // How a pass or a wait in it ended.
 enum class Ende {
-  fertig,    // the pass is complete
-  voll,      // rxdat is full and the answer has not ended
-  abbruch,   // ESC
-  geraet,    // the port failed
+  fertig,   // the pass is complete
+  voll,     // rxdat is full and the answer has not ended
+  abbruch,  // ESC
+  geraet,   // the port failed
 };
 
 // A key stops the exchange: ESC ends it, any other code beeps and the next is awaited.
@@ -124,7 +124,8 @@ uint8_t speichern_und_pruefen(uint16_t adr) {
   speicherblock(txdat);
   delay(200);
   hexfeld(kHellrot);
-  if (const Ende e = geprueft(adr, sendegang(adr, txdat, false)); e != Ende::fertig) return abgebrochen(adr, e);
+  if (const Ende e = geprueft(adr, sendegang(adr, txdat, false)); e != Ende::fertig)
+    return abgebrochen(adr, e);
 
   meldung_empfangen_vergleich();
   rxdat[0] = kStart1;
@@ -151,7 +152,8 @@ uint8_t nur_lesen(uint16_t adr) {
   leseanfrage(txdat);
   delay(200);
   hexfeld(kHellrot);
-  if (const Ende e = geprueft(adr, sendegang(adr, txdat, true)); e != Ende::fertig) return abgebrochen(adr, e);
+  if (const Ende e = geprueft(adr, sendegang(adr, txdat, true)); e != Ende::fertig)
+    return abgebrochen(adr, e);
 
   meldung_empfangen_lesen();
   int index = 0;

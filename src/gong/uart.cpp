@@ -16,7 +16,8 @@ using platform::serial::outportb;
 
 constexpr uint16_t kBiosSegment = 0x40;
 // Register offsets from the base address.
-constexpr uint16_t kData = 0, kLineControl = 3, kModemControl = 4, kLineStatus = 5, kModemStatus = 6;
+constexpr uint16_t kData = 0, kLineControl = 3, kModemControl = 4, kLineStatus = 5,
+                   kModemStatus = 6;
 constexpr uint8_t kDataReady = 0x01, kTransmitterIdle = 0x60, kCts = 0x10;
 constexpr uint8_t kDlabOn = 0x80, kFormat8N1 = 0x03, kRtsOn = 0x02, kRtsOff = 0x00;
 constexpr uint16_t kDivisor300 = 0x0180;
@@ -34,7 +35,8 @@ uint8_t com_init(uint16_t adr) {
   outport(adr + kData, kDivisor300);
   outportb(adr + kLineControl, 0x00);
   outportb(adr + kLineControl, kFormat8N1);
-  for (int dropped = 0; dropped < kMaxDropped && (inportb(adr + kLineStatus) & kDataReady); ++dropped)
+  for (int dropped = 0; dropped < kMaxDropped && (inportb(adr + kLineStatus) & kDataReady);
+       ++dropped)
     inportb(adr + kData);
   outportb(adr + kModemControl, kRtsOn);
   return inportb(adr + kLineStatus);

@@ -10,11 +10,11 @@ namespace gong {
 // no error.
 inline constexpr uint8_t kInitOk = 0x60;
 
-uint16_t com_adr(uint8_t co);      // co '1' to '4'; 0 when the PC has no such port
-uint8_t com_init(uint16_t adr);    // the line status after set-up; kInitOk is good
-bool tx_ready(uint16_t adr);       // CTS set, then transmitter holding and shift register empty
+uint16_t com_adr(uint8_t co);    // co '1' to '4'; 0 when the PC has no such port
+uint8_t com_init(uint16_t adr);  // the line status after set-up; kInitOk is good
+bool tx_ready(uint16_t adr);     // CTS set, then transmitter holding and shift register empty
 void tx_put(uint16_t adr, uint8_t byte);
-bool rx_ready(uint16_t adr);       // a received byte waits
+bool rx_ready(uint16_t adr);  // a received byte waits
 uint8_t rx_get(uint16_t adr);
 void rts_on(uint16_t adr);
 void rts_off(uint16_t adr);

@@ -18,7 +18,10 @@ class FixedString {
     std::memcpy(buf_.data(), s.data(), n);
     buf_[n] = '\0';
   }
-  FixedString& operator=(std::string_view s) { assign(s); return *this; }
+  FixedString& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
   void clear() { buf_[0] = '\0'; }
   bool empty() const { return buf_[0] == '\0'; }
   const char* c_str() const { return buf_.data(); }

@@ -27,7 +27,9 @@ void present() {
 }
 }  // namespace
 
-void window(int left, int top, int right, int bottom) { sys().screen.window(left, top, right, bottom); }
+void window(int left, int top, int right, int bottom) {
+  sys().screen.window(left, top, right, bottom);
+}
 void clrscr() { sys().screen.clrscr(); }
 void gotoxy(int x, int y) { sys().screen.gotoxy(x, y); }
 void textcolor(int colour) { sys().screen.textcolor(colour); }

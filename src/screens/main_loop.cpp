@@ -17,7 +17,10 @@ int tuergong_main() {
     while (true) {
       Bild1();
       Bild2();
-      if (!rest.empty()) Bild3a(); else Bild3();
+      if (!rest.empty())
+        Bild3a();
+      else
+        Bild3();
       uint8_t code = 0;
       do {
         while (!dos::kbhit()) dos::wait_for_event(platform::kForever);

@@ -42,8 +42,10 @@ void title_screen() {
   text(kBlue, "findet man das Inhalts-Verzeichnis");
   text(kBlue, "\r\n       der schon gespeicherten Lieder.");
   text(kBlue, "  \r\n       Unter Windows stimmen die Tonlängen/Pausen/Geschwindigkeit nicht");
-  text(kBlue, "  \r\n       exakt beim Anhören der Melodie. Besser ist man nutzt das DOS-Betriebs-");
-  text(kBlue, "  \r\n       system.Das Abspeichern der Lieder in den Gong geht auch unter Windows!");
+  text(kBlue,
+       "  \r\n       exakt beim Anhören der Melodie. Besser ist man nutzt das DOS-Betriebs-");
+  text(kBlue,
+       "  \r\n       system.Das Abspeichern der Lieder in den Gong geht auch unter Windows!");
   text(kBlue, "  \r\n       Das Anhören muß auf jeden Fall mit dem eingebauten PC-Speaker gehen!");
   text(kBlack, "\r\n\n       Im Prg. eingestellt");
   text(kRed, "     NOTE                   TONLÄNGE");

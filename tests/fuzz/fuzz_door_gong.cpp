@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const size_t nl = all.find('\n');
-  const std::string_view options = nl == std::string_view::npos ? std::string_view{} : all.substr(0, nl);
+  const std::string_view options =
+      nl == std::string_view::npos ? std::string_view{} : all.substr(0, nl);
   const std::string_view wire = nl == std::string_view::npos ? all : all.substr(nl + 1);
 
   gong_emu::Config config;
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < gong_emu::kSlots; ++i)
     if (gong.slot(i).lines.size() > gong_emu::kMaxLines) std::abort();
   const auto& sent = gong.sent();
-  if (well_behaved && !sent.empty() && (sent.size() < 3 || sent[sent.size() - 2] != 0xFF || sent.back() != 0x1F))
+  if (well_behaved && !sent.empty() &&
+      (sent.size() < 3 || sent[sent.size() - 2] != 0xFF || sent.back() != 0x1F))
     std::abort();
   if (gong.answer_pending()) std::abort();
   return 0;

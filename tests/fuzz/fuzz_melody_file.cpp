@@ -62,7 +62,8 @@ void verify(bool taken, const Snapshot& before, const uint8_t* data, size_t size
   check(model::z >= 0 && model::z <= model::zmax);
   check(model::r_ges >= 0 && model::r_ges <= 255);
   for (int i = 0; i <= model::zmax; ++i) check(model::no[i] <= 36 && model::la[i] <= 9);
-  for (int i = model::zmax + 1; i < model::kZeilenPlatz; ++i) check(model::no[i] == before.no[i] && model::la[i] == before.la[i]);
+  for (int i = model::zmax + 1; i < model::kZeilenPlatz; ++i)
+    check(model::no[i] == before.no[i] && model::la[i] == before.la[i]);
   check(files::melodie_bild() == std::vector<uint8_t>(data, data + size));
 }
 

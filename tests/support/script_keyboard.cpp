@@ -27,7 +27,9 @@ void ScriptKeyboard::type_text(const char* text) {
   for (const char* p = text; *p; ++p) type({static_cast<uint8_t>(*p)});
 }
 
-bool ScriptKeyboard::key_waiting() { return !keys_.empty() && keys_.front().t_us <= clock_.now_us(); }
+bool ScriptKeyboard::key_waiting() {
+  return !keys_.empty() && keys_.front().t_us <= clock_.now_us();
+}
 
 uint8_t ScriptKeyboard::read_key() {
   while (!key_waiting()) clock_.wait(platform::kForever, {});  // throws when the script is over

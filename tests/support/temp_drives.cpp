@@ -28,9 +28,10 @@ TempDrives::~TempDrives() {
   dos::set_disk_faults({});
   std::error_code ec;
   // Write bits back first, so that a read-only directory does not keep its files.
-  for (auto it = fs::recursive_directory_iterator(base_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(base_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(base_, ec);
 }
 
@@ -46,11 +47,15 @@ std::string TempDrives::host(const std::string& rel, char drive) const {
   return rel.empty() ? root(drive) : root(drive) + "/" + rel;
 }
 
-void TempDrives::make_dir(const std::string& rel, char drive) const { fs::create_directories(host(rel, drive)); }
+void TempDrives::make_dir(const std::string& rel, char drive) const {
+  fs::create_directories(host(rel, drive));
+}
 
-void TempDrives::write_file(const std::string& rel, const std::vector<uint8_t>& bytes, char drive) const {
+void TempDrives::write_file(const std::string& rel, const std::vector<uint8_t>& bytes,
+                            char drive) const {
   std::ofstream out(host(rel, drive), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << host(rel, drive);
 }
 
@@ -60,10 +65,13 @@ void TempDrives::write_text(const std::string& rel, const std::string& text, cha
 
 std::vector<uint8_t> TempDrives::read_file(const std::string& rel, char drive) const {
   std::ifstream in(host(rel, drive), std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
-bool TempDrives::exists(const std::string& rel, char drive) const { return fs::exists(host(rel, drive)); }
+bool TempDrives::exists(const std::string& rel, char drive) const {
+  return fs::exists(host(rel, drive));
+}
 
 void TempDrives::set_mode(const std::string& rel, unsigned mode, char drive) const {
   fs::permissions(host(rel, drive), static_cast<fs::perms>(mode), fs::perm_options::replace);
@@ -75,11 +83,14 @@ unsigned TempDrives::mode(const std::string& rel, char drive) const {
 
 std::vector<std::string> TempDrives::list(const std::string& rel, char drive) const {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(host(rel, drive))) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(host(rel, drive)))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-void TempDrives::start_in(const std::string& rel, char drive) const { dos::install_drives(map(), host(rel, drive)); }
+void TempDrives::start_in(const std::string& rel, char drive) const {
+  dos::install_drives(map(), host(rel, drive));
+}
 
 }  // namespace testing_support

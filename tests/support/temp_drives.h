@@ -34,7 +34,8 @@ class TempDrives {
   std::string host(const std::string& rel, char drive = 'C') const;
 
   void make_dir(const std::string& rel, char drive = 'C') const;
-  void write_file(const std::string& rel, const std::vector<uint8_t>& bytes, char drive = 'C') const;
+  void write_file(const std::string& rel, const std::vector<uint8_t>& bytes,
+                  char drive = 'C') const;
   void write_text(const std::string& rel, const std::string& text, char drive = 'C') const;
   std::vector<uint8_t> read_file(const std::string& rel, char drive = 'C') const;
   bool exists(const std::string& rel, char drive = 'C') const;

@@ -25,8 +25,9 @@ std::string TestPlatform::text_at(int col, int row, int len) const {
   const int len = static_cast<int>(platform::cp437::from_utf8(expected).size());
   const std::string actual = text_at(col, row, len);
   if (actual == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "at column " << col << ", row " << row << " the screen shows \""
-                                       << actual << "\", not \"" << expected << "\"";
+  return ::testing::AssertionFailure()
+         << "at column " << col << ", row " << row << " the screen shows \"" << actual
+         << "\", not \"" << expected << "\"";
 }
 
 int TestPlatform::beeps_of_ms(int ms) const {

@@ -38,8 +38,8 @@ inline std::vector<int16_t> samples_of(const uint8_t* p, size_t bytes) {
 // A canonical 44-byte PCM header followed by the data; nullopt if the tags are wrong.
 inline std::optional<Wav> read_wav(const std::string& path) {
   const auto b = file_bytes(path);
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
-      std::memcmp(b.data() + 36, "data", 4) != 0)
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 || std::memcmp(b.data() + 36, "data", 4) != 0)
     return std::nullopt;
   Wav w;
   w.file_size = b.size();
@@ -64,8 +64,8 @@ inline std::vector<int16_t> read_raw(const std::string& path) {
 // One tone: samples [start, end) are all non-zero; a square wave never touches 0.
 struct Run {
   int64_t start = 0, end = 0;
-  int periods = 0;                 // starts of a high half-period (the first sample counts)
-  std::vector<int64_t> edges;      // every change of sign, the start included
+  int periods = 0;             // starts of a high half-period (the first sample counts)
+  std::vector<int64_t> edges;  // every change of sign, the start included
 };
 
 inline std::vector<Run> runs(const std::vector<int16_t>& s) {

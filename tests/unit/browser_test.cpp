@@ -124,7 +124,8 @@ TEST(Browser, SubdirectoryScreenListsDirectoriesUpperThenFilesLower) {
   ASSERT_EQ(want.size(), 4u);
   for (const auto& name : search("C:\\LIEDER\\*.*", dos::FA_ARCH)) want.push_back(lower(name));
   ASSERT_EQ(want.size(), 7u);
-  for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ(list_row(p, static_cast<int>(r)), want[r]) << "row " << r;
+  for (size_t r = 0; r < want.size(); ++r)
+    EXPECT_EQ(list_row(p, static_cast<int>(r)), want[r]) << "row " << r;
   EXPECT_EQ(list_row(p, 7), "");
   EXPECT_TRUE(want[2] == "ALT" || want[3] == "ALT");
   EXPECT_TRUE(want[2] == "NEU" || want[3] == "NEU");
@@ -235,7 +236,8 @@ TEST(Browser, AFileThatIsNoMelodyFileIsRefusedAndTheBrowserStartsAgain) {
     EXPECT_EQ(p.fg(19, 10), 7);
     EXPECT_EQ(p.fg(32, 10), 12);
     EXPECT_TRUE(p.shows(15, 13, "BITTE NUR MELODIE-FILES MIT DER ENDUNG *.lid LADEN !!!"));
-    EXPECT_TRUE(p.shows(6, 16, "Es könnte aber auch zu Fehlern beim File-Namen lesen gekommen sein!"));
+    EXPECT_TRUE(
+        p.shows(6, 16, "Es könnte aber auch zu Fehlern beim File-Namen lesen gekommen sein!"));
     EXPECT_TRUE(p.shows(26, 19, "WEITER MIT BELIEBIGER TASTE"));
     EXPECT_EQ(p.fg(26, 19), 15);
     EXPECT_EQ(p.short_beeps(), 8);
@@ -255,14 +257,12 @@ TEST(Browser, BarMovesAndScrollsOneEntryPerKey) {
     int files, downs, ups;
     int oben, bar_row;  // entry on row 0, row of the bar
   } cases[] = {
-      {22, 21, 0, 0, 21},  // 22 entries fill the column
-      {22, 30, 0, 0, 21},  // and never scroll
-      {23, 21, 0, 0, 21},
-      {23, 22, 0, 1, 21},  // Down on row 21 scrolls up by one row
-      {23, 30, 0, 1, 21},  // Down on the last entry does nothing
-      {23, 22, 21, 1, 0},
-      {23, 22, 22, 0, 0},  // Up on row 0 scrolls back
-      {23, 22, 30, 0, 0},  // Up on the first entry does nothing
+      {22, 21, 0, 0, 21},                      // 22 entries fill the column
+      {22, 30, 0, 0, 21},                      // and never scroll
+      {23, 21, 0, 0, 21}, {23, 22, 0, 1, 21},  // Down on row 21 scrolls up by one row
+      {23, 30, 0, 1, 21},                      // Down on the last entry does nothing
+      {23, 22, 21, 1, 0}, {23, 22, 22, 0, 0},  // Up on row 0 scrolls back
+      {23, 22, 30, 0, 0},                      // Up on the first entry does nothing
       {23, 0, 5, 0, 0},
   };
   for (const auto& c : cases) {
@@ -275,8 +275,8 @@ TEST(Browser, BarMovesAndScrollsOneEntryPerKey) {
     press(p, key::Down, c.downs);
     press(p, key::Up, c.ups);
     EXPECT_FALSE(browse().ended);
-    const std::string what = std::to_string(c.files) + " files, " + std::to_string(c.downs) + " down, " +
-                             std::to_string(c.ups) + " up";
+    const std::string what = std::to_string(c.files) + " files, " + std::to_string(c.downs) +
+                             " down, " + std::to_string(c.ups) + " up";
     for (int r = 0; r < 22; ++r) {
       EXPECT_EQ(list_row(p, r), entries[c.oben + r]) << what << ", row " << r;
       EXPECT_EQ(p.bg(2, 3 + r), r == c.bar_row ? 3 : 1) << what << ", row " << r;
@@ -344,15 +344,17 @@ TEST(Browser, EscapeGivesTheEmptyResultAndTheOldRest) {
 
 TEST(Browser, OverlongStartPathLosesOneNameAtATime) {
   const struct {
-    std::string dirs;  // host directories below C:\ the program starts in
-    size_t length;     // of the start path
-    size_t screens;    // path-too-long screens, one per removed name
-    std::string child; // listed after "." and ".." where the browser ends up
-    int title_row;     // of the screen's first line (a path that takes two rows scrolls it)
+    std::string dirs;   // host directories below C:\ the program starts in
+    size_t length;      // of the start path
+    size_t screens;     // path-too-long screens, one per removed name
+    std::string child;  // listed after "." and ".." where the browser ends up
+    int title_row;      // of the screen's first line (a path that takes two rows scrolls it)
   } cases[] = {
-      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE.EEE/FFFFFFFF.FFF/GGGGG", 70, 2, "FFFFFFFF.FFF", 10},
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE.EEE/FFFFFFFF.FFF/GGGGG", 70, 2, "FFFFFFFF.FFF",
+       10},
       // Longer than the path's 100 characters: still one name per screen.
-      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL",
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/"
+       "KKKKKKKK/LLLLLLLL",
        110, 6, "GGGGGGGG", 9},
   };
   for (const auto& c : cases) {
@@ -372,11 +374,14 @@ TEST(Browser, OverlongStartPathLosesOneNameAtATime) {
       const bool two_rows = shortened[i].size() + 6 >= 80;
       const int top = two_rows ? c.title_row : 10;
       look_at_ms(p, t - 500, [&p, top, two_rows, s = shortened[i]] {
-        EXPECT_EQ(rows_with(p, "Der Pfad ist für dieses Programm zu lang !!!!"), std::vector<int>{top}) << s;
+        EXPECT_EQ(rows_with(p, "Der Pfad ist für dieses Programm zu lang !!!!"),
+                  std::vector<int>{top})
+            << s;
         const std::string shown = p.row(top + 6) + (two_rows ? p.row(top + 7) : "");
         EXPECT_EQ(trimmed(shown), "      " + s);
         EXPECT_EQ(p.fg(7, top + 6), 14);
-        EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE"), std::vector<int>{top + 9 + two_rows}) << s;
+        EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE"), std::vector<int>{top + 9 + two_rows})
+            << s;
       });
       p.keys.at_ms(t, {'x'});
     }
@@ -393,21 +398,20 @@ TEST(Browser, EntryLimitEndsAtTheTooManyScreenAndTheRoot) {
     int files, dirs;  // created in C:\VIELE, which also lists "." and ".."
     bool too_many;
   } cases[] = {
-      {995, 0, false},
-      {996, 0, true},
-      {1500, 0, true},  // more than the list holds
-      {0, 993, false},  // 995 directory names with "." and ".."
-      {0, 994, true},
-      {0, 1200, true},
+      {995, 0, false}, {996, 0, true},  {1500, 0, true},  // more than the list holds
+      {0, 993, false},                                    // 995 directory names with "." and ".."
+      {0, 994, true},  {0, 1200, true},
   };
   for (const auto& c : cases) {
     TestPlatform p;
     TempDrives d;
     empty_files(d, "VIELE", c.files);
-    for (int i = 0; i < c.dirs; ++i) std::filesystem::create_directory(d.host("VIELE/D" + std::to_string(i)));
+    for (int i = 0; i < c.dirs; ++i)
+      std::filesystem::create_directory(d.host("VIELE/D" + std::to_string(i)));
     d.start_in("VIELE");
     rest = "vorher.lid";
-    const std::string what = std::to_string(c.files) + " files, " + std::to_string(c.dirs) + " directories";
+    const std::string what =
+        std::to_string(c.files) + " files, " + std::to_string(c.dirs) + " directories";
     if (!c.too_many) {
       EXPECT_FALSE(browse().ended) << what;
       EXPECT_EQ(trimmed(p.row(1)), "  C:\\VIELE") << what;
@@ -422,7 +426,8 @@ TEST(Browser, EntryLimitEndsAtTheTooManyScreenAndTheRoot) {
     EXPECT_EQ(rest.str(), "vorher.lid") << what;
     EXPECT_EQ(current_dir(), "") << what;
     EXPECT_EQ(rows_with(p, "Dies sind zu viele Einträge!").size(), 1u) << what;
-    EXPECT_EQ(rows_with(p, "Es wird auf --> C:\\ als AKTUELLES VERZ. zurückgesetzt!").size(), 1u) << what;
+    EXPECT_EQ(rows_with(p, "Es wird auf --> C:\\ als AKTUELLES VERZ. zurückgesetzt!").size(), 1u)
+        << what;
     EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE").size(), 1u) << what;
   }
 }

@@ -23,7 +23,8 @@ namespace {
 std::vector<std::string> search(const char* pattern, int attrib) {
   std::vector<std::string> names;
   dos::ffblk blk;
-  for (int r = dos::findfirst(pattern, &blk, attrib); r == 0; r = dos::findnext(&blk)) names.push_back(blk.ff_name);
+  for (int r = dos::findfirst(pattern, &blk, attrib); r == 0; r = dos::findnext(&blk))
+    names.push_back(blk.ff_name);
   return names;
 }
 
@@ -90,10 +91,17 @@ TEST(DiskPaths, ChdirFollowsDotsBackslashesAndCaseOfTheHost) {
     int result;
     const char* after;
   } steps[] = {
-      {"LIEDER", 0, "Lieder"},      {"alt", 0, "Lieder\\Alt"},    {"..", 0, "Lieder"},
-      {".", 0, "Lieder"},           {"\\", 0, ""},                {"C:\\LIEDER\\ALT\\", 0, "Lieder\\Alt"},
-      {"..\\..", 0, ""},            {"..", -1, ""},               {"C:/lieder/./alt/../Alt", 0, "Lieder\\Alt"},
-      {"\\NICHTDA", -1, "Lieder\\Alt"}, {"Z:\\", -1, "Lieder\\Alt"},
+      {"LIEDER", 0, "Lieder"},
+      {"alt", 0, "Lieder\\Alt"},
+      {"..", 0, "Lieder"},
+      {".", 0, "Lieder"},
+      {"\\", 0, ""},
+      {"C:\\LIEDER\\ALT\\", 0, "Lieder\\Alt"},
+      {"..\\..", 0, ""},
+      {"..", -1, ""},
+      {"C:/lieder/./alt/../Alt", 0, "Lieder\\Alt"},
+      {"\\NICHTDA", -1, "Lieder\\Alt"},
+      {"Z:\\", -1, "Lieder\\Alt"},
   };
   for (const auto& s : steps) {
     EXPECT_EQ(dos::chdir(s.path), s.result) << s.path;
@@ -126,7 +134,8 @@ TEST(DiskSearch, ListsFilesAndDirectoriesByAttribute) {
   drives.write_text("LIEDER/.versteckt", "");
   ASSERT_EQ(dos::chdir("C:\\LIEDER"), 0);
   EXPECT_EQ(search("C:\\LIEDER\\*.*", dos::FA_ARCH), (std::vector<std::string>{"a.txt", "b.lid"}));
-  EXPECT_EQ(search("C:\\LIEDER\\*.*", dos::FA_DIREC), (std::vector<std::string>{".", "..", "a.txt", "ALT", "b.lid"}));
+  EXPECT_EQ(search("C:\\LIEDER\\*.*", dos::FA_DIREC),
+            (std::vector<std::string>{".", "..", "a.txt", "ALT", "b.lid"}));
   EXPECT_EQ(search("*.LID", dos::FA_ARCH), (std::vector<std::string>{"b.lid"}));
   EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"LIEDER"}));
 }
@@ -141,7 +150,7 @@ TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
       {{"langername.lid", "langername2.lid"}, {"LANGER~1.LID", "LANGER~2.LID"}},
       {{"archiv.tar.gz"}, {"ARCHIV~1.GZ"}},
       {{"x.json"}, {"X~1.JSO"}},
-      {{"Größe.lid", "ü"}, {"GR__E~1.LID", "_~1"}},   // non-ASCII as "_", ASCII only
+      {{"Größe.lid", "ü"}, {"GR__E~1.LID", "_~1"}},  // non-ASCII as "_", ASCII only
       {{"a+b=c.lid"}, {"A_B_C~1.LID"}},
       {{"abc.", "abc..lid"}, {"ABC~1", "ABC~1.LID"}},
       // Names equal but for case: the first in byte order keeps it (upper case first).
@@ -163,10 +172,12 @@ TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
 }
 
 TEST(DiskShortNames, AnAliasStaysWhenTheDirectoryGainsNames) {
-  EXPECT_EQ(dos::disk::assign_short_names({"Meine Lieder A", "Meine Lieder B"}, {{"Meine Lieder B", "MEINEL~1"}}),
+  EXPECT_EQ(dos::disk::assign_short_names({"Meine Lieder A", "Meine Lieder B"},
+                                          {{"Meine Lieder B", "MEINEL~1"}}),
             (std::vector<std::string>{"MEINEL~2", "MEINEL~1"}));
   // A valid short name always keeps its spelling; the alias it collides with moves.
-  EXPECT_EQ(dos::disk::assign_short_names({"MEINEL~1", "Meine Lieder B"}, {{"Meine Lieder B", "MEINEL~1"}}),
+  EXPECT_EQ(dos::disk::assign_short_names({"MEINEL~1", "Meine Lieder B"},
+                                          {{"Meine Lieder B", "MEINEL~1"}}),
             (std::vector<std::string>{"MEINEL~1", "MEINEL~2"}));
 
   TempDrives drives;
@@ -211,13 +222,27 @@ TEST(DiskSearch, WildcardsMatchTheNameAndExtensionFields) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "LIED.LID", true},   {"*.*", "README", true},     {"*.*", ".", true},
-      {"*.*", "..", true},         {"*.lid", "lied.LID", true}, {"*.LID", "LIED.TXT", false},
-      {"*.lid", "README", false},  {"*", "README", true},       {"*", "LIED.LID", false},
-      {"?.lid", "A.LID", true},    {"?.lid", "AB.LID", false},  {"lied?.*", "LIED.LID", true},
-      {"lied?.*", "LIED1.LID", true}, {"lied?.*", "LIED12.LID", false}, {"l*x.lid", "LIED.LID", true},
-      {"*.l?d", "A.LID", true},    {"*.l?d", "A.LD", false},    {"*.*", "ABCDEFGH.XYZ", true},
-      {"ABC.LID", "abc.lid", true}, {"ABC", "ABC.LID", false},  {"*.", "README", true},
+      {"*.*", "LIED.LID", true},
+      {"*.*", "README", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*.lid", "lied.LID", true},
+      {"*.LID", "LIED.TXT", false},
+      {"*.lid", "README", false},
+      {"*", "README", true},
+      {"*", "LIED.LID", false},
+      {"?.lid", "A.LID", true},
+      {"?.lid", "AB.LID", false},
+      {"lied?.*", "LIED.LID", true},
+      {"lied?.*", "LIED1.LID", true},
+      {"lied?.*", "LIED12.LID", false},
+      {"l*x.lid", "LIED.LID", true},
+      {"*.l?d", "A.LID", true},
+      {"*.l?d", "A.LD", false},
+      {"*.*", "ABCDEFGH.XYZ", true},
+      {"ABC.LID", "abc.lid", true},
+      {"ABC", "ABC.LID", false},
+      {"*.", "README", true},
       {"*.lid", ".", false},
   };
   for (const auto& c : cases)
@@ -236,7 +261,8 @@ TEST(DiskSearch, HidesDotFilesAndAnythingButFilesAndDirectories) {
   ASSERT_EQ(symlink("lieder", drives.host("dirlink").c_str()), 0);
   ASSERT_EQ(symlink("nirgends", drives.host("tot.lid").c_str()), 0);
   EXPECT_EQ(search("C:\\*.*", dos::FA_ARCH), (std::vector<std::string>{"a.lid", "link.lid"}));
-  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"a.lid", "dirlink", "lieder", "link.lid"}));
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC),
+            (std::vector<std::string>{"a.lid", "dirlink", "lieder", "link.lid"}));
   EXPECT_EQ(read_all("C:\\LINK.LID"), "b");
   EXPECT_EQ(read_all("C:\\DIRLINK\\B.LID"), "b");
   EXPECT_EQ(read_all("C:\\FIFO"), "<fails>");
@@ -249,7 +275,8 @@ TEST(DiskSearch, AttributesTellDirectoriesAndReadOnlyFiles) {
   drives.write_text("nur.lid", "12345");
   drives.set_mode("nur.lid", 0444);
   dos::ffblk blk;
-  ASSERT_EQ(dos::findfirst("C:\\*.*", &blk, dos::FA_ARCH), 0);  // read-only files are ordinary files
+  ASSERT_EQ(dos::findfirst("C:\\*.*", &blk, dos::FA_ARCH),
+            0);  // read-only files are ordinary files
   EXPECT_STREQ(blk.ff_name, "nur.lid");
   EXPECT_EQ(blk.ff_attrib, dos::FA_ARCH | dos::FA_RDONLY);
   EXPECT_EQ(blk.ff_fsize, 5u);
@@ -295,7 +322,7 @@ TEST(DiskDrives, EnvironmentMapsTheDrivesAndTheLongestRootHoldsTheStart) {
       {"", "musik", "musik/Lieder", 3, "Lieder"},  // D:'s root is the longer match
       {"", nullptr, "musik/Lieder", 2, "musik\\Lieder"},
       {"andere", "musik", "musik", 3, ""},
-      {"andere", "musik", "", 2, ""},              // on no drive: the root of C:
+      {"andere", "musik", "", 2, ""},  // on no drive: the root of C:
   };
   for (const auto& c : cases) {
     const std::string c_root = drives.host(c.c);
@@ -351,7 +378,8 @@ TEST(DiskFiles, AReplacementTouchesTheTargetOnlyWhenItIsComplete) {
   ASSERT_GE(h, 0);
   EXPECT_EQ(dos::write(h, "neu", 3), 3);
   EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));
-  EXPECT_EQ(search("C:\\ECHT\\*.*", dos::FA_DIREC), (std::vector<std::string>{".", "..", "ziel.lid"}));
+  EXPECT_EQ(search("C:\\ECHT\\*.*", dos::FA_DIREC),
+            (std::vector<std::string>{".", "..", "ziel.lid"}));
   dos::discard(h);
   EXPECT_EQ(drives.list("echt"), std::vector<std::string>{"ziel.lid"});
   EXPECT_EQ(drives.read_file("echt/ziel.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));

@@ -164,7 +164,8 @@ TEST(DoorGong, MisbehavesOnRequest) {
 
 TEST(DoorGongOptions, ReadsSettingsAndReportsWhatItDoesNotKnow) {
   Config c;
-  const auto unknown = gong_emu::apply_options("switches=31, busy-us=0x10,delay-us=7 bogus tempo=300 switches=32", c);
+  const auto unknown = gong_emu::apply_options(
+      "switches=31, busy-us=0x10,delay-us=7 bogus tempo=300 switches=32", c);
   EXPECT_EQ(unknown, (std::vector<std::string>{"bogus", "tempo=300", "switches=32"}));
   EXPECT_EQ(c.switches, 31);
   EXPECT_EQ(c.byte_busy_us, 16);

@@ -177,7 +177,7 @@ TEST(Editor, TempoKeysStayBetweenOneAndFifty) {
     int to;
     const char* shown;
   } cases[] = {
-      {16, 'S', 15, "1  "}, {2, 's', 1, "15 "},  {1, 'S', 1, "15 "},   {-7, 'S', 1, "15 "},
+      {16, 'S', 15, "1  "}, {2, 's', 1, "15 "},   {1, 'S', 1, "15 "},   {-7, 'S', 1, "15 "},
       {16, 'L', 17, "-1 "}, {49, 'l', 50, "-34"}, {50, 'L', 50, "-34"}, {200, 'L', 50, "-34"},
   };
   for (const auto& c : cases) {
@@ -191,7 +191,8 @@ TEST(Editor, TempoKeysStayBetweenOneAndFifty) {
 }
 
 TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
-  const std::vector<std::vector<uint8_t>> refused = {key::F1, key::Home, key::End, {'7'}, key::Space, {3}, {'x'}};
+  const std::vector<std::vector<uint8_t>> refused = {key::F1,    key::Home, key::End, {'7'},
+                                                     key::Space, {3},       {'x'}};
   for (const auto& k : refused) {
     TestPlatform p;
     melody(p, {{19, 5}, {20, 7}}, 1);

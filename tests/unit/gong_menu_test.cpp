@@ -74,10 +74,12 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
       {26, 17, "HIER STEHT DIE AKTUELLE INFO", 12, 3},
       {17, 18, "Die Datenübertragung funktioniert auch mit dem", 4, 3},
       {17, 19, "Betriebssystem WINDOWS.", 4, 3},
-      {1, 20, "                                                                                ", 4, 3},
+      {1, 20, "                                                                                ", 4,
+       3},
       {17, 21, "Bei einem PC mit normalem MS-DOS-Betreibssystem", 4, 3},
       {17, 22, "geht natürlich alles exakter!", 4, 3},
-      {1, 25, "                                                                                ", 4, 3},
+      {1, 25, "                                                                                ", 4,
+       3},
       // info box, cyan
       {55, 1, "INFO", 12, 3},
       {40, 2, " Zuerst COM-Port-Nummer einstellen, dann", 4, 3},
@@ -115,8 +117,8 @@ TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
   p.keys.type(key::F1);    // refused
   p.keys.type(key::F2);    // refused
   p.keys.type(key::Up);
-  p.keys.type(key::Up);    // COM4
-  p.keys.type(key::Up);    // stays COM4
+  p.keys.type(key::Up);  // COM4
+  p.keys.type(key::Up);  // stays COM4
   p.keys.type(key::Esc);
   EXPECT_EQ(menu(p), 2);
   EXPECT_EQ(co, '4');
@@ -153,7 +155,8 @@ TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
   EXPECT_EQ(p.refusal_beeps(), 1);
   auto* gong = platform::serial::sim_gong_at(0x2F8);
   ASSERT_NE(gong, nullptr);
-  EXPECT_EQ(gong->received(), (std::vector<uint8_t>{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
+  EXPECT_EQ(gong->received(),
+            (std::vector<uint8_t>{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_TRUE(p.shows(17, 18, "ES WURDE VERGLICHEN! ALLES OK!!!!!"));
 }
 
@@ -172,7 +175,8 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
   co = '1';
   zmax = 0, no[0] = 19, la[0] = 5, r_ges = 16;
   BusRecording bus;
-  for (const auto& k : {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
+  for (const auto& k :
+       {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
     p.keys.type(k);
   p.keys.type(key::Esc);
   EXPECT_EQ(menu(p), 2);

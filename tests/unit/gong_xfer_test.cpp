@@ -179,9 +179,18 @@ TEST(GongXfer, ReadOnlyTakesTheGongsMelodyOver) {
     std::vector<std::pair<int, int>> zeilen;
     int tempo;
   } faelle[] = {
-      {"one line", {32, {{1, 9}}}, {.set_bytes = {{4, 0x00}}}, {0x20, 0x01, 0x09, 0xFF, 0x00}, {{1, 9}}, 32},
-      {"length with high bits", {5, {{36, 0x29}, {0, 1}}}, {}, {5, 36, 0x29, 0, 1, 0xFF, 0x1F},
-       {{36, 9}, {0, 1}}, 5},
+      {"one line",
+       {32, {{1, 9}}},
+       {.set_bytes = {{4, 0x00}}},
+       {0x20, 0x01, 0x09, 0xFF, 0x00},
+       {{1, 9}},
+       32},
+      {"length with high bits",
+       {5, {{36, 0x29}, {0, 1}}},
+       {},
+       {5, 36, 0x29, 0, 1, 0xFF, 0x1F},
+       {{36, 9}, {0, 1}},
+       5},
       {"any tempo", {0xFE, {{0, 0}}}, {}, {0xFE, 0, 0, 0xFF, 0x1F}, {{0, 0}}, 0xFE},
   };
   for (const auto& f : faelle) {
@@ -354,18 +363,33 @@ TEST(GongXfer, PhaseTextsNameWhatHappens) {
     int64_t esc_ms;
     std::vector<std::pair<int, std::string>> zeilen;  // row, text from column 17
   } faelle[] = {
-      {speichern, 100, {{18, "SENDEN!"}, {19, "Es werden Daten ausgesendet und im Gong abgespeichert."},
-                        {20, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"}, {21, "Bewegung sehen!"},
-                        {22, "Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!"},
-                        {23, "Dann muß man Abbrechen mit ESC!"}}},
-      {lesen, 100, {{18, "SENDEN!"}, {19, "Es werden Daten ausgesendet damit der Gong seine"},
-                    {20, "Noten zurück sendet."}, {21, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
-                    {24, "Dann muß man Abbrechen mit ESC!"}}},
-      {speichern, 5'000, {{18, "EMPFANGEN!"}, {19, "Es werden Daten empfangen zum Vergleichen."},
-                          {20, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
-                          {23, "Dann muß man Abbrechen mit ESC!"}}},
-      {lesen, 5'000, {{18, "EMPFANGEN!"}, {19, "Es werden die abgespeicherten Noten aus dem Gong"},
-                      {20, "empfangen."}, {24, "Dann muß man Abbrechen mit ESC!"}}},
+      {speichern,
+       100,
+       {{18, "SENDEN!"},
+        {19, "Es werden Daten ausgesendet und im Gong abgespeichert."},
+        {20, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
+        {21, "Bewegung sehen!"},
+        {22, "Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!"},
+        {23, "Dann muß man Abbrechen mit ESC!"}}},
+      {lesen,
+       100,
+       {{18, "SENDEN!"},
+        {19, "Es werden Daten ausgesendet damit der Gong seine"},
+        {20, "Noten zurück sendet."},
+        {21, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
+        {24, "Dann muß man Abbrechen mit ESC!"}}},
+      {speichern,
+       5'000,
+       {{18, "EMPFANGEN!"},
+        {19, "Es werden Daten empfangen zum Vergleichen."},
+        {20, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
+        {23, "Dann muß man Abbrechen mit ESC!"}}},
+      {lesen,
+       5'000,
+       {{18, "EMPFANGEN!"},
+        {19, "Es werden die abgespeicherten Noten aus dem Gong"},
+        {20, "empfangen."},
+        {24, "Dann muß man Abbrechen mit ESC!"}}},
   };
   for (const auto& f : faelle) {
     Strecke s(mit({.never_answer = true}));
@@ -463,10 +487,11 @@ namespace {
 // and takes it away at a moment of virtual time, as if the adapter were pulled out.
 struct Pty {
   Pty(platform::VirtualClock& clock, int64_t weg_us) : clock_(clock) {
-    source_ = clock_.add_source({[this, weg_us] { return pair.master >= 0 ? weg_us : platform::kForever; },
-                                 [this, weg_us](int64_t t) {
-                                   if (t >= weg_us) abziehen();
-                                 }});
+    source_ = clock_.add_source(
+        {[this, weg_us] { return pair.master >= 0 ? weg_us : platform::kForever; },
+         [this, weg_us](int64_t t) {
+           if (t >= weg_us) abziehen();
+         }});
   }
   ~Pty() { clock_.remove_source(source_); }
   void abziehen() {

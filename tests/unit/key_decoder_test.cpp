@@ -28,24 +28,48 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
     std::string bytes;
     std::vector<int> codes;
   } cases[] = {
-      {"\x1b[A", {0, 72}},      {"\x1b[B", {0, 80}},     {"\x1b[D", {0, 75}},
-      {"\x1b[C", {0, 77}},      {"\x1bOA", {0, 72}},     {"\x1b[5~", {0, 73}},
-      {"\x1b[6~", {0, 81}},     {"\x1b[2~", {0, 82}},    {"\x1b[3~", {0, 83}},
-      {"\x1b[H", {0, 71}},      {"\x1b[F", {0, 79}},     {"\x1b[1~", {0, 71}},
-      {"\x1b[4~", {0, 79}},     {"\x1bOP", {0, 59}},     {"\x1bOQ", {0, 60}},
-      {"\x1bOR", {0, 61}},      {"\x1bOS", {0, 62}},     {"\x1b[15~", {0, 63}},
-      {"\x1b[11~", {0, 59}},    {"\x1b[21~", {0, 68}},   {"\x1b[23~", {0, 133}},
-      {"\x1b[24~", {0, 134}},   {"\x1b[[A", {0, 59}},    {"\x1b[[E", {0, 63}},
-      {"\x1bO2P", {0, 59}},     {"\x1b[1;5A", {0, 72}},   {"\x1b[15;2~", {0, 63}}, {"\x1b[1;2P", {0, 59}},
-      {"\r", {13}},             {"\n", {13}},            {"\x7f", {8}},
-      {"\x08", {8}},            {"\x03", {3}},           {"\t", {9}},
+      {"\x1b[A", {0, 72}},
+      {"\x1b[B", {0, 80}},
+      {"\x1b[D", {0, 75}},
+      {"\x1b[C", {0, 77}},
+      {"\x1bOA", {0, 72}},
+      {"\x1b[5~", {0, 73}},
+      {"\x1b[6~", {0, 81}},
+      {"\x1b[2~", {0, 82}},
+      {"\x1b[3~", {0, 83}},
+      {"\x1b[H", {0, 71}},
+      {"\x1b[F", {0, 79}},
+      {"\x1b[1~", {0, 71}},
+      {"\x1b[4~", {0, 79}},
+      {"\x1bOP", {0, 59}},
+      {"\x1bOQ", {0, 60}},
+      {"\x1bOR", {0, 61}},
+      {"\x1bOS", {0, 62}},
+      {"\x1b[15~", {0, 63}},
+      {"\x1b[11~", {0, 59}},
+      {"\x1b[21~", {0, 68}},
+      {"\x1b[23~", {0, 133}},
+      {"\x1b[24~", {0, 134}},
+      {"\x1b[[A", {0, 59}},
+      {"\x1b[[E", {0, 63}},
+      {"\x1bO2P", {0, 59}},
+      {"\x1b[1;5A", {0, 72}},
+      {"\x1b[15;2~", {0, 63}},
+      {"\x1b[1;2P", {0, 59}},
+      {"\r", {13}},
+      {"\n", {13}},
+      {"\x7f", {8}},
+      {"\x08", {8}},
+      {"\x03", {3}},
+      {"\t", {9}},
       {"aZ 1", {'a', 'Z', ' ', '1'}},
-      {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f", {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1}},
-      {"\xe2\x82\xac", {}},             // € has no CP437 code
-      {"\xc0\x80\xc1\x81", {}},         // overlong forms of NUL and A are no keys
-      {"\x1b[200~", {}},                // unknown sequences are swallowed whole
-      {"\x1bx", {}},                    // Alt+x is no key here, and never ESC
-      {"\x1b", {27}},                   // a lone ESC once the input is idle
+      {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f",
+       {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1}},
+      {"\xe2\x82\xac", {}},      // € has no CP437 code
+      {"\xc0\x80\xc1\x81", {}},  // overlong forms of NUL and A are no keys
+      {"\x1b[200~", {}},         // unknown sequences are swallowed whole
+      {"\x1bx", {}},             // Alt+x is no key here, and never ESC
+      {"\x1b", {27}},            // a lone ESC once the input is idle
       {"\x1b\x1b[A", {27, 0, 72}},
       {std::string("a\0b", 3), {'a', 'b'}},  // a NUL byte is no extended-key prefix
   };

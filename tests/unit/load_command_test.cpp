@@ -17,7 +17,8 @@ using namespace model;
 namespace {
 
 // The bytes of a melody file: z, zmax, r_ges (16 bits, low byte first), notes, lengths.
-std::vector<uint8_t> melody_file(int current, const std::vector<std::pair<int, int>>& lines, int tempo) {
+std::vector<uint8_t> melody_file(int current, const std::vector<std::pair<int, int>>& lines,
+                                 int tempo) {
   const int last = static_cast<int>(lines.size()) - 1;
   std::vector<uint8_t> b = {static_cast<uint8_t>(current), static_cast<uint8_t>(current >> 8),
                             static_cast<uint8_t>(last),    static_cast<uint8_t>(last >> 8),
@@ -55,7 +56,10 @@ int load_and_redraw(TestPlatform& p, const std::vector<std::vector<uint8_t>>& br
   neu = 1;
   screens::Bild1();
   screens::Bild2();
-  if (rest.empty()) screens::Bild3(); else screens::Bild3a();
+  if (rest.empty())
+    screens::Bild3();
+  else
+    screens::Bild3a();
   return code;
 }
 
@@ -131,9 +135,11 @@ TEST(Load, EscapeInTheBrowserChangesNothing) {
 }
 
 TEST(Load, RefusedFileShowsTheLoadErrorScreenAndChangesNothing) {
-  std::vector<uint8_t> truncated = melody_file(0, std::vector<std::pair<int, int>>(12, {19, 5}), 16);
+  std::vector<uint8_t> truncated =
+      melody_file(0, std::vector<std::pair<int, int>>(12, {19, 5}), 16);
   truncated.resize(20);
-  std::vector<uint8_t> long_one = melody_file(0, std::vector<std::pair<int, int>>(301, {19, 5}), 16);
+  std::vector<uint8_t> long_one =
+      melody_file(0, std::vector<std::pair<int, int>>(301, {19, 5}), 16);
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;

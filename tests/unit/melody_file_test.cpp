@@ -38,7 +38,8 @@ Bytes save(TempDrives& drives, const char* name) {
 }
 
 // A melody file image of `lines` lines with every field given.
-Bytes image(int16_t current, int16_t last, int16_t tempo, int lines, uint8_t note = 1, uint8_t length = 5) {
+Bytes image(int16_t current, int16_t last, int16_t tempo, int lines, uint8_t note = 1,
+            uint8_t length = 5) {
   Bytes b;
   for (int16_t v : {current, last, tempo}) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -57,7 +58,8 @@ TEST(MelodyFile, WritesTheTwoExampleFilesByteForByte) {
   melodie_reset();
   EXPECT_EQ(save(drives, "eins.lid"), (Bytes{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x13, 0x05}));
   set_melody(1, 12, {13, 15, 0}, {5, 5, 3});
-  EXPECT_EQ(save(drives, "drei.lid"), (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
+  EXPECT_EQ(save(drives, "drei.lid"),
+            (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
   EXPECT_EQ(files::melodie_bild(), drives.read_file("drei.lid"));
 }
 

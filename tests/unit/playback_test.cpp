@@ -57,10 +57,10 @@ TEST(Playback, PlaysEveryLineAsGapThenToneOnTheTempoClock) {
   melody(p, {{22, 9}, {0, 7}, {1, 10}, {36, 5}, {36, 5}}, 2, 3);
   playback::anho();
   const std::vector<Event> want = {
-      {9'000, 440},  {39'000, 0},               // 9 ms gap, 10 units x 3 ms
-      {48'000, 0},                              // the pause: silence for 60 ms
-      {117'000, 130}, {117'000, 0},             // 130.813 Hz truncated; 0 ms long
-      {126'000, 987}, {246'000, 0},             // the two equal notes, heard as two
+      {9'000, 440},   {39'000, 0},                 // 9 ms gap, 10 units x 3 ms
+      {48'000, 0},                                 // the pause: silence for 60 ms
+      {117'000, 130}, {117'000, 0},                // 130.813 Hz truncated; 0 ms long
+      {126'000, 987}, {246'000, 0},                // the two equal notes, heard as two
       {255'000, 987}, {375'000, 0}, {375'000, 0},  // and the speaker off at the end
   };
   EXPECT_EQ(p.speaker.events, want);
@@ -157,11 +157,11 @@ TEST(Playback, TempoProductsAreSixteenBitAndForeignTemposAreBounded) {
     int gap_ms, tone_ms;  // for one dotted whole note, 240 units
   } cases[] = {
       {16, 48, 3840},
-      {200, 600, 48000},   // 48000 does not fit a signed 16-bit value; it is unsigned ms
+      {200, 600, 48000},  // 48000 does not fit a signed 16-bit value; it is unsigned ms
       {255, 765, 61200},
-      {256, 765, 61200},   // a foreign tempo above 255 plays as 255
+      {256, 765, 61200},  // a foreign tempo above 255 plays as 255
       {30000, 765, 61200},
-      {0, 3, 240},         // and one of 0 or below as 1
+      {0, 3, 240},  // and one of 0 or below as 1
       {-5, 3, 240},
   };
   for (const auto& c : cases) {

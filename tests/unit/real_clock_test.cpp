@@ -6,7 +6,9 @@
 #include "platform/clock/real_clock.h"
 
 namespace {
-void stall_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }  // the program busy
+void stall_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}  // the program busy
 }  // namespace
 
 TEST(RealClock, DelaysChainFromTheDeadlineWhileTheProgramGoesStraightOn) {

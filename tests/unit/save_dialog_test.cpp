@@ -59,8 +59,10 @@ TEST_F(SaveTest, NameEntryScreenAndItsField) {
   EXPECT_TRUE(p.shows(1, 3, "  Hier kann man die vorher erstellte Melodie im PC abspeichern."));
   EXPECT_TRUE(p.shows(1, 8, "  Die Endung *.lid (wie Lied) wird automatisch angefügt."));
   EXPECT_EQ(p.fg(15, 8), 4);
-  EXPECT_TRUE(p.shows(1, 9, "  Es wird das Melodie-File immer im AKTUELLEN VERZEICHNIS abgespeichert."));
-  EXPECT_TRUE(p.shows(1, 10, "  Bei gleichnamigem File erfolgt Nachfrage ob überschrieben werden soll."));
+  EXPECT_TRUE(
+      p.shows(1, 9, "  Es wird das Melodie-File immer im AKTUELLEN VERZEICHNIS abgespeichert."));
+  EXPECT_TRUE(
+      p.shows(1, 10, "  Bei gleichnamigem File erfolgt Nachfrage ob überschrieben werden soll."));
   EXPECT_EQ(p.fg(26, 10), 4);
   EXPECT_TRUE(p.shows(1, 13, "  ← (Backspace) - den File-Namen korrigieren"));
   EXPECT_EQ(p.fg(3, 13), 14);
@@ -85,8 +87,8 @@ TEST_F(SaveTest, NameEntryKeepsSevenLettersAndDigitsAndBacksUpAsDescribed) {
     int cursor_col;
   } cases[] = {
       {"Lied1", "lied1   ", 9},
-      {"abcdefghij", "abcdefj ", 10},     // the seventh is replaced, the cursor rests on it
-      {"abcdefghij\b", "abcdef  ", 10},   // blanked in place
+      {"abcdefghij", "abcdefj ", 10},    // the seventh is replaced, the cursor rests on it
+      {"abcdefghij\b", "abcdef  ", 10},  // blanked in place
       {"abcdefghij\b\b", "abcde   ", 9},
       {"abcdef\b", "abcde   ", 9},
       {"abcdefg\bx", "abcdefx ", 10},
@@ -114,7 +116,7 @@ TEST_F(SaveTest, RefusedKeysBeepOnceEachAndLeaveTheName) {
   type("ab");
   press({'-', '_', '.', ' ', 132 /* ä */, '\t', 1});
   press({0, 59});  // F1: both codes read, one beep
-  press({13});      // RETURN with a name goes on, so test it on an empty name below
+  press({13});     // RETURN with a name goes on, so test it on an empty name below
   EXPECT_FALSE(run());
   EXPECT_EQ(p.refusal_beeps(), 8);
   EXPECT_TRUE(p.shows(3, 21, "\"C:\\ab.lid\""));  // the name was still ab
@@ -153,14 +155,16 @@ TEST_F(SaveTest, ConfirmationShowsTheFullPath) {
   EXPECT_TRUE(p.shows(1, 23, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird gespeichert!"));
   EXPECT_EQ(p.fg(3, 23), 14);
   EXPECT_EQ(p.fg(8, 23), 0);
-  EXPECT_TRUE(p.shows(1, 24, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
+  EXPECT_TRUE(
+      p.shows(1, 24, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
   EXPECT_EQ(p.bg(1, 25), 7);
   EXPECT_TRUE(p.shows(1, 2, "  MELODIE ALS"));  // screen A stays above
 
   const struct {
     const char* host_dir;
     const char* shown;
-  } dirs[] = {{"LIEDER", "\"C:\\LIEDER\\abc.lid\""}, {"Lieder/Alt", "\"C:\\Lieder\\Alt\\abc.lid\""}};
+  } dirs[] = {{"LIEDER", "\"C:\\LIEDER\\abc.lid\""},
+              {"Lieder/Alt", "\"C:\\Lieder\\Alt\\abc.lid\""}};
   for (const auto& d : dirs) {
     TestPlatform q;
     TempDrives dq;
@@ -212,7 +216,8 @@ TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
   EXPECT_EQ(p.fg(24, 20), 0);
   EXPECT_TRUE(p.shows(1, 22, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird Überschrieben!"));
   EXPECT_EQ(p.fg(52, 22), 4);
-  EXPECT_TRUE(p.shows(1, 23, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
+  EXPECT_TRUE(
+      p.shows(1, 23, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
 
   rest = "alt.lid";
   type("abc\r ");
@@ -264,14 +269,15 @@ TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
     }
     EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\abc.lid \"")) << c.what;
     EXPECT_EQ(q.fg(3, 19), 4) << c.what;
-    EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern! (Vielleicht SCHREIBGESCHÜTZT!)")) << c.what;
+    EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern! (Vielleicht SCHREIBGESCHÜTZT!)"))
+        << c.what;
     EXPECT_TRUE(q.shows(1, 21, "  WEITER MIT BELIEBIGER TASTE")) << c.what;
     EXPECT_EQ(q.bg(1, 25), 7) << c.what;
-    EXPECT_EQ(d.list(), c.file ? std::vector<std::string>{"abc.lid"} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(d.list(), c.file ? std::vector<std::string>{"abc.lid"} : std::vector<std::string>{})
+        << c.what;
     if (c.file) {
       EXPECT_EQ(d.read_file("abc.lid"), bytes("alt")) << c.what;
     }
-
   }
 }
 
@@ -315,8 +321,7 @@ TEST_F(SaveTest, AFailedWriteOrFlushLeavesTheOldFileIntact) {
     } catch (const platform::NothingScheduled&) {
     }
     EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern!")) << c.what;
-    EXPECT_EQ(d.read_file("abc.lid"), bytes("alte Melodie"))
-        << c.what;
+    EXPECT_EQ(d.read_file("abc.lid"), bytes("alte Melodie")) << c.what;
     EXPECT_EQ(d.list(), std::vector<std::string>{"abc.lid"}) << c.what;
 
     dos::set_disk_faults({});  // the disk has room again: the same name saves
@@ -360,7 +365,8 @@ TEST_F(SaveTest, SavesTheMelodyOfTheStoreUnchanged) {
   la[0] = 5, la[1] = 5, la[2] = 3;
   type("drei\r ");
   EXPECT_TRUE(run());
-  EXPECT_EQ(drives.read_file("drei.lid"), (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
+  EXPECT_EQ(drives.read_file("drei.lid"),
+            (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
   EXPECT_EQ(z, 1);
   EXPECT_EQ(zmax, 2);
   EXPECT_EQ(r_ges, 12);

@@ -22,24 +22,26 @@ TEST(Program, TitleScreenRefusesOtherKeysAndStartsWithSpace) {
 TEST(Program, TitleScreenShowsBannerHintsAndExample) {
   TestPlatform p;
   p.keys.at_ms(1000, key::Esc);
-  p.clock.add_source({[&] { return p.clock.now_us() < 500'000 ? 500'000 : platform::kForever; },
-                      [&](int64_t t) {
-                        if (t != 500'000) return;
-                        EXPECT_EQ(p.text_at(1, 1, 80), "       " + std::string(66, '*') + "       ");
-                        EXPECT_TRUE(p.shows(8, 3, "*         DIESE SICH ANHÖREN, KORRIGIEREN UND ALS DATEI          *"));
-                        EXPECT_EQ(p.bg(1, 1), 4);
-                        EXPECT_EQ(p.fg(8, 1), 15);
-                        EXPECT_TRUE(p.shows(8, 9, "Die Files "));
-                        EXPECT_EQ(p.fg(8, 9), 1);
-                        EXPECT_EQ(p.bg(8, 9), 7);
-                        EXPECT_TRUE(p.shows(8, 18, "Im Prg. eingestellt "));
-                        EXPECT_TRUE(p.shows(58, 19, "     <─── KURZ-INFO-"));
-                        EXPECT_TRUE(p.shows(68, 20, "BEISPIEL"));
-                        EXPECT_TRUE(p.shows(8, 24, "(Leertaste / Space)"));
-                        EXPECT_EQ(p.fg(8, 24), 14);
-                        EXPECT_TRUE(p.shows(22, 25, "(ESC)"));
-                        EXPECT_FALSE(p.screen().cursor_visible());
-                      }});
+  p.clock.add_source(
+      {[&] { return p.clock.now_us() < 500'000 ? 500'000 : platform::kForever; },
+       [&](int64_t t) {
+         if (t != 500'000) return;
+         EXPECT_EQ(p.text_at(1, 1, 80), "       " + std::string(66, '*') + "       ");
+         EXPECT_TRUE(
+             p.shows(8, 3, "*         DIESE SICH ANHÖREN, KORRIGIEREN UND ALS DATEI          *"));
+         EXPECT_EQ(p.bg(1, 1), 4);
+         EXPECT_EQ(p.fg(8, 1), 15);
+         EXPECT_TRUE(p.shows(8, 9, "Die Files "));
+         EXPECT_EQ(p.fg(8, 9), 1);
+         EXPECT_EQ(p.bg(8, 9), 7);
+         EXPECT_TRUE(p.shows(8, 18, "Im Prg. eingestellt "));
+         EXPECT_TRUE(p.shows(58, 19, "     <─── KURZ-INFO-"));
+         EXPECT_TRUE(p.shows(68, 20, "BEISPIEL"));
+         EXPECT_TRUE(p.shows(8, 24, "(Leertaste / Space)"));
+         EXPECT_EQ(p.fg(8, 24), 14);
+         EXPECT_TRUE(p.shows(22, 25, "(ESC)"));
+         EXPECT_FALSE(p.screen().cursor_visible());
+       }});
   EXPECT_EQ(p.run_program(), 0);
   EXPECT_EQ(r_ges, 0);  // ESC on the title screen: the melody reset never happened
 }
@@ -143,7 +145,8 @@ TEST(EditorScreen, NoteWindowShowsEightLinesAboveAndFiveBelow) {
       }
       const int line = c.first_line - 1 + (row - c.first_row);
       EXPECT_EQ(p.text_at(20, screen_row, 5), model::note[line % 37]) << c.lines << " row " << row;
-      EXPECT_EQ(p.text_at(28, screen_row, 6), model::laenge[line % 10]) << c.lines << " row " << row;
+      EXPECT_EQ(p.text_at(28, screen_row, 6), model::laenge[line % 10])
+          << c.lines << " row " << row;
       EXPECT_EQ(p.fg(20, screen_row), line == c.current ? 15 : 9) << c.lines << " row " << row;
     }
   }

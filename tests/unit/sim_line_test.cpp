@@ -81,7 +81,7 @@ TEST(SimLine, AByteNotTakenInTimeIsOverwrittenAndReportedAsOverrun) {
   send({0xAA, 0x55, 0x03, 0xC0});
   p.clock.advance_to(p.clock.now_us() + 20 * kCharUs);  // RTS stays on, nobody reads
   const uint8_t lsr = platform::serial::inportb(kCom1 + 5);
-  EXPECT_EQ(lsr & 0x03, 0x03);  // data ready, overrun
+  EXPECT_EQ(lsr & 0x03, 0x03);           // data ready, overrun
   EXPECT_EQ(gong::rx_get(kCom1), 0x1F);  // the last byte of the answer
 }
 

@@ -28,8 +28,9 @@ constexpr int64_t kMs = kRate / 1000;  // samples per millisecond
 // A fresh directory for one test, removed after it.
 struct TempDir {
   TempDir()
-      : path(fs::temp_directory_path() / ("tuergong-sound-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : path(fs::temp_directory_path() /
+             ("tuergong-sound-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -44,11 +45,17 @@ class Env {
   void set(const char* name, const char* value) {
     const char* old = std::getenv(name);
     saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~Env() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1); else unsetenv(it->first.c_str());
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
     }
   }
 
@@ -62,7 +69,8 @@ struct Expected {
   int64_t start_ms, end_ms;
   unsigned hz;
 };
-const std::vector<Expected> kScore = {{0, 100, 440}, {150, 250, 440}, {260, 290, 987}, {300, 500, 130}, {520, 820, 800}};
+const std::vector<Expected> kScore = {
+    {0, 100, 440}, {150, 250, 440}, {260, 290, 987}, {300, 500, 130}, {520, 820, 800}};
 
 void play_score(platform::Speaker& s, platform::VirtualClock& clock) {
   int64_t t_ms = 0;
@@ -88,7 +96,8 @@ void expect_score(const std::vector<int16_t>& samples, int64_t offset) {
     EXPECT_EQ(runs[i].periods, (length * e.hz + kRate - 1) / kRate) << "tone " << i;
     // Every tone begins with a whole high half-period.
     EXPECT_GT(samples[static_cast<size_t>(runs[i].start)], 0) << "tone " << i;
-    EXPECT_EQ(runs[i].edges[1] - runs[i].start, (kRate + 2 * e.hz - 1) / (2 * e.hz)) << "tone " << i;
+    EXPECT_EQ(runs[i].edges[1] - runs[i].start, (kRate + 2 * e.hz - 1) / (2 * e.hz))
+        << "tone " << i;
     EXPECT_NEAR(tone_runs::fitted_hz(runs[i], kRate), e.hz, 0.5) << "tone " << i;
   }
 }
@@ -212,8 +221,10 @@ std::vector<int16_t> play_on_device(ToneTimeline& tl, size_t buffer, double spee
       last_render_us = t_us;
     }
     // As the speaker estimates it: the latest buffer's end, plus the time since.
-    const auto since = static_cast<int64_t>(static_cast<double>(t_us - last_render_us) * speed * kRate / 1e6);
-    const int64_t device_now = tl.rendered() + std::min<int64_t>(since, static_cast<int64_t>(buffer));
+    const auto since =
+        static_cast<int64_t>(static_cast<double>(t_us - last_render_us) * speed * kRate / 1e6);
+    const int64_t device_now =
+        tl.rendered() + std::min<int64_t>(since, static_cast<int64_t>(buffer));
     for (; next < changes.size() && changes[next].first <= t_us; ++next)
       tl.post(changes[next].first, changes[next].second, device_now);
   }
@@ -222,7 +233,8 @@ std::vector<int16_t> play_on_device(ToneTimeline& tl, size_t buffer, double spee
 
 std::vector<Expected> long_score(int notes) {
   std::vector<Expected> s;
-  for (int i = 0; i < notes; ++i) s.push_back({i * 400, i * 400 + 300, 200u + 10u * static_cast<unsigned>(i)});
+  for (int i = 0; i < notes; ++i)
+    s.push_back({i * 400, i * 400 + 300, 200u + 10u * static_cast<unsigned>(i)});
   return s;
 }
 
@@ -278,7 +290,8 @@ TEST(PcSpeaker, FindsTheInputDeviceByPathOrByItsNameInSysfs) {
   const TempDir dir;
   const fs::path root = dir.path;
   EXPECT_EQ(platform::find_pc_speaker_device(root.string()), "");
-  for (const auto& [event, name] : {std::pair{"event2", "AT Translated Set 2 keyboard"}, {"event5", "PC Speaker"}}) {
+  for (const auto& [event, name] :
+       {std::pair{"event2", "AT Translated Set 2 keyboard"}, {"event5", "PC Speaker"}}) {
     fs::create_directories(root / "sys/class/input" / event / "device");
     std::ofstream(root / "sys/class/input" / event / "device/name") << name << "\n";
   }
@@ -293,7 +306,8 @@ TEST(PcSpeaker, SendsOneSoundEventPerChangeAndSilenceAtTheEnd) {
   const TempDir dir;
   const auto path = dir / "events";
   {
-    auto s = platform::pc_speaker_on_input_device(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    auto s = platform::pc_speaker_on_input_device(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     s->tone(440);
     s->tone(987);
     s->silence();
@@ -330,10 +344,12 @@ TEST(SelectSpeaker, FollowsTuergongSoundAndNotesWhatDidNotWork) {
     platform::VirtualClock clock;
     const auto choice = platform::select_speaker(clock);
     ASSERT_TRUE(choice.speaker) << c.value;
-    EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()) != nullptr, c.silent) << c.value;
+    EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()) != nullptr, c.silent)
+        << c.value;
     if (c.note_has) {
       EXPECT_NE(choice.note.find(c.note_has), std::string::npos) << choice.note;
-      EXPECT_NE(choice.note.find("audio, pcspkr, wav:DATEI oder none"), std::string::npos) << choice.note;
+      EXPECT_NE(choice.note.find("audio, pcspkr, wav:DATEI oder none"), std::string::npos)
+          << choice.note;
       EXPECT_EQ(choice.note.find('\n'), std::string::npos);
     } else {
       EXPECT_EQ(choice.note, "") << c.value;

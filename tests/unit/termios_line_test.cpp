@@ -44,7 +44,9 @@ bool input_arrives(uint16_t base) {
   return poll(&fd, 1, 2000) == 1;
 }
 
-bool byte_arrives(uint16_t base) { return gong::rx_ready(base) || (input_arrives(base) && gong::rx_ready(base)); }
+bool byte_arrives(uint16_t base) {
+  return gong::rx_ready(base) || (input_arrives(base) && gong::rx_ready(base));
+}
 
 }  // namespace
 
@@ -124,7 +126,8 @@ void rerun_with_shim() {
   char dir_template[] = "/tmp/tuergong-shim-XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  const std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   const std::string preload = "LD_PRELOAD=" + shim.string();
   const std::string dir = std::string("TUERGONG_MODEM_SHIM_DIR=") + dir_template;
   std::vector<std::string> env_text{preload, dir};
@@ -140,7 +143,8 @@ void rerun_with_shim() {
   int status = 0;
   waitpid(pid, &status, 0);
   std::filesystem::remove_all(dir_template);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run with the modem shim failed";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run with the modem shim failed";
 }
 
 int far_lines(int master) {
@@ -199,9 +203,12 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
     if (host.step()) return;
     pollfd fds[] = {{pty.master, POLLIN, 0}, {line_of(kCom2).fd(), POLLIN, 0}};
     if (poll(fds, 2, 0) > 0) return;
-    const int64_t next = std::min(host.wait_hint().deadline_us, line_of(kCom2).wait_hint().deadline_us);
-    if (next != platform::kForever) p.clock.advance_to(std::max(next, p.clock.now_us()));
-    else poll(fds, 2, 10);
+    const int64_t next =
+        std::min(host.wait_hint().deadline_us, line_of(kCom2).wait_hint().deadline_us);
+    if (next != platform::kForever)
+      p.clock.advance_to(std::max(next, p.clock.now_us()));
+    else
+      poll(fds, 2, 10);
   };
   const Bytes block{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F};
   for (uint8_t b : block) {

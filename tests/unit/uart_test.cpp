@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
@@ -159,9 +159,11 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
   // A stand-in for /dev and sysfs: ttyS0 is the console, ttyS1 a 16550A, ttyS2 reports
   // no UART, ttyS3 is not known to sysfs. The device nodes point at /dev/null, which is
   // never opened either.
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("com-table-" + std::to_string(getpid()));
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("com-table-" + std::to_string(getpid()));
   std::filesystem::create_directories(root / "dev");
-  for (int k = 0; k < 4; ++k) std::filesystem::create_symlink("/dev/null", root / "dev" / ("ttyS" + std::to_string(k)));
+  for (int k = 0; k < 4; ++k)
+    std::filesystem::create_symlink("/dev/null", root / "dev" / ("ttyS" + std::to_string(k)));
   auto write = [&](const std::string& rel, const char* text) {
     std::filesystem::create_directories((root / "sys" / rel).parent_path());
     std::ofstream(root / "sys" / rel) << text;

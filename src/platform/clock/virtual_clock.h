@@ -18,8 +18,8 @@ class VirtualClock final : public Clock {
   // A source of events (scripted keys, the simulated serial line) tells when its next
   // event happens, and is stepped whenever time moves.
   struct Source {
-    std::function<int64_t()> next_event_us;       // kForever when none is scheduled
-    std::function<void(int64_t)> advance_to;      // bring the source up to this time
+    std::function<int64_t()> next_event_us;   // kForever when none is scheduled
+    std::function<void(int64_t)> advance_to;  // bring the source up to this time
   };
   int add_source(Source s);
   void remove_source(int id);

@@ -7,7 +7,8 @@ namespace platform {
 Screen::Screen() { cells_.fill(Cell{}); }
 
 void Screen::window(int left, int top, int right, int bottom) {
-  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom) return;
+  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom)
+    return;
   win_ = {left, top, right, bottom};
   cx_ = cy_ = 1;
 }
@@ -43,11 +44,19 @@ void Screen::line_feed() {
 void Screen::putch(uint8_t code) {
   ++version_;
   switch (code) {
-    case '\r': cx_ = 1; return;
-    case '\n': line_feed(); return;
-    case 8: if (cx_ > 1) --cx_; return;
-    case 7: return;  // the bell is not a glyph
-    default: break;
+    case '\r':
+      cx_ = 1;
+      return;
+    case '\n':
+      line_feed();
+      return;
+    case 8:
+      if (cx_ > 1) --cx_;
+      return;
+    case 7:
+      return;  // the bell is not a glyph
+    default:
+      break;
   }
   at(win_.left + cx_ - 1, win_.top + cy_ - 1) = Cell{code, attr()};
   // Writing the window's last column moves to the next row at once; from the last row
@@ -72,9 +81,21 @@ void Screen::stdout_write(std::string_view utf8) {
   const int sx = cx_, sy = cy_;
   for (char c : cp437::from_utf8(utf8)) {
     const auto code = static_cast<uint8_t>(c);
-    if (code == '\r') { col = 1; continue; }
-    if (code == '\n') { col = 1; ++row; }
-    else { if (row <= kRows) at(col, row).ch = code; ++col; if (col > kCols) { col = 1; ++row; } }
+    if (code == '\r') {
+      col = 1;
+      continue;
+    }
+    if (code == '\n') {
+      col = 1;
+      ++row;
+    } else {
+      if (row <= kRows) at(col, row).ch = code;
+      ++col;
+      if (col > kCols) {
+        col = 1;
+        ++row;
+      }
+    }
     if (row > kRows) {  // the whole screen scrolls, as the standard output does
       win_ = Window{};
       scroll_up();

@@ -13,8 +13,8 @@ inline constexpr int kCols = 80;
 inline constexpr int kRows = 25;
 
 struct Cell {
-  uint8_t ch = ' ';    // CP437 code
-  uint8_t attr = 0x07; // background in bits 4-6, text colour in bits 0-3
+  uint8_t ch = ' ';     // CP437 code
+  uint8_t attr = 0x07;  // background in bits 4-6, text colour in bits 0-3
   bool operator==(const Cell&) const = default;
 };
 
@@ -29,16 +29,19 @@ class Screen {
   // Console operations, in screen coordinates as the text console takes them.
   void window(int left, int top, int right, int bottom);  // ignored when not on screen
   void clrscr();
-  void gotoxy(int x, int y);                               // relative to the window
+  void gotoxy(int x, int y);  // relative to the window
   void textcolor(int colour) { fg_ = colour & 0x0F; }
-  void textbackground(int colour) { bg_ = colour & 0x07; } // only the low three bits count
-  void putch(uint8_t code);       // one CP437 code, control codes \r \n 8 applied
+  void textbackground(int colour) { bg_ = colour & 0x07; }  // only the low three bits count
+  void putch(uint8_t code);  // one CP437 code, control codes \r \n 8 applied
   void cputs_cp437(std::string_view codes);
-  void cputs(std::string_view utf8);                        // UTF-8 text, converted to CP437
+  void cputs(std::string_view utf8);  // UTF-8 text, converted to CP437
   // Output of the standard output stream: the whole screen, attributes left as they are,
   // "\n" taken as a new line (text mode), from the current cursor position.
   void stdout_write(std::string_view utf8);
-  void set_cursor_visible(bool visible) { cursor_visible_ = visible; ++version_; }
+  void set_cursor_visible(bool visible) {
+    cursor_visible_ = visible;
+    ++version_;
+  }
 
   int wherex() const { return cx_; }
   int wherey() const { return cy_; }
@@ -52,7 +55,7 @@ class Screen {
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_col() const { return win_.left + cx_ - 1; }  // absolute, 1-based
   int cursor_row() const { return win_.top + cy_ - 1; }
-  uint64_t version() const { return version_; }           // changes with every write
+  uint64_t version() const { return version_; }  // changes with every write
 
  private:
   Cell& at(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }

@@ -17,8 +17,9 @@ namespace platform {
 namespace {
 
 // PC colour numbers to the terminal's: the PC counts blue as 1, the terminal red.
-constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                              COLOR_YELLOW, COLOR_WHITE};
 
 void ensure_utf8_locale() {
   std::setlocale(LC_ALL, "");
@@ -84,7 +85,8 @@ int TerminalDisplay::wake_fd() const { return resize_wake_fd(); }
 
 short TerminalDisplay::pair_for(uint8_t attr) const {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  return many_colours_ ? static_cast<short>(bg * 16 + fg + 1) : static_cast<short>(bg * 8 + (fg & 7));
+  return many_colours_ ? static_cast<short>(bg * 16 + fg + 1)
+                       : static_cast<short>(bg * 8 + (fg & 7));
 }
 
 void TerminalDisplay::check_size() {
@@ -99,8 +101,7 @@ void TerminalDisplay::draw_too_small() {
   getmaxyx(stdscr, rows, cols);
   attrset(A_NORMAL);
   const std::string text[] = {
-      "Das Terminal ist zu klein.",
-      "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
+      "Das Terminal ist zu klein.", "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
       "(jetzt " + std::to_string(cols) + " x " + std::to_string(rows) + ").",
       "Das Programm geht dann sofort weiter."};
   const int top = rows > 4 ? (rows - 4) / 2 : 0;

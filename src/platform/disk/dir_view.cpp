@@ -33,7 +33,8 @@ std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
     }
     view.push_back(std::move(e));
   }
-  std::sort(view.begin(), view.end(), [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
+  std::sort(view.begin(), view.end(),
+            [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
   std::vector<std::string> names;
   names.reserve(view.size());
   for (const Entry& e : view) names.push_back(e.host_name);

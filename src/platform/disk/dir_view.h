@@ -13,7 +13,7 @@ struct Entry {
   std::string host_name;   // as the host spells it
   std::string short_name;  // the 8.3 name DOS shows (the host name itself when it is one)
   bool is_dir = false;
-  struct stat st {};       // of the entry, symbolic links followed
+  struct stat st {};  // of the entry, symbolic links followed
 };
 
 // The regular files and directories of a host directory, symbolic links followed, sorted

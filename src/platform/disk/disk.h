@@ -31,12 +31,12 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
 
-int getdisk();                 // current drive, 0 for A
-int _chdrive(int drive);       // 1 for A to 26 for Z; 0 when selected, -1 otherwise
+int getdisk();            // current drive, 0 for A
+int _chdrive(int drive);  // 1 for A to 26 for Z; 0 when selected, -1 otherwise
 // Current directory of a drive (0 = current, 1 = A): no drive letter, no leading
 // backslash, empty at the root, names as the platform reports them. 0 on success.
 int getcurdir(int drive, std::string& directory);
-int chdir(const char* path);   // with drive letter, backslashes, "." and ".."; 0 on success
+int chdir(const char* path);  // with drive letter, backslashes, "." and ".."; 0 on success
 
 // Splits "C:\\LIEDER\\ABC.LID" into "C:", "\\LIEDER\\", "ABC", ".LID".
 void fnsplit(const char* path, std::string& drive, std::string& dir, std::string& name,
@@ -50,11 +50,11 @@ int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
 // read-only attribute), also where the host would let the program write (as root):
 // create_rw refuses to create in such a directory or over such a file. A new file's
 // name must be a valid 8.3 name; it is created spelt as given.
-int open_read(const char* path);   // an existing file, binary
-int create_rw(const char* path);   // ordinary file, read and write permission; emptied
+int open_read(const char* path);  // an existing file, binary
+int create_rw(const char* path);  // ordinary file, read and write permission; emptied
 int read(int handle, void* buf, unsigned count);         // bytes read, -1 on error
 int write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
-int close(int handle);                                    // 0 on success, -1 on error
+int close(int handle);                                   // 0 on success, -1 on error
 
 // Replacing a file without ever leaving it half-written. create_replacement checks what
 // create_rw checks (the directory and an existing file of that name must be writable)

@@ -32,7 +32,8 @@ namespace {
 // Absolute, symbolic links resolved where the directory exists, no trailing "/".
 std::string canonical_root(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec);
+  std::filesystem::path p =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec);
   std::string s = (ec ? std::filesystem::path(dir).lexically_normal() : p).string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s.empty() ? "/" : s;
@@ -42,7 +43,8 @@ std::string canonical_root(const std::string& dir) {
 std::optional<std::string> below(const std::string& path, const std::string& root) {
   if (root == "/") return path.substr(1);
   if (path == root) return std::string();
-  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == '/')
     return path.substr(root.size() + 1);
   return std::nullopt;
 }

@@ -15,8 +15,8 @@ struct Component {
 
 struct Drive {
   bool mapped = false;
-  std::string root;                // host directory, absolute, no trailing "/" but for "/"
-  std::vector<Component> cwd;      // current directory below the root
+  std::string root;            // host directory, absolute, no trailing "/" but for "/"
+  std::vector<Component> cwd;  // current directory below the root
 };
 
 struct DriveTable {

@@ -20,9 +20,12 @@ std::optional<Split> split(const char* path) {
   s.drive = drive_table().current;
   if (p.size() >= 2 && p[1] == ':') {
     const char letter = p[0];
-    if (letter >= 'a' && letter <= 'z') s.drive = letter - 'a';
-    else if (letter >= 'A' && letter <= 'Z') s.drive = letter - 'A';
-    else return std::nullopt;
+    if (letter >= 'a' && letter <= 'z')
+      s.drive = letter - 'a';
+    else if (letter >= 'A' && letter <= 'Z')
+      s.drive = letter - 'A';
+    else
+      return std::nullopt;
     p.remove_prefix(2);
   }
   if (!drive_table().drives[s.drive].mapped) return std::nullopt;

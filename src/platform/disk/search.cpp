@@ -58,7 +58,8 @@ int deliver(ffblk* blk) {
   blk->ff_ftime = f.time;
   blk->ff_fdate = f.date;
   blk->ff_fsize = f.size;
-  const size_t n = f.name.size() < sizeof blk->ff_name - 1 ? f.name.size() : sizeof blk->ff_name - 1;
+  const size_t n =
+      f.name.size() < sizeof blk->ff_name - 1 ? f.name.size() : sizeof blk->ff_name - 1;
   f.name.copy(blk->ff_name, n);
   blk->ff_name[n] = '\0';
   return 0;
@@ -80,14 +81,18 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
     struct stat st {};
     ::stat(host.c_str(), &st);
     for (const char* dots : {".", ".."})
-      if (disk::wildcard_match(parent->name, dots)) state->found.push_back(found_of(dots, st, true));
+      if (disk::wildcard_match(parent->name, dots))
+        state->found.push_back(found_of(dots, st, true));
   }
   std::vector<const disk::Entry*> entries;
   for (const disk::Entry& e : *view)
-    if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name)) entries.push_back(&e);
-  std::sort(entries.begin(), entries.end(),
-            [](const disk::Entry* a, const disk::Entry* b) { return disk::upper(a->short_name) < disk::upper(b->short_name); });
-  for (const disk::Entry* e : entries) state->found.push_back(found_of(e->short_name, e->st, e->is_dir));
+    if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
+      entries.push_back(&e);
+  std::sort(entries.begin(), entries.end(), [](const disk::Entry* a, const disk::Entry* b) {
+    return disk::upper(a->short_name) < disk::upper(b->short_name);
+  });
+  for (const disk::Entry* e : entries)
+    state->found.push_back(found_of(e->short_name, e->st, e->is_dir));
   blk->state = std::move(state);
   return deliver(blk);
 }

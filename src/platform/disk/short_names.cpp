@@ -12,12 +12,13 @@ bool is_ascii_letter_or_digit(unsigned char c) {
 }
 
 bool is_short_name_char(unsigned char c) {
-  return is_ascii_letter_or_digit(c) || std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) !=
-                                            std::string_view::npos;
+  return is_ascii_letter_or_digit(c) ||
+         std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool all_short_name_chars(std::string_view part) {
-  return std::all_of(part.begin(), part.end(), [](char c) { return is_short_name_char(static_cast<unsigned char>(c)); });
+  return std::all_of(part.begin(), part.end(),
+                     [](char c) { return is_short_name_char(static_cast<unsigned char>(c)); });
 }
 
 // One part of an alias: upper case, blanks and dots dropped, anything else DOS cannot
@@ -71,18 +72,22 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && upper(a) == upper(b);
+}
 
 std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names,
                                             const std::map<std::string, std::string>& kept) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> short_names(host_names.size());
   std::set<std::string> taken;  // upper case
   for (size_t i : order) {
-    if (is_short_name(host_names[i]) && taken.insert(upper(host_names[i])).second) short_names[i] = host_names[i];
+    if (is_short_name(host_names[i]) && taken.insert(upper(host_names[i])).second)
+      short_names[i] = host_names[i];
   }
   for (size_t i : order) {
     const auto before = kept.find(host_names[i]);

@@ -12,7 +12,8 @@ char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 }  // namespace
 
-void fnsplit(const char* path, std::string& drive, std::string& dir, std::string& name, std::string& ext) {
+void fnsplit(const char* path, std::string& drive, std::string& dir, std::string& name,
+             std::string& ext) {
   std::string_view p(path ? path : "");
   drive.clear();
   if (p.size() >= 2 && p[1] == ':') {

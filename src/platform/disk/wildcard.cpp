@@ -12,7 +12,8 @@ std::array<char, 11> fields(std::string_view s, bool is_pattern) {
   f.fill(' ');
   size_t dot = (s == "." || s == "..") ? std::string_view::npos : s.rfind('.');
   const std::string_view base = s.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
   auto fill = [&](std::string_view part, size_t from, size_t width) {
     for (size_t i = 0; i < width && i < part.size(); ++i) {
       char c = part[i];

@@ -13,20 +13,24 @@ namespace {
 // Escape sequences of xterm, VT220, rxvt, tmux/screen and the Linux console, without
 // their leading ESC and with any modifier parameter removed (see normalise below).
 constexpr std::array<std::pair<std::string_view, uint8_t>, 40> kSequences{{
-    {"[A", scan::Up},     {"[B", scan::Down},   {"[C", scan::Right},  {"[D", scan::Left},
-    {"[H", scan::Home},   {"[F", scan::End},    {"OA", scan::Up},     {"OB", scan::Down},
-    {"OC", scan::Right},  {"OD", scan::Left},   {"OH", scan::Home},   {"OF", scan::End},
-    {"OP", scan::F1},     {"OQ", scan::F2},     {"OR", scan::F3},     {"OS", scan::F4},
-    {"[P", scan::F1},     {"[Q", scan::F2},     {"[R", scan::F3},     {"[S", scan::F4},
-    {"[11~", scan::F1},   {"[12~", scan::F2},   {"[13~", scan::F3},   {"[14~", scan::F4},
-    {"[15~", scan::F5},   {"[17~", scan::F6},   {"[18~", scan::F7},   {"[19~", scan::F8},
-    {"[20~", scan::F9},   {"[21~", scan::F10},  {"[23~", scan::F11},  {"[24~", scan::F12},
-    {"[1~", scan::Home},  {"[2~", scan::Ins},   {"[3~", scan::Del},   {"[4~", scan::End},
-    {"[5~", scan::PgUp},  {"[6~", scan::PgDn},  {"[7~", scan::Home},  {"[8~", scan::End},
+    {"[A", scan::Up},    {"[B", scan::Down},  {"[C", scan::Right}, {"[D", scan::Left},
+    {"[H", scan::Home},  {"[F", scan::End},   {"OA", scan::Up},    {"OB", scan::Down},
+    {"OC", scan::Right}, {"OD", scan::Left},  {"OH", scan::Home},  {"OF", scan::End},
+    {"OP", scan::F1},    {"OQ", scan::F2},    {"OR", scan::F3},    {"OS", scan::F4},
+    {"[P", scan::F1},    {"[Q", scan::F2},    {"[R", scan::F3},    {"[S", scan::F4},
+    {"[11~", scan::F1},  {"[12~", scan::F2},  {"[13~", scan::F3},  {"[14~", scan::F4},
+    {"[15~", scan::F5},  {"[17~", scan::F6},  {"[18~", scan::F7},  {"[19~", scan::F8},
+    {"[20~", scan::F9},  {"[21~", scan::F10}, {"[23~", scan::F11}, {"[24~", scan::F12},
+    {"[1~", scan::Home}, {"[2~", scan::Ins},  {"[3~", scan::Del},  {"[4~", scan::End},
+    {"[5~", scan::PgUp}, {"[6~", scan::PgDn}, {"[7~", scan::Home}, {"[8~", scan::End},
 }};
 // The Linux console's function keys: ESC [ [ A to ESC [ [ E.
 constexpr std::array<std::pair<std::string_view, uint8_t>, 5> kLinuxConsole{{
-    {"[[A", scan::F1}, {"[[B", scan::F2}, {"[[C", scan::F3}, {"[[D", scan::F4}, {"[[E", scan::F5},
+    {"[[A", scan::F1},
+    {"[[B", scan::F2},
+    {"[[C", scan::F3},
+    {"[[D", scan::F4},
+    {"[[E", scan::F5},
 }};
 
 // Drops modifier parameters: "[1;5A" -> "[A", "[15;2~" -> "[15~", "O5P" -> "OP".
@@ -34,7 +38,8 @@ std::string normalise(std::string_view seq) {
   const char intro = seq[0];
   const char final = seq.back();
   std::string_view params = seq.substr(1, seq.size() - 2);
-  if (const auto semi = params.find(';'); semi != std::string_view::npos) params = params.substr(0, semi);
+  if (const auto semi = params.find(';'); semi != std::string_view::npos)
+    params = params.substr(0, semi);
   if (final != '~' && (params == "1" || intro == 'O')) params = {};
   return std::string(1, intro) + std::string(params) + final;
 }
@@ -61,7 +66,7 @@ int sequence_length(std::string_view s) {
   for (size_t i = 1; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x40 && c <= 0x7E) return static_cast<int>(i + 1);  // final byte
-    if (c < 0x20 || c > 0x3F) return static_cast<int>(i);         // broken: stop here
+    if (c < 0x20 || c > 0x3F) return static_cast<int>(i);        // broken: stop here
   }
   return 0;
 }
@@ -115,10 +120,14 @@ void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
       i += len;
       continue;
     }
-    if (b == 0x00) {}                       // Ctrl+Space: no key, and never an extended-key prefix
-    else if (b == 0x7F) out.push_back(8);   // Backspace as most terminals send it
-    else if (b == '\n') out.push_back(13);  // Enter
-    else out.push_back(b);
+    if (b == 0x00) {
+    }  // Ctrl+Space: no key, and never an extended-key prefix
+    else if (b == 0x7F)
+      out.push_back(8);  // Backspace as most terminals send it
+    else if (b == '\n')
+      out.push_back(13);  // Enter
+    else
+      out.push_back(b);
     ++i;
   }
   pending_.erase(0, i);

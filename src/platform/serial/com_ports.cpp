@@ -29,7 +29,7 @@ std::string read_first_line(const std::string& path) {
 }
 
 bool is_char_device(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 

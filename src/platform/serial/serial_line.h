@@ -29,12 +29,12 @@ class SerialLine {
   // to 6: word length, stop bits, parity, break).
   virtual void set_line(uint16_t divisor, uint8_t format) = 0;
   virtual void set_modem_control(uint8_t mcr) = 0;  // modem::dtr_out, modem::rts_out
-  virtual uint8_t modem_lines() = 0;                 // modem::cts | dsr | ri | dcd
+  virtual uint8_t modem_lines() = 0;                // modem::cts | dsr | ri | dcd
   virtual bool rx_ready() = 0;
-  virtual uint8_t rx_take() = 0;                     // only after rx_ready
-  virtual uint8_t take_errors() { return 0; }        // line_error bits since the last call
-  virtual bool tx_holding_empty() = 0;               // room for the next byte
-  virtual bool tx_empty() = 0;                       // the last bit has left
+  virtual uint8_t rx_take() = 0;               // only after rx_ready
+  virtual uint8_t take_errors() { return 0; }  // line_error bits since the last call
+  virtual bool tx_holding_empty() = 0;         // room for the next byte
+  virtual bool tx_empty() = 0;                 // the last bit has left
   virtual void tx_put(uint8_t byte) = 0;
   virtual WaitHint wait_hint() = 0;
   virtual const char* fault() const { return nullptr; }

@@ -87,7 +87,8 @@ void SimLine::set_modem_control(uint8_t mcr) {
 uint8_t SimLine::modem_lines() {
   sync();
   // The gong's RTS is the PC's CTS; the gong is powered, so its DTR shows as DSR and DCD.
-  return static_cast<uint8_t>((gong_.cts_for_pc(now_us_) ? modem::cts : 0) | modem::dsr | modem::dcd);
+  return static_cast<uint8_t>((gong_.cts_for_pc(now_us_) ? modem::cts : 0) | modem::dsr |
+                              modem::dcd);
 }
 
 bool SimLine::rx_ready() {

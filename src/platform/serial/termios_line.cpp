@@ -21,9 +21,16 @@ struct Rate {
   unsigned baud;
   speed_t code;
 };
-constexpr std::array<Rate, 10> kRates{{{300, B300}, {600, B600}, {1200, B1200}, {2400, B2400},
-                                       {4800, B4800}, {9600, B9600}, {19200, B19200},
-                                       {38400, B38400}, {57600, B57600}, {115200, B115200}}};
+constexpr std::array<Rate, 10> kRates{{{300, B300},
+                                       {600, B600},
+                                       {1200, B1200},
+                                       {2400, B2400},
+                                       {4800, B4800},
+                                       {9600, B9600},
+                                       {19200, B19200},
+                                       {38400, B38400},
+                                       {57600, B57600},
+                                       {115200, B115200}}};
 
 speed_t speed_code(unsigned baud) {
   for (const Rate& r : kRates)
@@ -33,14 +40,20 @@ speed_t speed_code(unsigned baud) {
 
 const char* german_reason(int err) {
   switch (err) {
-    case ENOENT: return "nicht vorhanden";
+    case ENOENT:
+      return "nicht vorhanden";
     case EACCES:
-    case EPERM: return "kein Zugriff";
-    case EBUSY: return "belegt";
+    case EPERM:
+      return "kein Zugriff";
+    case EBUSY:
+      return "belegt";
     case ENXIO:
-    case ENODEV: return "nicht angeschlossen";
-    case EIO: return "Ein-/Ausgabefehler";
-    default: return "Fehler";
+    case ENODEV:
+      return "nicht angeschlossen";
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    default:
+      return "Fehler";
   }
 }
 }  // namespace
@@ -234,8 +247,10 @@ WaitHint TermiosLine::wait_hint() {
   if (fd_ < 0) return {};
   WaitHint h{fd_, POLLIN, kForever};
   const int64_t now = clock_.now_us();
-  if (!received_.empty()) h.deadline_us = now;
-  else if (sending_ || (modem_lines_ && !cts_on())) h.deadline_us = now + kModemPollUs;
+  if (!received_.empty())
+    h.deadline_us = now;
+  else if (sending_ || (modem_lines_ && !cts_on()))
+    h.deadline_us = now + kModemPollUs;
   return h;
 }
 

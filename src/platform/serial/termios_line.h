@@ -52,7 +52,7 @@ class TermiosLine final : public SerialLine {
   int fd_ = -1;
   std::string fault_;
   bool modem_lines_ = true;
-  bool driver_lsr_ = true;       // TIOCSERGETLSR works
+  bool driver_lsr_ = true;  // TIOCSERGETLSR works
   unsigned baud_ = 0;
   int64_t char_us_ = 0;
   uint8_t mcr_ = 0;

@@ -29,13 +29,20 @@ uint8_t Uart8250::read(int offset) {
       if (dlab) return dll_;
       if (line_->rx_ready()) rbr_ = line_->rx_take();
       return rbr_;
-    case reg::ier: return dlab ? dlm_ : ier_;
-    case reg::iir_fcr: return kNoInterrupt;
-    case reg::lcr: return lcr_;
-    case reg::mcr: return mcr_;
-    case reg::lsr: return line_status();
-    case reg::msr: return modem_status();
-    default: return scr_;
+    case reg::ier:
+      return dlab ? dlm_ : ier_;
+    case reg::iir_fcr:
+      return kNoInterrupt;
+    case reg::lcr:
+      return lcr_;
+    case reg::mcr:
+      return mcr_;
+    case reg::lsr:
+      return line_status();
+    case reg::msr:
+      return modem_status();
+    default:
+      return scr_;
   }
 }
 
@@ -45,14 +52,19 @@ void Uart8250::write(int offset, uint8_t value) {
   const bool dlab = lcr_ & kDlab;
   switch (offset) {
     case reg::data:
-      if (dlab) dll_ = value;
-      else line_->tx_put(value);
+      if (dlab)
+        dll_ = value;
+      else
+        line_->tx_put(value);
       return;
     case reg::ier:
-      if (dlab) dlm_ = value;
-      else ier_ = value & 0x0F;
+      if (dlab)
+        dlm_ = value;
+      else
+        ier_ = value & 0x0F;
       return;
-    case reg::iir_fcr: return;  // no FIFO in an 8250
+    case reg::iir_fcr:
+      return;  // no FIFO in an 8250
     case reg::lcr:
       lcr_ = value;
       if (!(value & kDlab)) apply_line_settings();
@@ -61,8 +73,11 @@ void Uart8250::write(int offset, uint8_t value) {
       mcr_ = value & kMcrBits;
       line_->set_modem_control(mcr_);
       return;
-    case reg::scr: scr_ = value; return;
-    default: return;  // line and modem status are read-only
+    case reg::scr:
+      scr_ = value;
+      return;
+    default:
+      return;  // line and modem status are read-only
   }
 }
 

@@ -33,9 +33,9 @@ class Uart8250 final : public PortDevice {
 
   std::unique_ptr<SerialLine> line_;
   uint8_t lcr_ = 0, mcr_ = 0, ier_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
-  uint8_t rbr_ = 0;           // the last byte received stays readable
-  uint8_t msr_seen_ = 0;      // modem lines at the last modem status read
-  uint8_t errors_ = 0;        // line errors not yet reported
+  uint8_t rbr_ = 0;       // the last byte received stays readable
+  uint8_t msr_seen_ = 0;  // modem lines at the last modem status read
+  uint8_t errors_ = 0;    // line errors not yet reported
   bool applied_ = false;
   uint16_t applied_divisor_ = 0;
   uint8_t applied_format_ = 0;

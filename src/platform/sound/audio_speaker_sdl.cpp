@@ -79,7 +79,8 @@ class AudioSpeaker final : public Speaker {
 
  private:
   static void callback(void* self, Uint8* stream, int len) {
-    static_cast<AudioSpeaker*>(self)->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+    static_cast<AudioSpeaker*>(self)->fill(reinterpret_cast<int16_t*>(stream),
+                                           static_cast<size_t>(len) / 2);
   }
   void fill(int16_t* out, size_t n);
   void change(unsigned hz);
@@ -123,7 +124,8 @@ bool AudioSpeaker::open(std::string& why_not) {
   }
   rate_ = static_cast<unsigned>(have.freq);
   // Changes reach the callback in time if they are asked for a few buffers ahead of it.
-  const int64_t latency = std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
+  const int64_t latency =
+      std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
   if (pace_ == AudioPace::program) {
     timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
     timeline_->anchor(clock_.logical_now_us(), latency);
@@ -137,7 +139,10 @@ bool AudioSpeaker::open(std::string& why_not) {
 void AudioSpeaker::fill(int16_t* out, size_t n) {
   std::unique_lock lock(mutex_);
   if (pace_ == AudioPace::program)
-    progress_.wait(lock, [&] { return finishing_ || timeline_->known_until() >= timeline_->rendered() + static_cast<int64_t>(n); });
+    progress_.wait(lock, [&] {
+      return finishing_ ||
+             timeline_->known_until() >= timeline_->rendered() + static_cast<int64_t>(n);
+    });
   last_fill_us_ = host_now_us();
   last_fill_samples_ = n;
   timeline_->render(out, n);
@@ -148,7 +153,8 @@ void AudioSpeaker::fill(int16_t* out, size_t n) {
 int64_t AudioSpeaker::device_now() const {
   if (last_fill_us_ == 0) return timeline_->rendered();
   const int64_t since = SquareWave::samples_in(host_now_us() - last_fill_us_, rate_);
-  return timeline_->rendered() + std::clamp<int64_t>(since, 0, static_cast<int64_t>(last_fill_samples_));
+  return timeline_->rendered() +
+         std::clamp<int64_t>(since, 0, static_cast<int64_t>(last_fill_samples_));
 }
 
 void AudioSpeaker::change(unsigned hz) {
@@ -170,7 +176,8 @@ void AudioSpeaker::finish() {
     const int64_t end = timeline_->known_until();
     while (timeline_->rendered() < end) {
       const int64_t before = timeline_->rendered();
-      if (!progress_.wait_for(lock, std::chrono::milliseconds(250), [&] { return timeline_->rendered() != before; }))
+      if (!progress_.wait_for(lock, std::chrono::milliseconds(250),
+                              [&] { return timeline_->rendered() != before; }))
         break;
     }
   }

@@ -124,7 +124,8 @@ std::unique_ptr<Speaker> open_pc_speaker(std::string& why_not) {
     why_not = "kein Eingabegerät des PC-Lautsprechers";
   }
   if (on_virtual_console(STDIN_FILENO)) {
-    if (send(STDIN_FILENO, Way::console, 0)) return std::make_unique<PcSpeaker>(STDIN_FILENO, Way::console, false);
+    if (send(STDIN_FILENO, Way::console, 0))
+      return std::make_unique<PcSpeaker>(STDIN_FILENO, Way::console, false);
     why_not += "; Konsole: " + std::string(std::strerror(errno));
   }
   return nullptr;

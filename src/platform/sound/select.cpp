@@ -23,7 +23,8 @@ std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
 #endif
 }
 
-SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value, const std::string& why_not) {
+SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
+                     const std::string& why_not) {
   SpeakerChoice c;
   if (speaker) {
     c.speaker = std::move(speaker);
@@ -52,8 +53,10 @@ SpeakerChoice select_speaker(Clock& clock) {
   // Automatic: the sound device, else the PC speaker, else silence with a note.
   if (auto s = audio(clock, why_not)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-  return {std::make_unique<SilentSpeaker>(),
-          std::string("tuergong: keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); ") + kHowToChoose};
+  return {
+      std::make_unique<SilentSpeaker>(),
+      std::string("tuergong: keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); ") +
+          kHowToChoose};
 }
 
 }  // namespace platform

@@ -23,9 +23,9 @@ constexpr int64_t kMaxSamples = (0xFFFF'FFFFLL - 36) / 2;  // what the 32-bit si
 struct OpenWav {
   int fd = -1;
   Clock* clock = nullptr;
-  bool started = false;     // the file's first sample is the first change of the speaker
+  bool started = false;  // the file's first sample is the first change of the speaker
   int64_t origin_us = 0;
-  int64_t written = 0;      // samples in the file
+  int64_t written = 0;  // samples in the file
   SquareWave wave{WavSpeaker::kRate};
 };
 OpenWav g_wav;
@@ -56,14 +56,15 @@ void write_sizes() {
 }
 
 void write_header() {
-  uint8_t h[kHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-  put_le(h + 16, 16, 4);                        // size of the format chunk
-  put_le(h + 20, 1, 2);                         // PCM
-  put_le(h + 22, 1, 2);                         // mono
+  uint8_t h[kHeaderBytes] = {'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                             'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  put_le(h + 16, 16, 4);  // size of the format chunk
+  put_le(h + 20, 1, 2);   // PCM
+  put_le(h + 22, 1, 2);   // mono
   put_le(h + 24, WavSpeaker::kRate, 4);
-  put_le(h + 28, WavSpeaker::kRate * 2, 4);     // bytes per second
-  put_le(h + 32, 2, 2);                         // bytes per sample frame
-  put_le(h + 34, 16, 2);                        // bits per sample
+  put_le(h + 28, WavSpeaker::kRate * 2, 4);  // bytes per second
+  put_le(h + 32, 2, 2);                      // bytes per sample frame
+  put_le(h + 34, 16, 2);                     // bits per sample
   h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
   write_at(h, sizeof h, 0);
   write_sizes();
@@ -72,11 +73,13 @@ void write_header() {
 // Writes the sound as it stands up to the program time t_us.
 void sound_until(int64_t t_us) {
   if (!g_wav.started) return;
-  const int64_t end = std::min(SquareWave::samples_in(t_us - g_wav.origin_us, WavSpeaker::kRate), kMaxSamples);
+  const int64_t end =
+      std::min(SquareWave::samples_in(t_us - g_wav.origin_us, WavSpeaker::kRate), kMaxSamples);
   if (end <= g_wav.written) return;
   while (g_wav.written < end) {
     const int64_t n = std::min<int64_t>(end - g_wav.written, g_chunk.size() / 2);
-    for (int64_t i = 0; i < n; ++i) put_le(&g_chunk[2 * i], static_cast<uint16_t>(g_wav.wave.next()), 2);
+    for (int64_t i = 0; i < n; ++i)
+      put_le(&g_chunk[2 * i], static_cast<uint16_t>(g_wav.wave.next()), 2);
     write_at(g_chunk.data(), static_cast<size_t>(2 * n), kHeaderBytes + 2 * g_wav.written);
     g_wav.written += n;
   }

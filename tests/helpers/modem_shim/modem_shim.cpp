@@ -34,13 +34,13 @@ IoctlFn real_ioctl() {
 constexpr unsigned kPtySlaveMajorFirst = 136, kPtySlaveMajorLast = 143;
 
 struct Lines {
-  std::atomic<uint64_t> stamp;     // creation time of the slave node: a new pty starts afresh
-  std::atomic<uint32_t> out[2];    // TIOCM_RTS | TIOCM_DTR of the master (0) and the slave (1)
+  std::atomic<uint64_t> stamp;   // creation time of the slave node: a new pty starts afresh
+  std::atomic<uint32_t> out[2];  // TIOCM_RTS | TIOCM_DTR of the master (0) and the slave (1)
 };
 
 // Which pty and which end a descriptor is; false for anything else.
 bool pty_end(int fd, int& number, int& end) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned major_no = major(st.st_rdev);
   if (major_no >= kPtySlaveMajorFirst && major_no <= kPtySlaveMajorLast) {
@@ -60,7 +60,7 @@ bool pty_end(int fd, int& number, int& end) {
 Lines* lines_of(int number) {
   char slave[64];
   snprintf(slave, sizeof slave, "/dev/pts/%d", number);
-  struct stat st{};
+  struct stat st {};
   if (stat(slave, &st) != 0) return nullptr;
   const uint64_t stamp = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1'000'000'000u +
                          static_cast<uint64_t>(st.st_ctim.tv_nsec);
@@ -107,10 +107,17 @@ int modem_ioctl(int fd, unsigned long request, int* arg) {
       *arg = v;
       return 0;
     }
-    case TIOCMSET: mine = bits; return 0;
-    case TIOCMBIS: mine |= bits; return 0;
-    case TIOCMBIC: mine &= ~bits; return 0;
-    default: return -2;
+    case TIOCMSET:
+      mine = bits;
+      return 0;
+    case TIOCMBIS:
+      mine |= bits;
+      return 0;
+    case TIOCMBIC:
+      mine &= ~bits;
+      return 0;
+    default:
+      return -2;
   }
 }
 

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
                   w->data_size + 44 == w->file_size && w->riff_size == w->data_size + 36;
   std::printf("wav %s %u %zu\n", ok ? "ok" : "bad", w->data_size, w->file_size);
   for (const auto& r : tone_runs::runs(w->samples))
-    std::printf("tone %.1f %.1f %.0f\n", r.start / 48.0, r.end / 48.0, tone_runs::fitted_hz(r, 48000));
+    std::printf("tone %.1f %.1f %.0f\n", r.start / 48.0, r.end / 48.0,
+                tone_runs::fitted_hz(r, 48000));
   return ok ? 0 : 1;
 }
