@@ -13,6 +13,7 @@
 namespace browser {
 using model::rest;
 namespace scan = platform::scan;
+namespace key = platform::key;
 
 namespace {
 
@@ -117,8 +118,8 @@ Schritt key(Browser& b) {
     return Schritt::refresh;
   }
   if (bb1 >= 'A' && bb1 <= 'Z') return drive_change(b, static_cast<char>(bb1));
-  if (bb1 == 27) return Schritt::cancelled;
-  if (bb1 == 13) return on_return(b);
+  if (bb1 == key::Esc) return Schritt::cancelled;
+  if (bb1 == key::Enter) return on_return(b);
   return Schritt::refresh;
 }
 

@@ -27,8 +27,8 @@ void start_step(Browser& b) {
   b.path = std::string(1, letter) + ":\\" + ppath;
   set_drive(b, letter);
   dos::window(1, 1, 80, 25);
-  dos::textbackground(0);
-  dos::textcolor(7);
+  dos::textbackground(dos::kBlack);
+  dos::textcolor(dos::kLightGray);
   dos::clrscr();
 }
 
@@ -73,8 +73,8 @@ void go_up(Browser& b) {
 Schritt drive_change(Browser& b, char letter) {
   const int cc1 = letter - 64;
   dos::window(55, 2, 70, 6);
-  dos::textbackground(1);
-  dos::textcolor(14);
+  dos::textbackground(dos::kBlue);
+  dos::textcolor(dos::kYellow);
   dos::gotoxy(8, 3);
   dos::cprintf("%s:", b.lau.c_str());
   if (dos::_chdrive(cc1) != 0) {

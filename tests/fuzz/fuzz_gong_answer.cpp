@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store_clear();
   melodie_reset();
   rest = "LIED.LID";
-  const int16_t bb = data[0] & 1;
+  const auto bb = (data[0] & 1) ? gong::Mode::read : gong::Mode::store_and_check;
   try {
     gong::gong_xfer(kAdr, bb);
   } catch (const platform::NothingScheduled&) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::serial::detach(kAdr, &gong);
 
   // rxdat holds 550 bytes; store and check puts the answer from entry 3 on.
-  if (gong.genommen > (bb == 1 ? 550u : 547u)) std::abort();
+  if (gong.genommen > (bb == gong::Mode::read ? 550u : 547u)) std::abort();
 
   const bool uebernommen =
       platform::sys().screen.row_text(18).find("Es ist die Melodie vom Gong") != std::string::npos;

@@ -40,7 +40,7 @@ void fill_store() {
   model::z = 2;
   model::zmax = 3;
   model::r_ges = 17;
-  for (int i = 0; i < model::kZeilenPlatz; ++i) {
+  for (int i = 0; i < model::kLineSlots; ++i) {
     model::no[i] = static_cast<uint8_t>(200 + i % 50);
     model::la[i] = static_cast<uint8_t>(100 + i % 50);
   }
@@ -48,7 +48,7 @@ void fill_store() {
 
 struct Snapshot {
   int16_t z, zmax, r_ges;
-  std::array<uint8_t, model::kZeilenPlatz> no, la;
+  std::array<uint8_t, model::kLineSlots> no, la;
   static Snapshot take() { return {model::z, model::zmax, model::r_ges, model::no, model::la}; }
   bool operator==(const Snapshot&) const = default;
 };
@@ -62,7 +62,7 @@ void verify(bool taken, const Snapshot& before, const uint8_t* data, size_t size
   check(model::z >= 0 && model::z <= model::zmax);
   check(model::r_ges >= 0 && model::r_ges <= 255);
   for (int i = 0; i <= model::zmax; ++i) check(model::no[i] <= 36 && model::la[i] <= 9);
-  for (int i = model::zmax + 1; i < model::kZeilenPlatz; ++i)
+  for (int i = model::zmax + 1; i < model::kLineSlots; ++i)
     check(model::no[i] == before.no[i] && model::la[i] == before.la[i]);
   check(files::melodie_bild() == std::vector<uint8_t>(data, data + size));
 }
