@@ -46,7 +46,7 @@ void list_frame() {
   textcolor(kWhite);
   clrscr();
   cputs("╔══════════════╗");
-  for (int r = 0; r < kZeilen; ++r) cputs("║              ║");
+  for (int r = 0; r < kListRows; ++r) cputs("║              ║");
   cputs("╚══════════════");
   corner(1, 25);
   window(3, 3, 14, 23);
@@ -81,7 +81,7 @@ void first_page_window() {
 }
 
 void first_page(const Browser& b) {
-  for (int k = 0; k < b.eintraege() && k < kZeilen; ++k) cprintf("%s\r\n", b.eintrag(k));
+  for (int k = 0; k < b.eintraege() && k < kListRows; ++k) cprintf("%s\r\n", b.eintrag(k));
 }
 
 void list_row(int row, const char* name, bool bar) {
@@ -114,19 +114,19 @@ void action_panel(Browser& b) {
   textcolor(kLightGray);
   clrscr();
   text(kRed, "ACHTUNG:\r\n");
-  if (b.zus == kNichts) {
+  if (b.zus == kNothing) {
     text(kLightGray, "Es ist kein Verzeichnis und keine Datei vorhanden.\r\n\r\n");
   } else {
     text(kLightGray, "Mit ");
     text(kYellow, "RETURN");
-    if (b.zus == kDatei) {
+    if (b.zus == kFile) {
       text(kLightGray, " Datei laden bzw.\r\n");
     } else if (b.eintrag(b.zaehler)[0] != '.') {
       text(kLightGray, " ins Unterverzeichnis gehen bzw.\r\n");
-      b.zus1 = kHinein;
+      b.zus1 = kEnterDir;
     } else {  // "." and ".."
       text(kLightGray, " ins übergeordnete Verzeichnis gehen bzw.\r\n");
-      b.zus1 = kHinauf;
+      b.zus1 = kParentDir;
     }
     text(kLightGray, "mit ");
     textcolor(kYellow);

@@ -35,7 +35,7 @@ void laden() {
   const model::FixedString<80> rest_vorher = model::rest;
   ergebnis = browser::l_datei();
   if (ergebnis.empty()) return;
-  switch (melodie_laden(ergebnis.c_str())) {
+  switch (melody_load(ergebnis.c_str())) {
     case LoadResult::ok:
       return;
     case LoadResult::open_failed:

@@ -18,11 +18,11 @@ using model::rest;
 
 namespace {
 
-constexpr int kNameLaenge = 7;
+constexpr int kNameLength = 7;
 // The longest current directory DOS reports; with it the full path has 78 characters
 // and fits the dialog's 80-character working strings.
 constexpr size_t kVerzeichnisGrenze = 63;
-constexpr int kFeldAnfang = 2;  // the name starts in column 2 of the input field
+constexpr int kFieldStart = 2;  // the name starts in column 2 of the input field
 
 model::FixedString<80> rest_help;
 
@@ -81,7 +81,7 @@ void open_input_field() {
   textcolor(kWhite);
   textbackground(kBlack);
   clrscr();
-  gotoxy(kFeldAnfang, 1);
+  gotoxy(kFieldStart, 1);
 }
 
 void lower_window() {
@@ -150,14 +150,14 @@ std::string name_entry() {
     uint8_t c = getch();
     if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
     if (is_name_char(c)) {
-      if (static_cast<int>(name.size()) == kNameLaenge)
+      if (static_cast<int>(name.size()) == kNameLength)
         name.pop_back();  // the cursor rests on the seventh
       putch(c);
       name += static_cast<char>(c);
-      if (static_cast<int>(name.size()) == kNameLaenge) gotoxy(kFeldAnfang + kNameLaenge - 1, 1);
+      if (static_cast<int>(name.size()) == kNameLength) gotoxy(kFieldStart + kNameLength - 1, 1);
     } else if (c == key::Backspace) {
       if (name.empty()) continue;
-      if (static_cast<int>(name.size()) < kNameLaenge) gotoxy(wherex() - 1, 1);
+      if (static_cast<int>(name.size()) < kNameLength) gotoxy(wherex() - 1, 1);
       name.pop_back();
       putch(' ');
       gotoxy(wherex() - 1, 1);
@@ -197,7 +197,7 @@ bool build_path(const std::string& name, std::string& s1) {
 bool write_melody(const std::string& s1) {
   const int handle = create_replacement(s1.c_str());
   if (handle < 0) return false;
-  if (!melodie_schreiben(handle)) {
+  if (!melody_write(handle)) {
     discard(handle);
     return false;
   }

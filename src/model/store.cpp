@@ -18,7 +18,7 @@ std::array<uint8_t, kLineSlots> h2{};
 int16_t zh = 0;
 int16_t zh1 = 0;
 
-void melodie_reset() {
+void melody_reset() {
   z = 0;
   zmax = 0;
   no[0] = 19;

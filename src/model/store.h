@@ -8,8 +8,8 @@
 
 namespace model {
 
-inline constexpr int kLineSlots = 255;       // room in the line arrays
-inline constexpr int16_t kZmaxGrenze = 253;  // highest zmax any writer may leave (end-marker slot)
+inline constexpr int kLineSlots = 255;      // room in the line arrays
+inline constexpr int16_t kZmaxLimit = 253;  // highest zmax any writer may leave (end-marker slot)
 
 extern std::array<uint8_t, kLineSlots> no;  // note index of each line
 extern std::array<uint8_t, kLineSlots> la;  // length index of each line
@@ -28,7 +28,7 @@ extern int16_t zh;   // line walked by the note window; source index of the copi
 extern int16_t zh1;  // target index of the copies; line current when playback began
 
 // The one-time melody reset: one line "Fis  " "1/4   " at the tempo shown as 0.
-void melodie_reset();
+void melody_reset();
 
 // Puts every field back to zero, as at program start (used when a run begins).
 void store_clear();

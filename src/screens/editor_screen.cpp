@@ -13,7 +13,7 @@ void Bild2() {
   textbackground(kBlack);
   window(19, 9, 34, 22);
   clrscr();
-  if (neu == 0) melodie_reset();
+  if (neu == 0) melody_reset();
   fenster();
   nummer();
 }

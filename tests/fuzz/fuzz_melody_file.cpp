@@ -58,13 +58,13 @@ void verify(bool taken, const Snapshot& before, const uint8_t* data, size_t size
     check(Snapshot::take() == before);
     return;
   }
-  check(model::zmax >= 0 && model::zmax <= model::kZmaxGrenze);
+  check(model::zmax >= 0 && model::zmax <= model::kZmaxLimit);
   check(model::z >= 0 && model::z <= model::zmax);
   check(model::r_ges >= 0 && model::r_ges <= 255);
   for (int i = 0; i <= model::zmax; ++i) check(model::no[i] <= 36 && model::la[i] <= 9);
   for (int i = model::zmax + 1; i < model::kLineSlots; ++i)
     check(model::no[i] == before.no[i] && model::la[i] == before.la[i]);
-  check(files::melodie_bild() == std::vector<uint8_t>(data, data + size));
+  check(files::melody_image() == std::vector<uint8_t>(data, data + size));
 }
 
 }  // namespace
@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fill_store();
   Snapshot before = Snapshot::take();
-  const files::LoadResult r = files::melodie_laden("C:\\FUZZ.LID");
+  const files::LoadResult r = files::melody_load("C:\\FUZZ.LID");
   check(r != files::LoadResult::open_failed);
   verify(r == files::LoadResult::ok, before, data, size);
 
   fill_store();
   before = Snapshot::take();
-  verify(files::melodie_uebernehmen(std::span<const uint8_t>(data, size)), before, data, size);
+  verify(files::melody_take(std::span<const uint8_t>(data, size)), before, data, size);
   return 0;
 }
