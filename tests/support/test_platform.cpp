@@ -60,4 +60,12 @@ void TestPlatform::show_editor() {
   screens::Bild3();
 }
 
+void TestPlatform::show_melody(const Lines& lines, int current, int tempo) {
+  show_editor();
+  store_melody(lines, tempo);
+  model::z = static_cast<int16_t>(current);
+  screens::fenster();
+  screens::nummer();
+}
+
 }  // namespace testing_support

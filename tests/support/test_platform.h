@@ -10,6 +10,7 @@
 #include "platform/clock/virtual_clock.h"
 #include "platform/platform.h"
 #include "platform/sound/recording_speaker.h"
+#include "support/melody.h"
 #include "support/script_keyboard.h"
 
 namespace testing_support {
@@ -40,6 +41,9 @@ struct TestPlatform {
   int run_program();
   // Draws the first editor screen as the main loop does after the space bar.
   void show_editor();
+  // The first editor screen, then a melody of the given lines at the tempo with line
+  // `current` current, its note window and counters drawn.
+  void show_melody(const Lines& lines, int current, int tempo = 16);
 };
 
 }  // namespace testing_support

@@ -41,14 +41,9 @@ std::vector<std::pair<int, int>> lines(int count) {
 }
 
 // A melody in the store, with its source named as a loaded file.
-void melody(const std::vector<std::pair<int, int>>& lines, int tempo = 16) {
-  zmax = static_cast<int16_t>(lines.size() - 1);
+void melody(const Lines& lines, int tempo = 16) {
+  store_melody(lines, tempo);
   z = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    no[i] = static_cast<uint8_t>(lines[i].first);
-    la[i] = static_cast<uint8_t>(lines[i].second);
-  }
-  r_ges = static_cast<int16_t>(tempo);
   notenanz = 224;
   rest = "LIED.LID";
 }
@@ -421,14 +416,19 @@ TEST(GongXfer, TheFinalWaitBeepsAtEveryKeyButEsc) {
 
 TEST(GongXfer, TheKeyboardIsLookedAtBeforeTheUart) {
   // The send pass begins right after the 200 ms wait, with the transmitter free: an ESC
-  // that is there by then ends the exchange before the first byte.
-  Rig s;
-  melody({{19, 5}});
-  BusRecording bus;
-  s.p.keys.at_ms(200, key::Esc);
-  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
-  for (const auto& a : bus.accesses()) EXPECT_FALSE(a.write && a.port == kCom1) << a;
-  EXPECT_EQ(s.p.text_at(4, 12, 27), std::string(27, ' '));
+  // that is there by then ends the exchange before the UART is touched at all, not even
+  // read, in both modes.
+  for (const Mode bb : {Mode::store_and_check, Mode::read}) {
+    Rig s;
+    melody({{19, 5}});
+    BusRecording bus;
+    s.p.keys.at_ms(200, key::Esc);
+    EXPECT_EQ(s.xfer(bb, false), Result::redraw);
+    for (const auto& a : bus.accesses())
+      EXPECT_FALSE(a.port >= kCom1 && a.port < kCom1 + platform::serial::kPortSpan)
+          << "the UART was used before the key check: " << a;
+    EXPECT_EQ(s.p.text_at(4, 12, 27), std::string(27, ' '));
+  }
 }
 
 namespace {
