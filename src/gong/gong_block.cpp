@@ -50,7 +50,7 @@ bool vergleich(const Puffer& rxdat, const Puffer& txdat) {
 
 bool brauchbar(std::span<const uint8_t> antwort) {
   const size_t anzahl = antwort.size();
-  if (anzahl < 2 || antwort[0] == kEnde) return false;
+  if (anzahl < 2 || !valid_tempo(antwort[0])) return false;
   // Line i has its note at 1 + 2i and its length at 2 + 2i; the end marker stands in the
   // note position of slot i, which must be a slot of the store behind at least one line.
   for (size_t i = 0;; ++i) {
