@@ -164,7 +164,9 @@ TEST_F(SaveTest, ConfirmationShowsTheFullPath) {
     const char* host_dir;
     const char* shown;
   } dirs[] = {{"LIEDER", "\"C:\\LIEDER\\abc.lid\""},
-              {"Lieder/Alt", "\"C:\\Lieder\\Alt\\abc.lid\""}};
+              // Directory names as the browser lists them, upper case; the name as typed.
+              {"Lieder/Alt", "\"C:\\LIEDER\\ALT\\abc.lid\""},
+              {"d", "\"C:\\D\\abc.lid\""}};
   for (const auto& d : dirs) {
     TestPlatform q;
     TempDrives dq;
