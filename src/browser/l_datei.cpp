@@ -37,6 +37,10 @@ Schritt listing_pass(Browser& b) {
   first_page_window();
   file_scan(b);
   directory_scan(b);
+  if (b.wurzel_gekuerzt) {
+    b.kuerzen();
+    b.wurzel_gekuerzt = false;
+  }
   first_page(b);
   if (b.eintraege() == 0) {
     b.zus = kNichts;
@@ -131,10 +135,14 @@ Schritt status_refresh(Browser& b) {
   b.pfad = h_path;
   action_panel(b);
   if (b.zu_viele()) {
+    const bool at_root = b.path.size() == kWurzelLaenge;
     root_reset(b);
     too_many_screen(b.lauf.c_str());
     dos::getch();
-    return Schritt::cancelled;
+    if (!at_root) return Schritt::cancelled;
+    // Going back to the root that is too big would bring this screen back for good.
+    b.wurzel_gekuerzt = true;
+    return Schritt::start;
   }
   first_page_window();
   return key(b);
