@@ -51,7 +51,7 @@ class ListedFiles {
 
 void build_p_such(Browser& b) {
   std::string pattern = b.path;
-  if (pattern.size() != kWurzelLaenge) pattern += "\\";
+  if (pattern.size() != kRootLength) pattern += "\\";
   pattern += "*.*";
   b.p_such = pattern;
 }

@@ -21,8 +21,8 @@ char current_drive_letter() { return static_cast<char>('A' + dos::getdisk()); }
 // Cuts the last name off a path; the root keeps its backslash (C:\LIEDER -> C:\).
 void cut_last_name(std::string& p) {
   for (size_t pos = p.size();; --pos) {
-    if (pos <= kWurzelLaenge) {
-      p = p.substr(0, kWurzelLaenge);
+    if (pos <= kRootLength) {
+      p = p.substr(0, kRootLength);
       return;
     }
     if (p[pos] == '\\') {
@@ -38,7 +38,7 @@ void cut_last_name(std::string& p) {
 // fails goes on to the parent, so the browser always stands in a directory that exists
 // and the current directory agrees with the path it lists.
 void change_dir(Browser& b) {
-  while (dos::chdir(b.path.c_str()) != 0 && b.path.size() > kWurzelLaenge) cut_last_name(b.path);
+  while (dos::chdir(b.path.c_str()) != 0 && b.path.size() > kRootLength) cut_last_name(b.path);
 }
 
 void start_step(Browser& b) {
@@ -49,8 +49,8 @@ void start_step(Browser& b) {
   change_dir(b);  // a current directory that has gone gives way to its parent
   set_drive(b, letter);
   dos::window(1, 1, 80, 25);
-  dos::textbackground(0);
-  dos::textcolor(7);
+  dos::textbackground(dos::kBlack);
+  dos::textcolor(dos::kLightGray);
   dos::clrscr();
 }
 
@@ -58,10 +58,10 @@ void start_step(Browser& b) {
 // gone); the start step that follows reads the current directory afresh and comes back
 // here while it is still too long. Every screen stands one name or more higher.
 bool path_limit(Browser& b) {
-  if (b.path.size() < kPfadGrenze) return false;
+  if (b.path.size() < kPathLimit) return false;
   std::string shortened = b.path;
   const size_t lae = shortened.rfind('\\');
-  shortened.resize(lae == std::string::npos || lae < kWurzelLaenge ? kWurzelLaenge : lae);
+  shortened.resize(lae == std::string::npos || lae < kRootLength ? kRootLength : lae);
   b.path = shortened;
   change_dir(b);
   path_too_long_screen(b.path.c_str());
@@ -81,21 +81,21 @@ void go_up(Browser& b) {
 
 // The drive box shows the drive that was current in yellow while the new one is asked
 // for; a drive that cannot be selected leaves everything else as it was.
-Schritt drive_change(Browser& b, char letter) {
+Step drive_change(Browser& b, char letter) {
   const int cc1 = letter - 64;
   dos::window(55, 2, 70, 6);
-  dos::textbackground(1);
-  dos::textcolor(14);
+  dos::textbackground(dos::kBlue);
+  dos::textcolor(dos::kYellow);
   dos::gotoxy(8, 3);
   dos::cprintf("%s:", b.lau.c_str());
   if (dos::_chdrive(cc1) != 0) {
     dos::gotoxy(3, 4);
     dos::cputs("Nicht bereit");
-    return Schritt::refresh;
+    return Step::refresh;
   }
   set_drive(b, current_drive_letter());
   b.path = b.lauf.str() + "\\";
-  return Schritt::listing;
+  return Step::listing;
 }
 
 void root_reset(Browser& b) {
