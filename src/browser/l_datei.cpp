@@ -37,7 +37,13 @@ Step listing_pass(Browser& b) {
   hint_panel();
   first_page_window();
   file_scan(b);
-  directory_scan(b);
+  // Files past the limit refuse the directory whatever else it holds, so its directories
+  // are not looked for; only the shortened listing of a drive's root needs them.
+  if (b.merkdat_zae >= kZuViele && !b.root_cut) {
+    b.merkver_zae = -1;
+  } else {
+    directory_scan(b);
+  }
   if (b.root_cut) {
     b.keep_first_entries();
     b.root_cut = false;
