@@ -51,7 +51,7 @@ TEST(Editor, KeysChangeTheCurrentLineWithinTheirLimits) {
     EXPECT_EQ(no[0], c.want_note) << c.what;
     EXPECT_EQ(la[0], c.want_length) << c.what;
     EXPECT_EQ(p.text_at(20, 17, 14), c.shown) << c.what;
-    EXPECT_EQ(p.fg(20, 17), 15) << c.what;
+    EXPECT_EQ(p.fg(20, 17), kWhite) << c.what;
     EXPECT_EQ(p.refusal_beeps(), 0) << c.what;
   }
 }

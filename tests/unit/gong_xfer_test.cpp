@@ -114,15 +114,15 @@ TEST(GongXfer, OneLineMelodyIsStoredAndFoundEqual) {
   EXPECT_EQ(s.ms(), kFinalEscMs);  // the result stays until ESC
 
   EXPECT_TRUE(s.p.shows(17, 18, kOk));
-  EXPECT_EQ(s.p.fg(17, 18), 14);
-  EXPECT_EQ(s.p.bg(17, 18), 3);
+  EXPECT_EQ(s.p.fg(17, 18), kYellow);
+  EXPECT_EQ(s.p.bg(17, 18), kCyan);
   EXPECT_TRUE(s.p.shows(17, 20, "Die gesendeten Noten wurden richtig abgespeichert und"));
   EXPECT_TRUE(s.p.shows(17, 21, "sind mit den gesendeten identisch!"));
   EXPECT_TRUE(s.p.shows(17, 23, "Man muß das Unter-Programm abbrechen mit ESC!"));
-  EXPECT_EQ(s.p.fg(17, 23), 4);
+  EXPECT_EQ(s.p.fg(17, 23), kRed);
   EXPECT_EQ(s.p.text_at(4, 12, 27), " fertig                    ");
-  EXPECT_EQ(s.p.fg(5, 12), 10);
-  EXPECT_EQ(s.p.bg(5, 12), 0);
+  EXPECT_EQ(s.p.fg(5, 12), kLightGreen);
+  EXPECT_EQ(s.p.bg(5, 12), kBlack);
 
   EXPECT_EQ(zmax, 0);
   EXPECT_EQ(no[1], 0xFF);  // the end-marker slot stays in the store
@@ -151,7 +151,7 @@ TEST(GongXfer, AnAnswerThatDiffersFromTheBlockIsAMismatch) {
     EXPECT_TRUE(s.p.shows(17, 20, "Die gesendeten Noten wurden nicht richtig empfangen."))
         << f.what;
     EXPECT_TRUE(s.p.shows(17, 21, "Sie sind mit den gesendeten nicht identisch!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 21), 4) << f.what;
+    EXPECT_EQ(s.p.fg(17, 21), kRed) << f.what;
     auto after = Snapshot::now();
     after.no_[2] = before.no_[2], after.la_[2] = before.la_[2];  // the end marker
     EXPECT_TRUE(after == before) << f.what;
@@ -209,9 +209,9 @@ TEST(GongXfer, ReadOnlyTakesTheGongsMelodyOver) {
     EXPECT_EQ(rest, "aus dem Gong") << f.what;
     EXPECT_TRUE(s.p.shows(17, 18, kLoaded)) << f.what;
     EXPECT_TRUE(s.p.shows(17, 19, "geladen!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 19), 14) << f.what;
+    EXPECT_EQ(s.p.fg(17, 19), kYellow) << f.what;
     EXPECT_TRUE(s.p.shows(17, 23, "Man muß das Unter-Programm abbrechen mit ESC!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 23), 4) << f.what;
+    EXPECT_EQ(s.p.fg(17, 23), kRed) << f.what;
   }
 }
 
@@ -244,9 +244,9 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
       EXPECT_EQ(s.xfer(Mode::read), Result::redraw) << f.what;
       EXPECT_TRUE(Snapshot::now() == before) << f.what << ": the store changed";
       EXPECT_TRUE(s.p.shows(17, 18, kUnusable)) << f.what;
-      EXPECT_EQ(s.p.fg(17, 18), 14) << f.what;
+      EXPECT_EQ(s.p.fg(17, 18), kYellow) << f.what;
       EXPECT_TRUE(s.p.shows(17, 20, "Die Melodie im Programm bleibt, wie sie war.")) << f.what;
-      EXPECT_EQ(s.p.fg(17, 20), 4) << f.what;
+      EXPECT_EQ(s.p.fg(17, 20), kRed) << f.what;
       EXPECT_LE(s.gong().sent().size(), 551u) << f.what << ": the gong was not held";
     }
     if (f.also_when_storing) {
@@ -326,8 +326,8 @@ TEST(GongXfer, OtherKeysStopTheExchangeWithABeepUntilEsc) {
   const Bytes row_bytes(sent_bytes.end() - static_cast<long>(sent_bytes.size() % 9),
                         sent_bytes.end());
   EXPECT_EQ(s.p.text_at(4, 12, static_cast<int>(3 * row_bytes.size())), hex(row_bytes));
-  EXPECT_EQ(s.p.fg(4, 12), 12);
-  EXPECT_EQ(s.p.bg(4, 12), 0);
+  EXPECT_EQ(s.p.fg(4, 12), kLightRed);
+  EXPECT_EQ(s.p.bg(4, 12), kBlack);
 }
 
 TEST(GongXfer, ReceivedBytesShowInLightGreen) {
@@ -343,7 +343,7 @@ TEST(GongXfer, ReceivedBytesShowInLightGreen) {
   const Bytes row_bytes(received_text.end() - static_cast<long>(received_text.size() % 9),
                         received_text.end());
   EXPECT_EQ(s.p.text_at(4, 12, static_cast<int>(3 * row_bytes.size())), hex(row_bytes));
-  EXPECT_EQ(s.p.fg(4, 12), 10);
+  EXPECT_EQ(s.p.fg(4, 12), kLightGreen);
 }
 
 TEST(GongXfer, KeysAreAnsweredAtOnceWhileTheGongWithholdsCts) {
@@ -401,8 +401,8 @@ TEST(GongXfer, PhaseTextsNameWhatHappens) {
     s.xfer(f.bb, false);
     for (const auto& [row, text] : f.lines) {
       EXPECT_TRUE(s.p.shows(17, row, text)) << f.esc_ms;
-      EXPECT_EQ(s.p.fg(17, row), row == 18 ? 14 : 4) << text;
-      EXPECT_EQ(s.p.bg(1, row), 3) << text;
+      EXPECT_EQ(s.p.fg(17, row), row == 18 ? kYellow : kRed) << text;
+      EXPECT_EQ(s.p.bg(1, row), kCyan) << text;
     }
     EXPECT_EQ(s.p.text_at(1, 18, 16), std::string(16, ' '));
   }
@@ -536,9 +536,9 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
     EXPECT_EQ(p.clock.now_us(), kFinalEscMs * 1000) << f.what << ": the message waits for ESC";
     EXPECT_EQ(p.refusal_beeps(), 1) << f.what;
     EXPECT_TRUE(p.shows(17, 18, "FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!")) << f.what;
-    EXPECT_EQ(p.fg(17, 18), 14) << f.what;
+    EXPECT_EQ(p.fg(17, 18), kYellow) << f.what;
     EXPECT_NE(p.row(20).find("Ein-/Ausgabefehler"), std::string::npos) << p.row(20);
-    EXPECT_EQ(p.fg(17, 20), 4) << f.what;
+    EXPECT_EQ(p.fg(17, 20), kRed) << f.what;
     auto after = Snapshot::now();
     after.no_[1] = before.no_[1], after.la_[1] = before.la_[1];  // the end marker
     EXPECT_TRUE(after == before) << f.what << ": the melody or its name changed";
