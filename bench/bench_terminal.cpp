@@ -21,36 +21,14 @@
 #include <vector>
 
 #include "bench/proc_stats.h"
+#include "bench/pty_io.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// Reads what the program sends until `needle` was seen or the timeout passed.
-bool read_until(int fd, const std::string& needle, int timeout_ms, std::string& seen) {
-  const auto start = Clock::now();
-  char buf[4096];
-  while (ms_since(start) < timeout_ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) continue;
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, static_cast<size_t>(n));
-    if (seen.find(needle) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Reads and drops output until none came for quiet_ms.
-void drain(int fd, int quiet_ms) {
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, quiet_ms) > 0 && read(fd, buf, sizeof buf) > 0) {
-  }
-}
+using bench::drain;
+using bench::ms_since;
+using bench::read_until;
 
 struct Measured {
   double start_ms = -1;
@@ -77,8 +55,7 @@ bool measure(const char* bin, const char* sound, int idle_s, Measured& m) {
     execl(bin, bin, nullptr);
     _exit(127);
   }
-  std::string seen;
-  if (!read_until(fd, "Programm beenden", 5000, seen)) {
+  if (!read_until(fd, "Programm beenden", 5000)) {
     std::fprintf(stderr, "the title screen did not appear\n");
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -87,8 +64,7 @@ bool measure(const char* bin, const char* sound, int idle_s, Measured& m) {
   m.start_ms = ms_since(t0);
   drain(fd, 100);
   (void)!write(fd, " ", 1);
-  seen.clear();
-  read_until(fd, "INFO", 5000, seen);
+  read_until(fd, "INFO", 5000);
   drain(fd, 200);
 
   // Key to screen: Up and Down alternate, each answered by a redraw of the note name.
