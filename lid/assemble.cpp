@@ -11,6 +11,7 @@ namespace {
 constexpr int kLowestKey = 48;   // C_t, note index 1
 constexpr int kHighestKey = 83;  // H_h, note index 36
 constexpr double kExact = 1e-6;
+constexpr double kArticulation = 1.25;  // a 1/128: less is how a note was played, not written
 
 bool in_range(int pitch) { return pitch >= kLowestKey && pitch <= kHighestKey; }
 
@@ -80,6 +81,7 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
                               "Tonumfang des Gongs (C_t bis H_h) fallen"});
   Melodie m;
   m.r_ges = r_ges;
+  int nudged = 0;  // lengths off by a mere articulation, summed up in one warning
   for (const SourceNote& n : notes) {
     if (static_cast<int>(m.no.size()) == max_lines) {
       r.warnings.push_back(at(
@@ -88,9 +90,12 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
       break;
     }
     const int length = nearest_length(n.units);
-    if (std::abs(n.units - model::zeit[length]) > kExact)
+    const double off = std::abs(n.units - model::zeit[length]);
+    if (off > kArticulation)
       r.warnings.push_back(at(n.where, "Länge " + describe_units(n.units) + " zu " +
                                            length_name(length) + " gerundet"));
+    else if (off > kExact)
+      ++nudged;
     int note = 0;
     if (n.pitch != kPause) {
       const int shifted = n.pitch + 12 * shift;
@@ -103,6 +108,10 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
     m.no.push_back(static_cast<uint8_t>(note));
     m.la.push_back(static_cast<uint8_t>(length));
   }
+  if (nudged)
+    r.warnings.push_back({0, 0,
+                          counted(nudged, "Länge", "Längen") +
+                              " um weniger als 1/128 an die nächste Länge angeglichen"});
   r.melodie = std::move(m);
   return r;
 }

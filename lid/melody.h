@@ -41,6 +41,11 @@ inline ReadResult refused(int line, int column, std::string text) {
 // The editor's names without their padding blanks: "Fis", "C_t", "1/4_V".
 std::string note_name(int index);
 std::string length_name(int index);
+// "1 Note", "3 Noten".
+inline std::string counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // The speed value the editor shows for a tempo.
 inline int speed_value(int16_t r_ges) { return 16 - r_ges; }
 

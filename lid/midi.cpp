@@ -256,47 +256,56 @@ std::vector<Note> chosen_notes(const Song& song, const MidiChoice& choice,
   return notes;
 }
 
-// One voice: the highest of the notes that start together, and a later start cuts a
-// lower note that still sounds; a lower note that starts under a higher one is dropped.
-std::vector<Note> one_voice(std::vector<Note> notes, std::vector<Message>& warnings) {
+// One voice. Notes that start within a 1/32 of each other sound together: the highest
+// of them is kept, from the first start. A later start cuts a lower note that still
+// sounds; a lower note that starts under a higher one is dropped.
+std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<Message>& warnings) {
   std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
     return a.on != b.on ? a.on < b.on : a.pitch > b.pitch;
   });
+  const uint64_t together = std::max(1, division / 8);
   std::vector<Note> voice;
   int chord = 0, under = 0, cut = 0;
   uint64_t first_chord = 0, first_under = 0, first_cut = 0;
   auto count = [](int& n, uint64_t& first, uint64_t tick) {
     if (n++ == 0) first = tick;
   };
-  for (const Note& n : notes) {
-    if (!voice.empty() && n.on == voice.back().on) {
-      count(chord, first_chord, n.on);
-    } else if (!voice.empty() && n.on < voice.back().off) {
-      if (n.pitch > voice.back().pitch) {
-        count(cut, first_cut, n.on);
-        voice.back().off = n.on;
-        voice.push_back(n);
-      } else {
-        count(under, first_under, n.on);
-      }
-    } else {
-      voice.push_back(n);
+  for (size_t i = 0; i < notes.size();) {
+    // The notes that start together with notes[i].
+    Note top = notes[i];
+    size_t end = i + 1;
+    while (end < notes.size() && notes[end].on - notes[i].on < together) {
+      if (notes[end].pitch > top.pitch) top = notes[end];
+      count(chord, first_chord, notes[i].on);
+      ++end;
     }
+    top.on = notes[i].on;
+    i = end;
+    if (!voice.empty() && top.on < voice.back().off) {
+      if (top.pitch > voice.back().pitch) {
+        count(cut, first_cut, top.on);
+        voice.back().off = top.on;
+      } else {
+        count(under, first_under, top.on);
+        continue;
+      }
+    }
+    voice.push_back(top);
   }
   if (chord)
     warnings.push_back({0, 0,
-                        std::to_string(chord) + " tiefere Akkordtöne weggelassen (erster bei " +
-                            where(first_chord) + ")"});
+                        counted(chord, "tieferer Akkordton", "tiefere Akkordtöne") +
+                            " weggelassen (erster bei " + where(first_chord) + ")"});
   if (under)
     warnings.push_back({0, 0,
-                        std::to_string(under) +
-                            " Noten unter einer klingenden höheren weggelassen (erste bei " +
+                        counted(under, "Note", "Noten") +
+                            " unter einer klingenden höheren weggelassen (erste bei " +
                             where(first_under) + ")"});
   if (cut)
     warnings.push_back({0, 0,
-                        std::to_string(cut) +
-                            " Noten beim Einsatz einer höheren gekürzt (erste bei " +
-                            where(first_cut) + ")"});
+                        counted(cut, "Note", "Noten") +
+                            " beim Einsatz einer höheren gekürzt (erste bei " + where(first_cut) +
+                            ")"});
   return voice;
 }
 
@@ -368,11 +377,22 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
   try {
     const Song song = read_song(bytes);
+    if (song.notes.empty()) {
+      // Nothing but rests: a melody only when the gong's own timing marks them.
+      if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
+          rests && !rests->no.empty()) {
+        ReadResult r;
+        r.melodie = std::move(rests);
+        return r;
+      }
+      throw Failure{"die Datei enthält keine Note"};
+    }
     std::vector<Message> warnings;
     if (song.unended)
       warnings.push_back(
-          {0, 0, std::to_string(song.unended) + " Noten ohne Ende, am Spurende beendet"});
-    const std::vector<Note> voice = one_voice(chosen_notes(song, choice, warnings), warnings);
+          {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
+    const std::vector<Note> voice =
+        one_voice(chosen_notes(song, choice, warnings), song.division, warnings);
     const TempoMap map(song.tempos, song.division);
 
     if (warnings.empty() && voice.size() <= static_cast<size_t>(kEditorLines)) {
@@ -385,12 +405,15 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
 
     // Music from elsewhere: lengths in the time they sound, measured in units of the
     // tempo under which most notes start.
+    // Of tempos with equally many starts, the one heard first.
     std::map<uint32_t, int> starts_per_tempo;
     for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
     uint32_t tempo = kDefaultTempo;
     int most = 0;
-    for (const auto& [t, count] : starts_per_tempo)
-      if (count > most) tempo = t, most = count;
+    for (const Note& n : voice) {
+      const uint32_t t = map.tempo_at(n.on);
+      if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
+    }
     const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
     const double exact_r = unit_us / 1000;
     const auto r_ges =
@@ -409,25 +432,35 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
                           "meisten Noten"});
 
     auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
-    constexpr double kShortestRest = 5;  // a 1/32: shorter silences belong to the note before
+    // A line lasts from its start to the next start; a silence before the next start
+    // becomes a rest when it is at least a 1/32 long, else it belongs to the note.
+    constexpr double kShortestRest = 5;
     std::vector<SourceNote> lines;
-    double line_end = 0;
     int gaps = 0;
-    for (const Note& n : voice) {
-      const double on = units(n.on), silence = on - line_end;
-      if (silence >= kShortestRest) {
-        lines.push_back({kPause, silence, {0, 0, where(n.on)}});
-      } else if (silence > kExact) {
-        ++gaps;  // articulation, or a start a moment after the beginning
-        if (!lines.empty()) lines.back().units += silence;
+    if (const double lead = units(voice.front().on); lead >= kShortestRest)
+      lines.push_back({kPause, lead, {0, 0, where(0)}});
+    for (size_t i = 0; i < voice.size(); ++i) {
+      const Note& n = voice[i];
+      const double on = units(n.on), sound = units(n.off) - on;
+      // The last line reaches to the end of its track, where a written rest may end.
+      const bool last = i + 1 == voice.size();
+      const double span =
+          units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
+      const double rest = span - model::zeit[nearest_length(sound)];
+      if (last && rest < kShortestRest) {
+        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+      } else if (span - sound < kShortestRest || rest < kShortestRest) {
+        gaps += span - sound > kExact;
+        lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
+      } else {
+        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+        lines.push_back({kPause, rest, {0, 0, where(n.off)}});
       }
-      lines.push_back({n.pitch, units(n.off) - on, {0, 0, where(n.on)}});
-      line_end = units(n.off);
     }
     if (gaps)
-      warnings.push_back({0, 0,
-                          std::to_string(gaps) +
-                              " Lücken kürzer als 1/32 übergangen (der Note davor zugeschlagen)"});
+      warnings.push_back(
+          {0, 0,
+           counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
     ReadResult r = assemble(lines, r_ges, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     return r;

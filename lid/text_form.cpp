@@ -1,5 +1,6 @@
 #include "lid/text_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -66,7 +67,7 @@ ReadResult read_text(std::string_view text) {
   std::vector<Message> warnings;
   int line_no = 0;
   size_t pos = 0;
-  while (pos <= text.size()) {
+  while (pos < text.size()) {
     const size_t nl = text.find('\n', pos);
     const std::string_view line =
         text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -132,8 +133,8 @@ ReadResult read_text(std::string_view text) {
     m.no.push_back(static_cast<uint8_t>(note));
     m.la.push_back(static_cast<uint8_t>(length));
   }
-  if (!tempo) return refused(line_no, 1, "Tempo-Zeile fehlt (etwa „Tempo 0“)");
-  if (m.no.empty()) return refused(line_no, 1, "keine Melodiezeile (etwa „Fis 1/4“)");
+  if (!tempo) return refused(1, 1, "Tempo-Zeile fehlt (etwa „Tempo 0“)");
+  if (m.no.empty()) return refused(std::max(line_no, 1), 1, "keine Melodiezeile (etwa „Fis 1/4“)");
   if (zeile && *zeile > static_cast<int>(m.no.size()))
     return refused(zeile_line, zeile_column,
                    "Zeilennummer 1 bis " + std::to_string(m.no.size()) + " erwartet");
