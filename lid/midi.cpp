@@ -363,13 +363,28 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
     line_start = off;
   }
   if (!rests(line_start, units(song.track_ends[track_end_index]))) return std::nullopt;
-  if (m.no.size() > static_cast<size_t>(kEditorLines)) return std::nullopt;
   for (uint64_t t : song.current_marks) {
     const double at = units(t);
     for (size_t i = 0; i < starts.size(); ++i)
       if (std::abs(starts[i] - at) < kExact) m.z = static_cast<int16_t>(i);
   }
   return m;
+}
+
+// A melody read exactly, cut to the editor's lines where it has more.
+ReadResult exactly(Melodie m) {
+  ReadResult r;
+  if (m.no.size() > static_cast<size_t>(kEditorLines)) {
+    const size_t missing = m.no.size() - kEditorLines;
+    r.warnings.push_back({0, 0,
+                          "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten (" +
+                              counted(missing, "Zeile fehlt", "Zeilen fehlen") + ")"});
+    m.no.resize(kEditorLines);
+    m.la.resize(kEditorLines);
+    if (m.z >= kEditorLines) m.z = 0;
+  }
+  r.melodie = std::move(m);
+  return r;
 }
 
 }  // namespace
@@ -380,11 +395,8 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
     if (song.notes.empty()) {
       // Nothing but rests: a melody only when the gong's own timing marks them.
       if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
-          rests && !rests->no.empty()) {
-        ReadResult r;
-        r.melodie = std::move(rests);
-        return r;
-      }
+          rests && !rests->no.empty())
+        return exactly(std::move(*rests));
       throw Failure{"die Datei enthält keine Note"};
     }
     std::vector<Message> warnings;
@@ -395,13 +407,9 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
         one_voice(chosen_notes(song, choice, warnings), song.division, warnings);
     const TempoMap map(song.tempos, song.division);
 
-    if (warnings.empty() && voice.size() <= static_cast<size_t>(kEditorLines)) {
-      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
-        ReadResult r;
-        r.melodie = std::move(exact);
-        return r;
-      }
-    }
+    if (warnings.empty())
+      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
+        return exactly(std::move(*exact));
 
     // Music from elsewhere: lengths in the time they sound, measured in units of the
     // tempo under which most notes start.
