@@ -33,6 +33,7 @@ void SimLine::advance_to(int64_t t_us) {
     const int64_t next = next_event_us();
     if (next > t_us) break;
     now_us_ = next;
+    ++events_;
     if (pc_shift_ && pc_shift_->done_us == next) pc_byte_done(next);
     if (gong_shift_ && gong_shift_->done_us == next) gong_byte_done();
     start_gong_byte(next);
@@ -129,8 +130,15 @@ void SimLine::tx_put(uint8_t byte) {
   }
 }
 
+// A wait may last until the next event only if nothing happened since the last wait:
+// the program's look at the registers in between spans several moments, so an event in
+// it may have come after the program saw the register it changed. Then it looks again.
 WaitHint SimLine::wait_hint() {
   sync();
+  if (events_ != events_at_last_wait_) {
+    events_at_last_wait_ = events_;
+    return WaitHint{-1, 0, now_us_};
+  }
   return WaitHint{-1, 0, next_event_us()};
 }
 

@@ -72,6 +72,7 @@ class SimLine final : public SerialLine {
   std::optional<OnWire> gong_shift_;
   std::optional<uint8_t> rbr_;
   uint8_t errors_ = 0;
+  uint64_t events_ = 0, events_at_last_wait_ = 0;  // events that advance_to went through
 };
 
 }  // namespace platform::serial
