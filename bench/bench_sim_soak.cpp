@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         init_ok && platform::sys().screen.row_text(18).find("ALLES OK") != std::string::npos;
     slowest = std::max(slowest, s);
     if (!ok) ++misses;
-    std::printf("%2d: %7.2f s  %s\n", run, s, ok ? "ALLES OK" : "MISS: no ALLES OK");
+    std::printf("%2d: %7.2f s  %s%s\n", run, s, ok ? "" : "MISS: ",
+                platform::sys().screen.row_text(18).substr(16, 48).c_str());
     std::fflush(stdout);
   }
   done = true;

@@ -34,16 +34,17 @@ bool taste_abbruch() {
 }
 
 // One turn after another until `bereit` holds: the keyboard first, then the UART, then a
-// blocking wait on the port and the keyboard. A device that fails reads like a UART that
-// is always ready, so its health is looked at right after its status.
-template <typename Bereit>
-Ende warte_bis(uint16_t adr, Bereit bereit) {
+// blocking wait on the keyboard and on what `bereit` looks at (`warten`). A device that
+// fails reads like a UART that is always ready, so its health is looked at right after
+// its status.
+template <typename Bereit, typename Warten>
+Ende warte_bis(uint16_t adr, Bereit bereit, Warten warten) {
   while (true) {
     if (taste_abbruch()) return Ende::abbruch;
     const bool ja = bereit();
     if (uart_fault(adr) != nullptr) return Ende::geraet;
     if (ja) return Ende::fertig;
-    uart_wait(adr, platform::kForever);
+    warten();
   }
 }
 
@@ -69,7 +70,9 @@ void hexfeld_fertig() {
 Ende sendegang(uint16_t adr, const Puffer& txdat, bool lesen) {
   bool ende = false;
   for (int index = 0; index < kPuffer; ++index) {
-    if (const Ende e = warte_bis(adr, [adr] { return tx_ready(adr); }); e != Ende::fertig) return e;
+    const Ende e = warte_bis(
+        adr, [adr] { return tx_ready(adr); }, [adr] { tx_wait(adr); });
+    if (e != Ende::fertig) return e;
     const uint8_t byte = txdat[index];
     cprintf("%.2X ", byte);
     tx_put(adr, byte);
@@ -89,7 +92,9 @@ Ende sendegang(uint16_t adr, const Puffer& txdat, bool lesen) {
 Ende empfangsgang(uint16_t adr, Puffer& rxdat, int& index) {
   bool ende = false;
   while (true) {
-    if (const Ende e = warte_bis(adr, [adr] { return rx_ready(adr); }); e != Ende::fertig) return e;
+    const Ende e = warte_bis(
+        adr, [adr] { return rx_ready(adr); }, [adr] { rx_wait(adr); });
+    if (e != Ende::fertig) return e;
     rts_off(adr);
     do {
       const uint8_t byte = rx_get(adr);

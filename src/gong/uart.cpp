@@ -2,8 +2,6 @@
 // order, as on the PC's 8250 (see platform/serial for what answers them).
 #include "gong/uart.h"
 
-#include <algorithm>
-
 #include "platform/dos.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
@@ -57,21 +55,25 @@ void rts_on(uint16_t adr) { outportb(adr + kModemControl, kRtsOn); }
 
 void rts_off(uint16_t adr) { outportb(adr + kModemControl, kRtsOff); }
 
-void uart_wait(uint16_t adr, int64_t deadline_us) {
+namespace {
+void uart_wait(uint16_t adr, platform::serial::Await what) {
   platform::serial::PortDevice* device = platform::serial::device_at(adr);
   if (!device) {
-    dos::wait_for_event(deadline_us);
+    dos::wait_for_event(platform::kForever);
     return;
   }
-  const platform::serial::WaitHint hint = device->wait_hint();
-  const int64_t deadline = std::min(deadline_us, hint.deadline_us);
+  const platform::serial::WaitHint hint = device->wait_hint(what);
   if (hint.fd < 0) {
-    dos::wait_for_event(deadline);
+    dos::wait_for_event(hint.deadline_us);
     return;
   }
   const pollfd fds[] = {{hint.fd, hint.events, 0}};
-  dos::wait_for_event(deadline, fds);
+  dos::wait_for_event(hint.deadline_us, fds);
 }
+}  // namespace
+
+void tx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::send); }
+void rx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::receive); }
 
 const char* uart_fault(uint16_t adr) {
   platform::serial::PortDevice* device = platform::serial::device_at(adr);

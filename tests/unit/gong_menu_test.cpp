@@ -192,7 +192,7 @@ namespace {
 struct Beschaeftigt final : platform::serial::PortDevice {
   uint8_t read(int offset) override { return offset == 5 ? 0x20 : 0x00; }
   void write(int, uint8_t) override {}
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 }  // namespace
 

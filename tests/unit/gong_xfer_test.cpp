@@ -457,7 +457,7 @@ struct ZweiSchuebe final : platform::serial::PortDevice {
       }
     }
   }
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr int64_t kCharUs = 33'334;
 
 void send(const Bytes& bytes) {
   for (uint8_t b : bytes) {
-    while (!gong::tx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::tx_ready(kCom1)) gong::tx_wait(kCom1);
     gong::tx_put(kCom1, b);
   }
 }
@@ -29,7 +29,7 @@ Bytes receive_answer() {
   Bytes got;
   bool end = false;
   while (true) {
-    while (!gong::rx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::rx_ready(kCom1)) gong::rx_wait(kCom1);
     gong::rts_off(kCom1);
     do {
       got.push_back(gong::rx_get(kCom1));
@@ -106,7 +106,7 @@ TEST(SimLine, OnTheRealClockAWaitEndsAtTheNextLineEvent) {
   const int64_t before = real.now_us();
   gong::tx_put(kCom1, 0xAA);
   const int64_t after = real.now_us();
-  const auto hint = port.uart().wait_hint();
+  const auto hint = port.uart().wait_hint(platform::serial::Await::send);
   EXPECT_EQ(hint.fd, -1);
   EXPECT_GE(hint.deadline_us, before + kCharUs);
   EXPECT_LE(hint.deadline_us, after + kCharUs);

@@ -106,10 +106,10 @@ TEST(TermiosLine, AFailedDeviceIsReportedReadsAsMissingAndIsNotWaitedOn) {
   pty.reset();  // the far end goes away: reads now fail
   EXPECT_FALSE(gong::rx_ready(kCom2));
   ASSERT_NE(gong::uart_fault(kCom2), nullptr);
-  EXPECT_NE(std::string(gong::uart_fault(kCom2)).find("meldet"), std::string::npos);
+  EXPECT_NE(std::string(gong::uart_fault(kCom2)).find("Ein-/Ausgabefehler"), std::string::npos);
   EXPECT_EQ(gong::com_init(kCom2), 0xFF);
-  EXPECT_EQ(line_of(kCom2).wait_hint().fd, -1);
-  EXPECT_EQ(line_of(kCom2).wait_hint().deadline_us, platform::kForever);
+  EXPECT_EQ(line_of(kCom2).wait_hint(platform::serial::Await::any).fd, -1);
+  EXPECT_EQ(line_of(kCom2).wait_hint(platform::serial::Await::any).deadline_us, platform::kForever);
 }
 
 // With modem lines: the same pty pair, in a child process that has the test-only modem
@@ -177,8 +177,9 @@ TEST(TermiosModemLines, RtsAndCtsCrossAndCtsOffHoldsTheTransmitter) {
 
   far_rts(pty.master, false);
   EXPECT_FALSE(gong::tx_ready(kCom2));
-  const auto hint = line_of(kCom2).wait_hint();  // CTS cannot be polled: look again soon
-  EXPECT_EQ(hint.fd, line_of(kCom2).fd());
+  // CTS cannot be polled: look again soon, without waking for input.
+  const auto hint = line_of(kCom2).wait_hint(platform::serial::Await::send);
+  EXPECT_EQ(hint.fd, -1);
   EXPECT_LE(hint.deadline_us, p.clock.now_us() + 10'000);
   far_rts(pty.master, true);
   EXPECT_TRUE(gong::tx_ready(kCom2));
@@ -204,7 +205,8 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
     pollfd fds[] = {{pty.master, POLLIN, 0}, {line_of(kCom2).fd(), POLLIN, 0}};
     if (poll(fds, 2, 0) > 0) return;
     const int64_t next =
-        std::min(host.wait_hint().deadline_us, line_of(kCom2).wait_hint().deadline_us);
+        std::min(host.wait_hint().deadline_us,
+                 line_of(kCom2).wait_hint(platform::serial::Await::any).deadline_us);
     if (next != platform::kForever)
       p.clock.advance_to(std::max(next, p.clock.now_us()));
     else

@@ -36,7 +36,7 @@ struct ScriptedLsr final : platform::serial::PortDevice {
     return v;
   }
   void write(int, uint8_t) override {}
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 
 }  // namespace
@@ -71,10 +71,10 @@ TEST(Uart, BytesWaitingBeforeSetUpAreDropped) {
   gong::com_init(kCom1);
   // A read request makes the gong answer; the answer lies in the receiver before set-up.
   for (uint8_t b : {0xAA, 0x55, 0x03, 0xC0}) {
-    while (!gong::tx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::tx_ready(kCom1)) gong::tx_wait(kCom1);
     gong::tx_put(kCom1, b);
   }
-  while (!gong::rx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+  while (!gong::rx_ready(kCom1)) gong::rx_wait(kCom1);
   gong::rts_off(kCom1);  // hold the rest of the answer back
   p.clock.advance_to(p.clock.now_us() + 10 * kCharAt300Us);
   ASSERT_TRUE(gong::rx_ready(kCom1));

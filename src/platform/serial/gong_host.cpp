@@ -36,7 +36,7 @@ bool GongHost::step() {
 }
 
 WaitHint GongHost::wait_hint() {
-  WaitHint h = line_.wait_hint();
+  WaitHint h = line_.wait_hint(Await::any);
   const int64_t gong_next = gong_.next_event_us(clock_.now_us());
   if (gong_next != gong_emu::kNever) h.deadline_us = std::min(h.deadline_us, gong_next);
   return h;

@@ -133,7 +133,7 @@ void SimLine::tx_put(uint8_t byte) {
 // A wait may last until the next event only if nothing happened since the last wait:
 // the program's look at the registers in between spans several moments, so an event in
 // it may have come after the program saw the register it changed. Then it looks again.
-WaitHint SimLine::wait_hint() {
+WaitHint SimLine::wait_hint(Await) {
   sync();
   if (events_ != events_at_last_wait_) {
     events_at_last_wait_ = events_;

@@ -37,7 +37,7 @@ class SimLine final : public SerialLine {
   bool tx_holding_empty() override;
   bool tx_empty() override;
   void tx_put(uint8_t byte) override;
-  WaitHint wait_hint() override;
+  WaitHint wait_hint(Await what) override;
 
   gong_emu::DoorGong& gong() { return gong_; }
   bool pc_rts() const { return mcr_ & modem::rts_out; }

@@ -22,7 +22,7 @@ class Uart8250 final : public PortDevice {
   explicit Uart8250(std::unique_ptr<SerialLine> line);
   uint8_t read(int offset) override;
   void write(int offset, uint8_t value) override;
-  WaitHint wait_hint() override { return line_->wait_hint(); }
+  WaitHint wait_hint(Await what) override { return line_->wait_hint(what); }
   const char* fault() const override { return line_->fault(); }
   SerialLine& line() { return *line_; }
 
