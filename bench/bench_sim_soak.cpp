@@ -24,8 +24,8 @@
 #include "platform/clock/real_clock.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/serial/sim_port.h"
 #include "platform/sound/speaker.h"
+#include "sim/sim_port.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   EscAtTheEnd keys;
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
-  platform::serial::SimPort port(kCom1);
+  sim::SimPort port(kCom1);
   int misses = 0, mismatches = 0;
   double slowest = 0;
   for (int run = 1; run <= runs; ++run) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     started_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(t0.time_since_epoch()).count();
     const bool init_ok = gong::com_init(kCom1) == gong::kInitOk;
-    if (init_ok) gong::gong_xfer(kCom1, 0);
+    if (init_ok) gong::gong_xfer(kCom1, gong::Mode::store_and_check);
     started_ms = -1;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::string result = platform::sys().screen.row_text(18);

@@ -34,6 +34,6 @@ void rx_wait(uint16_t adr);
 const char* uart_fault(uint16_t adr);
 
 // The initialisation error screen for a set-up whose status is not 0x60; waits for a key.
-void init_fehler(uint8_t status);
+void init_error_screen(uint8_t status);
 
 }  // namespace gong

@@ -9,8 +9,8 @@
 #include "files/save_dialog.h"
 #include "model/store.h"
 #include "platform/disk/disk.h"
-#include "temp_drives.h"
-#include "test_platform.h"
+#include "support/temp_drives.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;
@@ -375,7 +375,7 @@ TEST_F(SaveTest, SavesTheMelodyOfTheStoreUnchanged) {
 TEST_F(SaveTest, F3InTheEditorRunsTheDialogAndReturnsTwo) {
   press(key::F3);
   type("neu\r ");
-  EXPECT_EQ(editor::eingabe(), 2);
+  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
   EXPECT_TRUE(drives.exists("neu.lid"));
   EXPECT_EQ(rest, "neu.lid");
 }
