@@ -74,7 +74,7 @@ const char* uart_fault(uint16_t adr) {
   return device ? device->fault() : nullptr;
 }
 
-void init_error_screen(uint8_t status) {
+void init_error_screen(uint8_t status, const char* reason) {
   dos::textcolor(dos::kBlack);
   dos::textbackground(dos::kLightGray);
   dos::window(1, 1, 80, 25);
@@ -82,6 +82,7 @@ void init_error_screen(uint8_t status) {
   dos::stdout_printf("\r\n\n\n\n\n\n\n\n  Irgend etwas stimmt nicht bei der Initialisierung");
   dos::stdout_printf("            \r\n\n  des COM-Port's -->Status: %X jetzt!", status);
   dos::stdout_printf("          \r\n\n\n  Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!");
+  if (reason) dos::stdout_printf("\r\n\n  %s", reason);
   dos::getch();
 }
 

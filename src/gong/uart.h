@@ -34,6 +34,8 @@ void rx_wait(uint16_t adr);
 const char* uart_fault(uint16_t adr);
 
 // The initialisation error screen for a set-up whose status is not 0x60; waits for a key.
-void init_error_screen(uint8_t status);
+// A device that could not be set up (uart_fault) adds its reason and remedy as one more
+// line below the three texts.
+void init_error_screen(uint8_t status, const char* reason = nullptr);
 
 }  // namespace gong

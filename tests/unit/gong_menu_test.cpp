@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "model/store.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/termios_line.h"
 #include "screens/editor_screen.h"
 #include "sim/sim_port.h"
 #include "support/serial_support.h"
@@ -232,4 +234,63 @@ TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
   EXPECT_TRUE(p.shows(20, 17, "C  _h   1/2   "));  // the current line: the gong's last one
   EXPECT_TRUE(p.shows(20, 16, "E  _h   1/4   "));
   EXPECT_NE(p.row(2).find("Es ist das File: aus dem Gong geladen."), std::string::npos) << p.row(2);
+}
+
+TEST(GongMenu, AnAdapterPluggedInOrPulledOutIsSeenAtTheNextF5) {
+  TestPlatform p;
+  DeviceLink adapter;
+  PtyPair pty;
+  ComSettings com{{adapter.path.c_str(), "none", "none", "none"}};
+  co = '1';
+  const std::string absent = " Dieser COM-Port existiert NICHT auf";
+  for (const bool plugged : {false, true, false}) {
+    SCOPED_TRACE(plugged ? "plugged in" : "pulled out");
+    if (plugged)
+      adapter.plug(pty.slave_path);
+    else
+      adapter.pull();
+    p.keys.type(key::Esc);
+    EXPECT_EQ(menu(p), editor::Result::redraw);
+    EXPECT_EQ(p.shows(1, 3, absent), !plugged) << p.row(3);
+  }
+}
+
+// The three texts and the status stay; one more line says what is wrong and what helps.
+TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
+  const struct {
+    const char* what;
+    const char* reason;
+  } cases[] = {
+      {"pulled out after F5", "Gerät fehlt: Adapter anstecken, dann neu versuchen"},
+      {"in use by another program", "Belegt: erst das andere Programm am Port beenden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPlatform p;
+    DeviceLink adapter;
+    PtyPair pty;
+    adapter.plug(pty.slave_path);
+    ComSettings com{{adapter.path.c_str(), "none", "none", "none"}};
+    std::optional<platform::serial::TermiosLine> other;
+    if (std::string_view(c.what).starts_with("in use")) other.emplace(adapter.path, p.clock);
+    // The adapter goes between the port box, which saw it, and F1.
+    bool pulled = false;
+    const int source =
+        p.clock.add_source({[&] { return other || pulled ? platform::kForever : int64_t{50'000}; },
+                            [&](int64_t t) {
+                              if (!other && !pulled && t >= 50'000) adapter.pull(), pulled = true;
+                            }});
+    co = '1';
+    p.keys.at_ms(100, key::F1);
+    p.keys.at_ms(200, {'x'});
+    EXPECT_EQ(menu(p), editor::Result::redraw);
+    p.clock.remove_source(source);
+    EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
+    EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
+    EXPECT_TRUE(p.shows(3, 14, "Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!"));
+    EXPECT_TRUE(p.shows(3, 16, c.reason));
+    EXPECT_EQ(p.fg(3, 16), 0);
+    EXPECT_EQ(p.bg(3, 16), 7);
+    EXPECT_EQ(p.keys.left(), 0u);
+  }
 }
