@@ -1,8 +1,18 @@
 // The transfer screen of F5: its regions, the COM port choice, and the start of the
 // exchanges, with COM ports on the simulated line.
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -292,5 +302,79 @@ TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
     EXPECT_EQ(p.fg(3, 16), 0);
     EXPECT_EQ(p.bg(3, 16), 7);
     EXPECT_EQ(p.keys.left(), 0u);
+  }
+}
+
+// Ports that the user may not open, seen as an unprivileged user: the test runs itself
+// again through setpriv with the port and the line it expects (as root, rights do not
+// count; a user who is not root sees the refusal directly).
+namespace {
+
+void expect_init_error_line(const std::string& port, const std::string& reason) {
+  TestPlatform p;
+  ComSettings com{{port.c_str(), "none", "none", "none"}};
+  co = '1';
+  p.keys.type(key::F1);
+  p.keys.type({'x'});
+  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
+  EXPECT_TRUE(p.shows(3, 16, reason));
+}
+
+void expect_as_unprivileged_user(const std::string& port, const std::string& reason) {
+  if (getuid() != 0) return expect_init_error_line(port, reason);
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::vector<std::string> env_text{"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason};
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& s : env_text) env.push_back(s.data());
+  env.push_back(nullptr);
+  const char* argv[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        "--",      exe.c_str(),     filter.c_str(),  nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char**>(argv), env.data()),
+            0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "as an unprivileged user, " << port << " did not show: " << reason;
+}
+
+}  // namespace
+
+TEST(GongMenu, APortTheUserMayNotOpenSaysWhyOnTheInitErrorScreen) {
+  if (const char* port = std::getenv("TUERGONG_TEST_PORT"))
+    return expect_init_error_line(port, std::getenv("TUERGONG_TEST_REASON"));
+  {
+    SCOPED_TRACE("no rights for anyone");
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0000), 0);
+    expect_as_unprivileged_user(pty.slave_path,
+                                "Kein Zugriff: Rechte des Geräts für den Benutzer freigeben");
+  }
+  {
+    SCOPED_TRACE("rights for the device's group only");
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0060), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(pty.slave_path.c_str(), &st), 0);
+    const group* g = getgrgid(st.st_gid);
+    ASSERT_NE(g, nullptr);
+    expect_as_unprivileged_user(pty.slave_path, std::string("Kein Zugriff: in die Gruppe ") +
+                                                    g->gr_name + " eintragen, neu anmelden");
+  }
+  if (getuid() == 0) {
+    SCOPED_TRACE("taken exclusively by another program");
+    TestPlatform p;
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0666), 0);
+    const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // takes it as
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);  // terminal programs do, without a lock
+
+    expect_as_unprivileged_user(pty.slave_path, "Belegt: erst das andere Programm am Port beenden");
+    close(other);
   }
 }

@@ -147,6 +147,22 @@ TEST(TermiosLine, APortInUseByAnotherProgramIsLeftAloneAndReportedAsInUse) {
   EXPECT_EQ(std::string(gong::uart_fault(kCom2)).rfind("Belegt", 0), 0u) << gong::uart_fault(kCom2);
 }
 
+TEST(TermiosLine, ThePortIsExclusiveWhileOpenAndFreeAfterwards) {
+  TestPlatform p;
+  PtyPair pty;
+  const int keeper = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // as an emulator does
+  ASSERT_GE(keeper, 0);
+  int exclusive = 0;
+  {
+    platform::serial::TermiosLine line(pty.slave_path, p.clock);
+    ASSERT_EQ(ioctl(line.fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+  }
+  ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);  // the next program can have it
+  close(keeper);
+}
+
 // A peer that echoes every byte: during the send pass input waits that the pass never
 // reads. The pass must still sleep until the transmitter can be ready, not spin on it.
 TEST(TermiosLine, UnreadInputDoesNotWakeTheSendPass) {
