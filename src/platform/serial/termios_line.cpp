@@ -249,10 +249,9 @@ bool TermiosLine::rx_ready() {
   if (fd_ < 0) return false;
   int waiting = 0;
   if (ioctl(fd_, FIONREAD, &waiting) != 0) {
-    fail(errno);  // an unplugged adapter, or the far end of a pty gone
+    fail(errno);  // an unplugged adapter (a hung-up tty answers EIO), or a pty's far end gone
     return false;
   }
-  if (waiting == 0 && hung_up(fd_)) fail(kHangUp);
   return waiting > 0;
 }
 
