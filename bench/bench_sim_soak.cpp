@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/platform.h"
+#include "platform/serial/port_bus.h"
 #include "platform/sound/speaker.h"
 #include "sim/sim_port.h"
 
@@ -103,19 +105,22 @@ int main(int argc, char** argv) {
     started_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(t0.time_since_epoch()).count();
     const bool init_ok = gong::com_init(kCom1) == gong::kInitOk;
+    platform::serial::BusRecording bus;  // to count the overruns the line status shows
     if (init_ok) gong::gong_xfer(kCom1, gong::Mode::store_and_check);
     started_ms = -1;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::string result = platform::sys().screen.row_text(18);
     const bool ended = init_ok && result.find("ES WURDE VERGLICHEN") != std::string::npos;
     const bool ok = result.find("ALLES OK") != std::string::npos;
-    const bool stored = port.gong().slot(0).lines.size() == kLines;
+    const auto overruns = std::count_if(
+        bus.accesses().begin(), bus.accesses().end(), [](const platform::serial::BusAccess& a) {
+          return !a.write && a.port == kCom1 + 5 && (a.value & 0x02);
+        });
     slowest = std::max(slowest, s);
     if (!ended) ++misses;
     if (!ok) ++mismatches;
-    std::printf("%2d: %7.2f s  %s%s%s\n", run, s,
-                ended ? "" : "MISS: ", result.substr(16, 48).c_str(),
-                ok ? "" : (stored ? " (the gong stored the block; its answer lost a byte)" : ""));
+    std::printf("%2d: %7.2f s  %s%s (overruns: %ld)\n", run, s,
+                ended ? "" : "MISS: ", result.substr(16, 48).c_str(), static_cast<long>(overruns));
     std::fflush(stdout);
   }
   done = true;
