@@ -5,6 +5,9 @@
 // whole pass (its answer is the echo, which the comparison finds wrong).
 // Goals: each exchange within 1.02 x the line's limit (ten bit times per byte at 300 baud
 // for every byte the line has to carry), and the program's CPU below 2 % of the wall time.
+// The exchange with the emulator is measured whole, its fixed pauses (the program's 200 ms
+// before sending, the gong's 20 ms before answering) inside the 2 %. The echo run carries
+// half the bytes, where the 200 ms alone would be 1.3 %: its limit counts them.
 //   bench_pty_exchange [path of tuergong-emu]   (default: next to this benchmark's folder)
 // Takes about 50 s. Exits non-zero on a miss.
 #include <fcntl.h>
@@ -181,9 +184,9 @@ int main(int argc, char** argv) {
     const Run r = store_and_check(path);
     stop = true;
     echo.join();
-    // The echo is the answer: the line carries the block only.
+    // The echo is the answer: the line carries the block only, after the program's 200 ms.
     all_ok &= report("the same send pass with a peer that echoes every byte", r,
-                     kBlockBytes * kByteS, false);
+                     0.2 + kBlockBytes * kByteS, false);
     close(keep);
     close(master);
   }
