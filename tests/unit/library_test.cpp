@@ -1,0 +1,132 @@
+// The song library LIEDER/ as it is committed: 32 melodies that the editor's reader loads,
+// each a door-gong length, each with its source, and the index inhalt.txt that lists
+// exactly them with their figures and gong places.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/melody_file.h"
+#include "model/store.h"
+#include "model/tables.h"
+#include "temp_drives.h"
+#include "test_platform.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+const fs::path kLibrary = fs::path(TUERGONG_SOURCE_DIR) / "LIEDER";
+
+struct Melody {
+  int lines = 0;
+  int r_ges = 0;
+  long ms = 0;  // playback: r_ges x (3 per line + the units of every length)
+};
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+  const std::string s = read_text(p);
+  return {s.begin(), s.end()};
+}
+
+std::vector<std::string> lid_names() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kLibrary))
+    if (e.path().extension() == ".lid") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A comment field of a source, e.g. "# Gong-Platz: 3".
+std::string source_field(const std::string& stem, const std::string& field) {
+  std::smatch m;
+  const std::string text = read_text(kLibrary / "quellen" / (stem + ".txt"));
+  const std::regex re("(^|\n)# " + field + ": *([^\n]*)");
+  return std::regex_search(text, m, re) ? m[2].str() : "";
+}
+
+// Loads every melody of the library with the editor's reader from C:\LIEDER.
+std::map<std::string, Melody> load_library() {
+  TestPlatform platform;
+  TempDrives drives;
+  drives.make_dir("LIEDER");
+  std::map<std::string, Melody> out;
+  for (const auto& name : lid_names()) {
+    drives.write_file("LIEDER/" + name, read_bytes(kLibrary / name));
+    const std::string path = "C:\\LIEDER\\" + name;
+    EXPECT_EQ(files::melodie_laden(path.c_str()), files::LoadResult::ok) << name;
+    Melody m{model::zmax + 1, model::r_ges, 0};
+    long units = 0;
+    for (int i = 0; i <= model::zmax; ++i) units += model::zeit[model::la[i]];
+    m.ms = static_cast<long>(model::r_ges) * (3L * m.lines + units);
+    out[name] = m;
+  }
+  return out;
+}
+
+TEST(SongLibrary, ThirtyTwoMelodiesOfDoorGongLengthWithTheirSources) {
+  const auto library = load_library();
+  ASSERT_EQ(library.size(), 32u);
+  std::set<std::string> sources;
+  for (const auto& e : fs::directory_iterator(kLibrary / "quellen"))
+    sources.insert(e.path().stem().string());
+  const std::regex short_name("[a-z0-9_]{1,8}\\.lid");
+  for (const auto& [name, m] : library) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::regex_match(name, short_name));
+    EXPECT_TRUE(sources.erase(fs::path(name).stem().string())) << "no source";
+    EXPECT_LE(m.lines, 225);
+    EXPECT_GE(m.r_ges, 1);
+    EXPECT_LE(m.r_ges, 50);
+    EXPECT_GE(m.ms, 5000);
+    EXPECT_LE(m.ms, 30000);
+  }
+  EXPECT_TRUE(sources.empty()) << "a source without its melody: " << *sources.begin();
+}
+
+TEST(SongLibrary, IndexListsExactlyTheFilesWithTheirFiguresAndOnePlaceEach) {
+  const auto library = load_library();
+  // "   12  sinf40.lid        41     10    7,9 s  Title – origin"
+  const std::regex row(R"(^ *(\d+)  (\S+\.lid) +(\d+) +(-?\d+) +(\d+),(\d) s  (.+)$)");
+  std::istringstream index(read_text(kLibrary / "inhalt.txt"));
+  std::set<int> places;
+  std::set<std::string> listed;
+  std::string line;
+  while (std::getline(index, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    const std::string name = m[2];
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(library.count(name)) << "listed but not present";
+    EXPECT_TRUE(listed.insert(name).second) << "listed twice";
+    const Melody& mel = library.at(name);
+    const std::string stem = fs::path(name).stem().string();
+    EXPECT_EQ(std::stoi(m[1]), std::stoi(source_field(stem, "Gong-Platz")));
+    EXPECT_EQ(std::stoi(m[3]), mel.lines);
+    EXPECT_EQ(std::stoi(m[4]), 16 - mel.r_ges);
+    EXPECT_EQ(std::stoi(m[5]) * 10 + std::stoi(m[6]), (mel.ms + 50) / 100);
+    EXPECT_EQ(m[7].str(), source_field(stem, "Titel") + " – " + source_field(stem, "Herkunft"));
+    places.insert(std::stoi(m[1]));
+  }
+  EXPECT_EQ(listed.size(), library.size());
+  EXPECT_EQ(places.size(), 32u);
+  EXPECT_EQ(*places.begin(), 0);
+  EXPECT_EQ(*places.rbegin(), 31);
+}
+
+}  // namespace
