@@ -1,7 +1,7 @@
 #include "files/melody_file.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "model/store.h"
 #include "platform/disk/disk.h"
@@ -44,14 +44,37 @@ bool write_all(int handle, const void* data, unsigned count) {
 
 }  // namespace
 
+std::optional<Melodie> melodie_aus_bild(std::span<const uint8_t> b) {
+  if (!ist_melodie(b)) return std::nullopt;
+  Melodie m;
+  m.z = wort(b, 0);
+  m.r_ges = wort(b, 4);
+  const size_t lines = static_cast<size_t>(wort(b, 2)) + 1;
+  m.no.assign(b.begin() + kKopf, b.begin() + kKopf + lines);
+  m.la.assign(b.begin() + kKopf + lines, b.begin() + kKopf + 2 * lines);
+  return m;
+}
+
+std::vector<uint8_t> bild_der_melodie(const Melodie& m) {
+  std::vector<uint8_t> image;
+  if (m.zmax() < 0 || m.zmax() > kZmaxGrenze || m.la.size() != m.no.size()) return image;
+  for (int16_t v : {m.z, m.zmax(), m.r_ges}) {
+    const auto b = bytes_of(v);
+    image.insert(image.end(), b.begin(), b.end());
+  }
+  image.insert(image.end(), m.no.begin(), m.no.end());
+  image.insert(image.end(), m.la.begin(), m.la.end());
+  return image;
+}
+
 bool melodie_uebernehmen(std::span<const uint8_t> b) {
-  if (!ist_melodie(b)) return false;
-  model::z = wort(b, 0);
-  model::zmax = wort(b, 2);
-  model::r_ges = wort(b, 4);
-  const size_t lines = static_cast<size_t>(model::zmax) + 1;
-  std::memcpy(model::no.data(), b.data() + kKopf, lines);
-  std::memcpy(model::la.data(), b.data() + kKopf + lines, lines);
+  const auto m = melodie_aus_bild(b);
+  if (!m) return false;
+  model::z = m->z;
+  model::zmax = m->zmax();
+  model::r_ges = m->r_ges;
+  std::copy(m->no.begin(), m->no.end(), model::no.begin());
+  std::copy(m->la.begin(), m->la.end(), model::la.begin());
   return true;
 }
 
@@ -69,16 +92,14 @@ LoadResult melodie_laden(const char* path) {
 }
 
 std::vector<uint8_t> melodie_bild() {
-  std::vector<uint8_t> image;
-  if (model::zmax < 0 || model::zmax > kZmaxGrenze) return image;
-  for (int16_t v : {model::z, model::zmax, model::r_ges}) {
-    const auto b = bytes_of(v);
-    image.insert(image.end(), b.begin(), b.end());
-  }
-  const size_t lines = static_cast<size_t>(model::zmax) + 1;
-  image.insert(image.end(), model::no.begin(), model::no.begin() + lines);
-  image.insert(image.end(), model::la.begin(), model::la.begin() + lines);
-  return image;
+  if (model::zmax < 0 || model::zmax > kZmaxGrenze) return {};
+  const auto lines = static_cast<size_t>(model::zmax) + 1;
+  Melodie m;
+  m.z = model::z;
+  m.r_ges = model::r_ges;
+  m.no.assign(model::no.begin(), model::no.begin() + lines);
+  m.la.assign(model::la.begin(), model::la.begin() + lines);
+  return bild_der_melodie(m);
 }
 
 bool melodie_schreiben(int handle) {

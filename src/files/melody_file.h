@@ -6,10 +6,30 @@
 // The one-line default melody is the 8-byte file 00 00 00 00 10 00 13 05.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace files {
+
+// A melody as a value, apart from the store: what a melody file holds. zmax is
+// no.size() - 1; no and la always have the same size.
+struct Melodie {
+  int16_t z = 0;
+  int16_t r_ges = 16;
+  std::vector<uint8_t> no;
+  std::vector<uint8_t> la;
+
+  int16_t zmax() const { return static_cast<int16_t>(no.size()) - 1; }
+  bool operator==(const Melodie&) const = default;
+};
+
+// The melody that a file's bytes describe, by the same check as melodie_laden; nothing
+// when they are not a melody file.
+std::optional<Melodie> melodie_aus_bild(std::span<const uint8_t> bytes);
+
+// The file image of a melody; empty when its zmax lies outside 0 to 253.
+std::vector<uint8_t> bild_der_melodie(const Melodie& m);
 
 enum class LoadResult { ok, open_failed, invalid };
 
