@@ -1,19 +1,7 @@
 # Turns a melody in the text form (LIEDER/quellen/*.txt) into the LilyPond variables of
-# the sheet-music example: the music, the three label rows under the notes (line number,
-# note, length) and the editor's lines as a table of three column groups.
-function ly_pitch(name,    base, oct) {
-  base = tolower(name)
-  oct = "'"
-  if (base ~ /_t$/) { oct = ""; sub(/_t$/, "", base) }
-  else if (base ~ /_h$/) { oct = "''"; sub(/_h$/, "", base) }
-  return base oct
-}
-function ly_length(len,    d) {
-  d = len
-  sub(/^1\//, "", d)
-  sub(/_V$/, ".", d)
-  return d
-}
+# the sheet-music example beside its notes: the title, the speed value, the three label
+# rows under the notes (line number, note, length) and the editor's lines as a table of
+# three column groups.
 /^# Titel:/ { sub(/^# Titel: */, ""); title = $0; next }
 /^# Herkunft:/ { sub(/^# Herkunft: */, ""); origin = $0; next }
 { sub(/#.*/, "") }
@@ -24,14 +12,12 @@ $1 == "Zeile" { next }
   n++
   note[n] = $1
   len[n] = $2
+  # lyrics skip rests, so a pause would shift every label after it
   if ($1 == "Pause") { print "pictures: the example must not contain pauses" > "/dev/stderr"; exit 1 }
 }
 END {
   printf "beispielTitel = \"%s – %s\"\n", title, origin
   printf "beispielTempo = \"%s\"\n", tempo
-  printf "beispielMusik = {"
-  for (i = 1; i <= n; i++) printf " %s%s", ly_pitch(note[i]), ly_length(len[i])
-  printf " }\n"
   printf "beispielZeilen = \\lyricmode {"
   for (i = 1; i <= n; i++) printf " \"%d\"", i
   printf " }\nbeispielNoten = \\lyricmode {"

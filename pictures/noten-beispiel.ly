@@ -64,3 +64,9 @@
   }
   \beispielTabelle
 }
+
+\markup \vspace #1
+\markup \fill-line {
+  \small \line { "Die Melodie liegt als LIEDER/ode.lid bei; ihre Quelle ist LIEDER/quellen/ode.txt, die Noten"
+                  "darüber schreibt daraus  tuergong-lid convert ode.txt ode.ly." }
+}

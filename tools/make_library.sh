@@ -3,11 +3,13 @@
 # NAME.lid through tuergong-lid, and inhalt.txt, the index, is written from the sources and
 # the .lid files. A .lid without a source is removed.
 #
-#   tools/make_library.sh [BUILD_DIR [OUTPUT_DIR]]    (defaults: build, LIEDER)
+#   tools/make_library.sh [OUTPUT_DIR]     (default LIEDER)
+#
+# The converter is $TUERGONG_LID, else the one built in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tool=$(realpath "${1:-build}")/tuergong-lid
-out=${2:-LIEDER}
+out=${1:-LIEDER}
+tool=${TUERGONG_LID:-build/lid/tuergong-lid}
 [ -x "$tool" ] || { echo "make_library: $tool is missing; build first (./setup.sh)" >&2; exit 1; }
 mkdir -p "$out"
 
@@ -41,7 +43,7 @@ for src in "${sources[@]}"; do
     units=$((units + zeit[la]))
   done
   ms=$((r_ges * (3 * lines + units)))
-  tenths=$(((ms + 50) / 100))
+  tenths=$((ms / 100))  # cut to tenths, as tuergong-lid info shows it
   rows+=("$(printf '%5d  %-12s  %6d  %5d  %3d,%d s  %s – %s' \
     "$(field "$src" Gong-Platz)" "$name.lid" "$lines" $((16 - r_ges)) \
     $((tenths / 10)) $((tenths % 10)) "$(field "$src" Titel)" "$(field "$src" Herkunft)")")

@@ -119,7 +119,7 @@ TEST(SongLibrary, IndexListsExactlyTheFilesWithTheirFiguresAndOnePlaceEach) {
     EXPECT_EQ(std::stoi(m[1]), std::stoi(source_field(stem, "Gong-Platz")));
     EXPECT_EQ(std::stoi(m[3]), mel.lines);
     EXPECT_EQ(std::stoi(m[4]), 16 - mel.r_ges);
-    EXPECT_EQ(std::stoi(m[5]) * 10 + std::stoi(m[6]), (mel.ms + 50) / 100);
+    EXPECT_EQ(std::stoi(m[5]) * 10 + std::stoi(m[6]), mel.ms / 100);
     EXPECT_EQ(m[7].str(), source_field(stem, "Titel") + " – " + source_field(stem, "Herkunft"));
     places.insert(std::stoi(m[1]));
   }
