@@ -44,13 +44,16 @@ trap 'rm -rf "$tmp"' EXIT
 # One page each at 200 dpi (A4 landscape: 2339 pixels wide), trimmed to the music with a
 # white border, as a JPEG whose text stays sharp.
 render() {
-  local source=$1 target=$2
+  local source=$1 target=$2 page=$tmp/${2%.jpg}
   lilypond --loglevel=WARNING -dno-point-and-click -dresolution=200 --png -I "$tmp" \
-    -o "$tmp/page" "$source"
-  convert "$tmp/page.png" -trim -bordercolor white -border 50 -colorspace Gray \
+    -o "$page" "$source"
+  convert "$page.png" -trim -bordercolor white -border 50 -colorspace Gray \
     -quality 92 "$out/$target"
-  rm -f "$tmp/page.png"
 }
-render pictures/notenschule.ly Notenschule.jpg
-render pictures/noten-beispiel.ly Noten-Beispiel.jpg
+render pictures/notenschule.ly Notenschule.jpg &
+school=$!
+render pictures/noten-beispiel.ly Noten-Beispiel.jpg &
+example=$!
+wait "$school"
+wait "$example"
 echo "$out/Notenschule.jpg $out/Noten-Beispiel.jpg"
