@@ -89,7 +89,12 @@ TEST(SongLibrary, ThirtyTwoMelodiesOfDoorGongLengthWithTheirSources) {
   for (const auto& [name, m] : library) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(std::regex_match(name, short_name));
-    EXPECT_TRUE(sources.erase(fs::path(name).stem().string())) << "no source";
+    const std::string stem = fs::path(name).stem().string();
+    EXPECT_TRUE(sources.erase(stem)) << "no source";
+    // The source names the title, and the composer or origin with a year or century.
+    EXPECT_FALSE(source_field(stem, "Titel").empty());
+    EXPECT_TRUE(
+        std::regex_search(source_field(stem, "Herkunft"), std::regex("[0-9]{4}|Jahrhundert")));
     EXPECT_LE(m.lines, 225);
     EXPECT_GE(m.r_ges, 1);
     EXPECT_LE(m.r_ges, 50);
