@@ -16,7 +16,9 @@ size_t width(const std::string& s) {
   return n;
 }
 
+// m:ss,t rounded to the tenth of a second.
 std::string minutes(int64_t ms) {
+  ms += 50;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%lld:%02lld,%lld", static_cast<long long>(ms / 60000),
                 static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 100 % 10));

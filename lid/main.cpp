@@ -1,8 +1,10 @@
 // tuergong-lid: melody files in and out of the world's formats, their facts, and playing
 // them from the command line.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,8 @@ std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
     return std::nullopt;
   }
   std::vector<uint8_t> bytes;
+  if (struct stat st{}; ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+    bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kLargestInput + 1));
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kLargestInput)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,8 +35,8 @@ struct Tempo {
 };
 
 struct Song {
-  int division = 0;  // ticks per quarter note
-  std::vector<Note> notes;
+  int division = 0;                          // ticks per quarter note
+  std::function<void(const Note&)> on_note;  // each note as its end is read
   std::vector<Tempo> tempos;
   std::vector<uint64_t> pause_marks, current_marks;
   std::vector<uint64_t> track_ends;
@@ -98,8 +99,8 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   auto end_note = [&](int channel, int key) {
     int64_t& on = sounding[channel * 128 + key];
     if (on < 0) return;
-    song.notes.push_back({static_cast<uint64_t>(on), tick, static_cast<uint8_t>(key),
-                          static_cast<uint8_t>(channel), track});
+    song.on_note({static_cast<uint64_t>(on), tick, static_cast<uint8_t>(key),
+                  static_cast<uint8_t>(channel), track});
     on = -1;
   };
   while (!b.done()) {
@@ -150,7 +151,9 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   song.track_ends.push_back(tick);
 }
 
-Song read_song(std::span<const uint8_t> bytes) {
+// The file's tempo map, marks and track ends; its notes go to on_note. The notes are
+// not kept here: a caller keeps only those it wants, so a long file needs little memory.
+Song read_song(std::span<const uint8_t> bytes, std::function<void(const Note&)> on_note) {
   Bytes b(bytes);
   if (!b.left(14) || text_of(b.take(4)) != "MThd") throw Failure{"keine MIDI-Datei (MThd fehlt)"};
   const uint32_t header = b.be(4);
@@ -164,6 +167,7 @@ Song read_song(std::span<const uint8_t> bytes) {
   if (division == 0) throw Failure{"Zeitbasis 0 Ticks je Viertel"};
   Song song;
   song.division = division;
+  song.on_note = std::move(on_note);
   uint16_t track = 0;
   while (b.left(8)) {
     const auto id = text_of(b.take(4));
@@ -222,16 +226,12 @@ std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
 
 // The notes of the chosen track and channel; by default the pair with the most notes
 // outside the drum channel. Every pair left out is named in a warning.
-std::vector<Note> chosen_notes(const Song& song, const MidiChoice& choice,
-                               std::vector<Message>& warnings) {
-  std::map<std::pair<int, int>, int> count;
-  for (const Note& n : song.notes) ++count[{n.track, n.channel}];
-  if (count.empty()) throw Failure{"die Datei enthält keine Note"};
-  auto wanted = [&](int track, int channel) {
-    if (choice.track && track != *choice.track - 1) return false;
-    if (choice.channel && channel != *choice.channel - 1) return false;
-    return true;
-  };
+using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
+
+// The notes of the chosen track and channel; by default the pair with the most notes
+// outside the drum channel. Every pair left out is named in a warning.
+std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& count,
+                               const MidiChoice& choice, std::vector<Message>& warnings) {
   std::optional<std::pair<int, int>> best;
   if (!choice.track && !choice.channel) {
     int most = -1;
@@ -240,19 +240,23 @@ std::vector<Note> chosen_notes(const Song& song, const MidiChoice& choice,
       if (score > most) most = score, best = key;
     }
   }
+  auto taken = [&](int track, int channel) {
+    if (best) return std::pair<int, int>{track, channel} == *best;
+    if (choice.track && track != *choice.track - 1) return false;
+    if (choice.channel && channel != *choice.channel - 1) return false;
+    return true;
+  };
   std::vector<Note> notes;
-  for (const Note& n : song.notes)
-    if (best ? std::pair<int, int>{n.track, n.channel} == *best : wanted(n.track, n.channel))
-      notes.push_back(n);
+  read_song(bytes, [&](const Note& n) {
+    if (taken(n.track, n.channel)) notes.push_back(n);
+  });
   if (notes.empty()) throw Failure{"keine Note in der gewählten Spur und dem gewählten Kanal"};
-  for (const auto& [key, n] : count) {
-    const bool taken = best ? key == *best : wanted(key.first, key.second);
-    if (!taken)
+  for (const auto& [key, n] : count)
+    if (!taken(key.first, key.second))
       warnings.push_back({0, 0,
                           "Spur " + std::to_string(key.first + 1) + ", Kanal " +
-                              std::to_string(key.second + 1) + " (" + std::to_string(n) +
-                              " Noten) nicht übernommen; wählbar mit --spur und --kanal"});
-  }
+                              std::to_string(key.second + 1) + " (" + counted(n, "Note", "Noten") +
+                              ") nicht übernommen; wählbar mit --spur und --kanal"});
   return notes;
 }
 
@@ -363,7 +367,6 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
     line_start = off;
   }
   if (!rests(line_start, units(song.track_ends[track_end_index]))) return std::nullopt;
-  if (m.no.size() > static_cast<size_t>(kEditorLines)) return std::nullopt;
   for (uint64_t t : song.current_marks) {
     const double at = units(t);
     for (size_t i = 0; i < starts.size(); ++i)
@@ -372,19 +375,33 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
   return m;
 }
 
+// A melody read exactly, cut to the editor's lines where it has more.
+ReadResult exactly(Melodie m) {
+  ReadResult r;
+  if (m.no.size() > static_cast<size_t>(kEditorLines)) {
+    const size_t missing = m.no.size() - kEditorLines;
+    r.warnings.push_back({0, 0,
+                          "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten (" +
+                              counted(missing, "Zeile fehlt", "Zeilen fehlen") + ")"});
+    m.no.resize(kEditorLines);
+    m.la.resize(kEditorLines);
+    if (m.z >= kEditorLines) m.z = 0;
+  }
+  r.melodie = std::move(m);
+  return r;
+}
+
 }  // namespace
 
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
   try {
-    const Song song = read_song(bytes);
-    if (song.notes.empty()) {
+    NoteCount count;
+    const Song song = read_song(bytes, [&](const Note& n) { ++count[{n.track, n.channel}]; });
+    if (count.empty()) {
       // Nothing but rests: a melody only when the gong's own timing marks them.
       if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
-          rests && !rests->no.empty()) {
-        ReadResult r;
-        r.melodie = std::move(rests);
-        return r;
-      }
+          rests && !rests->no.empty())
+        return exactly(std::move(*rests));
       throw Failure{"die Datei enthält keine Note"};
     }
     std::vector<Message> warnings;
@@ -392,16 +409,12 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
       warnings.push_back(
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
     const std::vector<Note> voice =
-        one_voice(chosen_notes(song, choice, warnings), song.division, warnings);
+        one_voice(chosen_notes(bytes, count, choice, warnings), song.division, warnings);
     const TempoMap map(song.tempos, song.division);
 
-    if (warnings.empty() && voice.size() <= static_cast<size_t>(kEditorLines)) {
-      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
-        ReadResult r;
-        r.melodie = std::move(exact);
-        return r;
-      }
-    }
+    if (warnings.empty())
+      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
+        return exactly(std::move(*exact));
 
     // Music from elsewhere: lengths in the time they sound, measured in units of the
     // tempo under which most notes start.

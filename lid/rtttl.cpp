@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -181,11 +182,12 @@ ReadResult read_rtttl(std::string_view text) {
   const double exact = 1500.0 / d.beat;
   const auto r_ges =
       static_cast<int16_t>(std::clamp<long>(std::lround(exact), kTempoMin, kTempoMax));
-  if (r_ges != exact)
-    warnings.push_back({0, 0,
-                        "b=" + std::to_string(d.beat) + " gibt " +
-                            std::to_string(exact).substr(0, 6) + " ms je Einheit, gesetzt: Tempo " +
-                            std::to_string(speed_value(r_ges))});
+  if (r_ges != exact) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "b=%d gibt %.2f ms je Einheit, gesetzt: Tempo %d", d.beat, exact,
+                  speed_value(r_ges));
+    warnings.push_back({0, 0, buf});
+  }
   ReadResult r = assemble(notes, r_ges, kEditorLines);
   r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
   return r;

@@ -54,7 +54,9 @@ std::vector<uint8_t> render_wav(std::span<const ToneChange> changes, int64_t end
   }
   auto* out = reinterpret_cast<int16_t*>(file.data() + kWavHeaderBytes);
   auto sound_until = [&](int64_t t_us) {
-    for (int64_t n = timeline.due(t_us); n > 0; --n) *out++ = timeline.take();
+    const auto n = static_cast<size_t>(timeline.due(t_us));
+    timeline.take(out, n);
+    out += n;
   };
   for (const ToneChange& c : changes) {
     sound_until(c.t_us);

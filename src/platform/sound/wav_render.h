@@ -29,6 +29,11 @@ class WavTimeline {
     ++written_;
     return wave_.next();
   }
+  // The next n samples into out, as n calls of take() give them.
+  void take(int16_t* out, size_t n) {
+    written_ += static_cast<int64_t>(n);
+    wave_.fill(out, n);
+  }
   // The speaker changes to hz (0: silence) at t_us; take the samples due before that.
   void change(int64_t t_us, unsigned hz);
 
