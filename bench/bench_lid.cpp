@@ -66,8 +66,8 @@ double median_ms(int runs, F&& f) {
 
 // Line i: note i mod 37 (0 the rest), length i mod 10, at the default tempo: the longest
 // melody the editor makes, with every note and length; it plays for almost five minutes.
-lid::Melodie bench_melody() {
-  lid::Melodie m;
+lid::Melody bench_melody() {
+  lid::Melody m;
   for (int i = 0; i < lid::kEditorLines; ++i)
     m.no.push_back(static_cast<uint8_t>(i % 37)), m.la.push_back(static_cast<uint8_t>(i % 10));
   return m;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   const Run info = run_program(program, {"info", "gross.mid"}, dir);
   const auto midi = big_midi(1 << 20);
   size_t lines = 0;
-  const double read_ms = median_ms(5, [&] { lines = lid::read_midi(midi).melodie->no.size(); });
+  const double read_ms = median_ms(5, [&] { lines = lid::read_midi(midi).melody->no.size(); });
   const size_t before = g_heap;
   g_heap_peak = g_heap;
   (void)lid::read_midi(midi);
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
       midi.size(), lines, read_ms, heap_mb, info.ms, peak_mb, kMidiGoalMs, kMidiGoalMb,
       midi_ok ? "" : "MISSED");
 
-  const auto lid_bytes = files::bild_der_melodie(bench_melody());
+  const auto lid_bytes = files::image_of(bench_melody());
   save(dir / "lied.lid", lid_bytes);
   std::printf("225 lines, %.0f s of playing; goal %.0f ms per conversion\n",
               static_cast<double>(lid::duration_ms(bench_melody())) / 1000, kConvertGoalMs);
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     size_t size = 0;
     const double in_process = median_ms(21, [&] {
       const auto m = lid::read_lid(lid_bytes);
-      size = lid::write_melody(f, *m.melodie, "lied").size();
+      size = lid::write_melody(f, *m.melody, "lied").size();
     });
     const std::string out = "lied-out." + std::string(lid::extension_of(f));
     std::vector<double> runs;
@@ -218,10 +218,10 @@ int main(int argc, char** argv) {
   }
   // And back: each readable format to the editor's file.
   for (const lid::Format f : {lid::Format::txt, lid::Format::rtttl, lid::Format::mid}) {
-    const auto bytes = lid::write_melody(f, *lid::read_lid(lid_bytes).melodie, "lied");
+    const auto bytes = lid::write_melody(f, *lid::read_lid(lid_bytes).melody, "lied");
     const double in_process = median_ms(21, [&] {
       const auto m = lid::read_melody(f, bytes);
-      (void)files::bild_der_melodie(*m.melodie);
+      (void)files::image_of(*m.melody);
     });
     const bool ok = in_process < kConvertGoalMs;
     missed |= !ok;

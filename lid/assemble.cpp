@@ -79,7 +79,7 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
                           "alle Noten " + octaves(shift) +
                               " gesetzt, damit die meisten in den "
                               "Tonumfang des Gongs (C_t bis H_h) fallen"});
-  Melodie m;
+  Melody m;
   m.r_ges = r_ges;
   int nudged = 0;  // lengths off by a mere articulation, summed up in one warning
   for (const SourceNote& n : notes) {
@@ -112,7 +112,7 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
     r.warnings.push_back({0, 0,
                           counted(nudged, "Länge", "Längen") +
                               " um weniger als 1/128 an die nächste Länge angeglichen"});
-  r.melodie = std::move(m);
+  r.melody = std::move(m);
   return r;
 }
 

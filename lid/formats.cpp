@@ -65,7 +65,7 @@ bool readable(Format f) {
 bool textual(Format f) { return f == Format::txt || f == Format::rtttl || f == Format::ly; }
 
 ReadResult read_lid(std::span<const uint8_t> bytes) {
-  auto m = files::melodie_aus_bild(bytes);
+  auto m = files::melody_from_image(bytes);
   if (!m)
     return refused(0, 0,
                    "keine Melodiedatei, die der Editor lädt (Größe, Zeilenzahl, aktuelle Zeile, "
@@ -75,7 +75,7 @@ ReadResult read_lid(std::span<const uint8_t> bytes) {
     r.warnings.push_back({0, 0,
                           std::to_string(m->no.size()) + " Zeilen: der Editor lädt sie, "
                                                          "fügt aber keine Zeile mehr hinzu"});
-  r.melodie = std::move(m);
+  r.melody = std::move(m);
   return r;
 }
 
@@ -94,10 +94,10 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoic
   }
 }
 
-std::vector<uint8_t> write_melody(Format f, const Melodie& m, std::string_view title) {
+std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title) {
   switch (f) {
     case Format::lid:
-      return files::bild_der_melodie(m);
+      return files::image_of(m);
     case Format::txt:
       return bytes_of(write_text(m));
     case Format::rtttl:

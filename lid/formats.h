@@ -26,7 +26,7 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoic
 
 // The bytes of a written format (all but pdf and png, which lilypond makes from the ly).
 // `title` names the melody where the format has a place for a name.
-std::vector<uint8_t> write_melody(Format f, const Melodie& m, std::string_view title);
+std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title);
 
 // The checked reader of the editor's melody files, with a warning above its line limit.
 ReadResult read_lid(std::span<const uint8_t> bytes);

@@ -27,7 +27,7 @@ std::string minutes(int64_t ms) {
 
 }  // namespace
 
-InfoRow info_of(const std::string& file, const Melodie& m) {
+InfoRow info_of(const std::string& file, const Melody& m) {
   InfoRow r;
   r.file = file;
   r.lines = std::to_string(m.no.size());

@@ -12,7 +12,7 @@ struct InfoRow {
   std::string file, lines, duration, speed, range, fits;
 };
 
-InfoRow info_of(const std::string& file, const Melodie& m);
+InfoRow info_of(const std::string& file, const Melody& m);
 // The rows as a table with a heading, columns padded to their widest entry.
 std::string info_table(const std::vector<InfoRow>& rows);
 

@@ -58,7 +58,7 @@ std::string read_all(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::string write_lilypond(const Melodie& m, std::string_view title) {
+std::string write_lilypond(const Melody& m, std::string_view title) {
   std::string out = "\\version \"2.22.0\"\n\\language \"deutsch\"\n";
   out += "\\header {\n  title = \"" + escaped(title) + "\"\n  tagline = ##f\n}\n";
   out += "\\score {\n  {\n    \\tempo 4 = " +

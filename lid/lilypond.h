@@ -12,7 +12,7 @@
 
 namespace lid {
 
-std::string write_lilypond(const Melodie& m, std::string_view title);
+std::string write_lilypond(const Melody& m, std::string_view title);
 
 enum class Engraving { pdf, png };
 

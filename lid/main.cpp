@@ -87,7 +87,7 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
 }
 
 // Reads a melody; prints its warnings, or the error. kOk, kFailed or kUsage in `status`.
-std::optional<Melodie> load(const std::string& path, const Input& in, int& status) {
+std::optional<Melody> load(const std::string& path, const Input& in, int& status) {
   const auto format = format_for(path, in.format, "--von");
   if (!format || !readable(*format)) {
     if (format)
@@ -103,13 +103,13 @@ std::optional<Melodie> load(const std::string& path, const Input& in, int& statu
   }
   ReadResult r = read_melody(*format, *bytes, in.midi);
   for (const Message& w : r.warnings) report(shown_name(path), w, "Warnung");
-  if (!r.melodie) {
+  if (!r.melody) {
     report(shown_name(path), r.error, "Fehler");
     status = kFailed;
     return std::nullopt;
   }
   status = kOk;
-  return r.melodie;
+  return r.melody;
 }
 
 int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
@@ -133,7 +133,7 @@ int write_output(const std::string& path, const std::vector<uint8_t>& bytes, boo
 
 std::string title_for(const std::string& in, const std::string& out) {
   const std::string& named = in != "-" ? in : out;
-  if (named == "-") return "Melodie";
+  if (named == "-") return "Melody";
   return std::filesystem::path(named).stem().string();
 }
 
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   input_options(info, info_input);
 
   ConvertArgs conv;
-  auto* convert_cmd = app.add_subcommand("convert", "eine Melodie in ein anderes Format umwandeln");
+  auto* convert_cmd = app.add_subcommand("convert", "eine Melody in ein anderes Format umwandeln");
   convert_cmd->group("Befehle");
   convert_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
   convert_cmd->add_option("EIN", conv.in, "gelesene Datei (- für die Standardeingabe)")
@@ -271,14 +271,14 @@ int main(int argc, char** argv) {
       ->type_name("FORMAT");
   convert_cmd
       ->add_option("--name", conv.name,
-                   "Name der Melodie in RTTTL und als Titel der Noten (sonst der Dateiname)")
+                   "Name der Melody in RTTTL und als Titel der Noten (sonst der Dateiname)")
       ->type_name("TEXT");
   input_options(convert_cmd, conv.input);
 
   std::string play_file;
   Input play_input;
   auto* play_cmd =
-      app.add_subcommand("play", "eine Melodie abspielen wie der Editor (Strg+C hält an)");
+      app.add_subcommand("play", "eine Melody abspielen wie der Editor (Strg+C hält an)");
   play_cmd->group("Befehle");
   play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
   play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");

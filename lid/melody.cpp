@@ -17,13 +17,13 @@ std::string without_blanks(const char* padded) {
 std::string note_name(int index) { return without_blanks(model::note_name(index)); }
 std::string length_name(int index) { return without_blanks(model::laenge_name(index)); }
 
-std::optional<std::string> unwritable(const Melodie& m) {
-  if (m.r_ges < kTempoMin || m.r_ges > kTempoMax)
+std::optional<std::string> unwritable(const Melody& m) {
+  if (!model::valid_tempo(m.r_ges))
     return "Tempo r_ges " + std::to_string(m.r_ges) + " liegt außerhalb von " +
            std::to_string(kTempoMin) + " bis " + std::to_string(kTempoMax) +
            " (Geschwindigkeit 15 bis -34), die der Editor einstellen kann";
   if (m.no.empty() || m.no.size() > static_cast<size_t>(kMaxLines))
-    return std::to_string(m.no.size()) + " Zeilen; eine Melodie hat 1 bis " +
+    return std::to_string(m.no.size()) + " Zeilen; eine Melody hat 1 bis " +
            std::to_string(kMaxLines) + " Zeilen";
   return std::nullopt;
 }

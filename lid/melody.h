@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "files/melody_file.h"
+#include "model/store.h"
 
 namespace lid {
 
-using files::Melodie;
+using files::Melody;
 
 inline constexpr int kEditorLines = 225;  // the editor adds no line beyond these
 inline constexpr int kMaxLines = 254;     // what the editor's melody file reader takes
-inline constexpr int16_t kTempoMin = 1;   // r_ges as the editor's tempo keys keep it
-inline constexpr int16_t kTempoMax = 50;
+inline constexpr int16_t kTempoMin = model::kFastestTempo;  // r_ges the editor can set
+inline constexpr int16_t kTempoMax = model::kSlowestTempo;
 inline constexpr int kGap = 3;  // duration units of silence before every line
 
 // A warning or an error. line 0: the message has no line and column (it may name a
@@ -27,9 +28,9 @@ struct Message {
 };
 
 struct ReadResult {
-  std::optional<Melodie> melodie;  // nothing when the input was refused
-  Message error;                   // why, when refused
-  std::vector<Message> warnings;   // every approximation made on the way
+  std::optional<Melody> melody;   // nothing when the input was refused
+  Message error;                  // why, when refused
+  std::vector<Message> warnings;  // every approximation made on the way
 };
 
 inline ReadResult refused(int line, int column, std::string text) {
@@ -51,6 +52,6 @@ inline int speed_value(int16_t r_ges) { return 16 - r_ges; }
 
 // Why a melody cannot be written for the editor, or nothing when it can: a tempo the
 // editor cannot set, or more lines than its melody file takes.
-std::optional<std::string> unwritable(const Melodie& m);
+std::optional<std::string> unwritable(const Melody& m);
 
 }  // namespace lid

@@ -323,8 +323,8 @@ std::optional<int> exact_length(double units) {
 
 // A file that holds the gong's own timing (each line the gap, then the note; rests
 // marked where they begin) is read back line for line. Nothing when it does not.
-std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<Note>& voice,
-                                            const TempoMap& map, size_t track_end_index) {
+std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<Note>& voice,
+                                           const TempoMap& map, size_t track_end_index) {
   if (map.changes() != 0) return std::nullopt;
   const double unit_us = static_cast<double>(map.tempo_at(0)) / kUnitsPerQuarter;
   if (!whole(unit_us / 1000)) return std::nullopt;
@@ -335,7 +335,7 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
   for (uint64_t t : song.pause_marks) marks.push_back(units(t));
   std::sort(marks.begin(), marks.end());
 
-  Melodie m;
+  Melody m;
   m.r_ges = static_cast<int16_t>(r_ges);
   std::vector<double> starts;  // where each line begins
   // The rests from `from` to `to`: each begins at a mark and lasts the gap and a length.
@@ -376,7 +376,7 @@ std::optional<Melodie> lines_in_gong_timing(const Song& song, const std::vector<
 }
 
 // A melody read exactly, cut to the editor's lines where it has more.
-ReadResult exactly(Melodie m) {
+ReadResult exactly(Melody m) {
   ReadResult r;
   if (m.no.size() > static_cast<size_t>(kEditorLines)) {
     const size_t missing = m.no.size() - kEditorLines;
@@ -387,7 +387,7 @@ ReadResult exactly(Melodie m) {
     m.la.resize(kEditorLines);
     if (m.z >= kEditorLines) m.z = 0;
   }
-  r.melodie = std::move(m);
+  r.melody = std::move(m);
   return r;
 }
 
@@ -504,7 +504,7 @@ void put_marker(std::vector<uint8_t>& track, uint32_t delta, std::string_view te
 
 }  // namespace
 
-std::vector<uint8_t> write_midi(const Melodie& m) {
+std::vector<uint8_t> write_midi(const Melody& m) {
   std::vector<uint8_t> track;
   put_vlq(track, 0);
   track.insert(track.end(), {0xFF, 0x51, 0x03});

@@ -18,6 +18,6 @@ struct MidiChoice {
 };
 
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice = {});
-std::vector<uint8_t> write_midi(const Melodie& m);
+std::vector<uint8_t> write_midi(const Melody& m);
 
 }  // namespace lid

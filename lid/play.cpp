@@ -32,7 +32,7 @@ bool wait_ms(platform::Clock& clock, unsigned ms) {
   return !g_stop;
 }
 
-void show(bool terminal, size_t line, size_t lines, const Melodie& m) {
+void show(bool terminal, size_t line, size_t lines, const Melody& m) {
   const std::string text = std::to_string(line + 1) + "/" + std::to_string(lines) + "  " +
                            note_name(m.no[line]) + " " + length_name(m.la[line]);
   if (terminal) {
@@ -45,7 +45,7 @@ void show(bool terminal, size_t line, size_t lines, const Melodie& m) {
 
 }  // namespace
 
-int play(const Melodie& m) {
+int play(const Melody& m) {
   platform::RealClock clock;
   auto choice = platform::select_speaker(clock);
   if (!choice.note.empty()) std::fprintf(stderr, "%s\n", choice.note.c_str());

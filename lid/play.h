@@ -6,6 +6,6 @@
 namespace lid {
 
 // 0 when the melody was played to its end, 130 when Ctrl+C stopped it.
-int play(const Melodie& m);
+int play(const Melody& m);
 
 }  // namespace lid

@@ -217,7 +217,7 @@ T most_common(const std::vector<T>& values, T fallback) {
 
 }  // namespace
 
-std::string write_rtttl(const Melodie& m, std::string_view name) {
+std::string write_rtttl(const Melody& m, std::string_view name) {
   std::vector<int> durations, octaves;
   for (size_t i = 0; i < m.no.size(); ++i) {
     durations.push_back(sign_of(m.la[i]).duration);

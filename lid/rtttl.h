@@ -10,6 +10,6 @@ namespace lid {
 
 ReadResult read_rtttl(std::string_view text);
 // `name` goes before the first colon (colons and commas left out).
-std::string write_rtttl(const Melodie& m, std::string_view name);
+std::string write_rtttl(const Melody& m, std::string_view name);
 
 }  // namespace lid

@@ -6,9 +6,9 @@
 
 namespace lid {
 
-int16_t playback_tempo(const Melodie& m) { return std::clamp<int16_t>(m.r_ges, 1, 255); }
+int16_t playback_tempo(const Melody& m) { return std::clamp<int16_t>(m.r_ges, 1, 255); }
 
-Score score_of(const Melodie& m) {
+Score score_of(const Melody& m) {
   const int64_t tempo = playback_tempo(m);
   Score s;
   int64_t t_ms = 0;
@@ -23,9 +23,9 @@ Score score_of(const Melodie& m) {
   return s;
 }
 
-int64_t duration_ms(const Melodie& m) { return score_of(m).end_us / 1000; }
+int64_t duration_ms(const Melody& m) { return score_of(m).end_us / 1000; }
 
-std::vector<uint8_t> write_wav(const Melodie& m) {
+std::vector<uint8_t> write_wav(const Melody& m) {
   const Score s = score_of(m);
   return platform::render_wav(s.changes, s.end_us);
 }

@@ -60,7 +60,7 @@ std::string quoted(std::string_view s) { return "„" + std::string(s) + "“"; 
 }  // namespace
 
 ReadResult read_text(std::string_view text) {
-  Melodie m;
+  Melody m;
   std::optional<int> tempo;
   std::optional<int> zeile;
   int zeile_line = 0, zeile_column = 0;
@@ -141,12 +141,12 @@ ReadResult read_text(std::string_view text) {
   m.r_ges = static_cast<int16_t>(16 - *tempo);
   m.z = static_cast<int16_t>(zeile ? *zeile - 1 : 0);
   ReadResult r;
-  r.melodie = std::move(m);
+  r.melody = std::move(m);
   r.warnings = std::move(warnings);
   return r;
 }
 
-std::string write_text(const Melodie& m) {
+std::string write_text(const Melody& m) {
   std::string out = "Tempo " + std::to_string(speed_value(m.r_ges)) + "\n";
   if (m.z != 0) out += "Zeile " + std::to_string(m.z + 1) + "\n";
   for (size_t i = 0; i < m.no.size(); ++i)

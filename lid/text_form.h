@@ -11,6 +11,6 @@
 namespace lid {
 
 ReadResult read_text(std::string_view text);
-std::string write_text(const Melodie& m);
+std::string write_text(const Melody& m);
 
 }  // namespace lid

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lid/formats.h"
+#include "lid/lilypond.h"
 #include "lid/midi.h"
 #include "lid/rtttl.h"
 #include "lid/text_form.h"
@@ -22,20 +23,20 @@ std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; 
 
 TEST(RoundTrip, LidTextLidAndLidMidiLidAreIdentical) {
   for (const auto& [what, m] : corner_melodies()) {
-    const auto lid = files::bild_der_melodie(m);
+    const auto lid = files::image_of(m);
     const ReadResult from_lid = read_lid(lid);
-    ASSERT_TRUE(from_lid.melodie) << what;
-    EXPECT_EQ(*from_lid.melodie, m) << what;
+    ASSERT_TRUE(from_lid.melody) << what;
+    EXPECT_EQ(*from_lid.melody, m) << what;
 
-    const ReadResult text = read_text(write_text(*from_lid.melodie));
-    ASSERT_TRUE(text.melodie) << what << ": " << text.error.text;
+    const ReadResult text = read_text(write_text(*from_lid.melody));
+    ASSERT_TRUE(text.melody) << what << ": " << text.error.text;
     EXPECT_TRUE(text.warnings.empty()) << what;
-    EXPECT_EQ(files::bild_der_melodie(*text.melodie), lid) << what;
+    EXPECT_EQ(files::image_of(*text.melody), lid) << what;
 
     const ReadResult midi = read_midi(write_midi(m));
-    ASSERT_TRUE(midi.melodie) << what << ": " << midi.error.text;
+    ASSERT_TRUE(midi.melody) << what << ": " << midi.error.text;
     EXPECT_TRUE(midi.warnings.empty()) << what << ": " << midi.warnings.front().text;
-    EXPECT_EQ(files::bild_der_melodie(*midi.melodie), lid) << what;
+    EXPECT_EQ(files::image_of(*midi.melody), lid) << what;
   }
 }
 
@@ -43,11 +44,11 @@ TEST(RoundTrip, LidRtttlLidKeepsNotesAndLengths) {
   for (const auto& [what, m] : corner_melodies()) {
     const std::string text = write_rtttl(m, "Test");
     const ReadResult r = read_rtttl(text);
-    ASSERT_TRUE(r.melodie) << what << ": " << text << ": " << r.error.text;
-    EXPECT_EQ(r.melodie->no, m.no) << what << ": " << text;
-    EXPECT_EQ(r.melodie->la, m.la) << what << ": " << text;
+    ASSERT_TRUE(r.melody) << what << ": " << text << ": " << r.error.text;
+    EXPECT_EQ(r.melody->no, m.no) << what << ": " << text;
+    EXPECT_EQ(r.melody->la, m.la) << what << ": " << text;
     // b is a whole number, so a tempo comes back exactly where 1500 / b gives it back.
-    EXPECT_NEAR(r.melodie->r_ges, m.r_ges, 1) << what;
+    EXPECT_NEAR(r.melody->r_ges, m.r_ges, 1) << what;
   }
 }
 
@@ -60,9 +61,9 @@ TEST(TextForm, ReadsTheDocumentedExampleWithCommentsAndFreeBlanks) {
       "Fis 1/4\n"
       "\tC_t   1/8_V\r\n"
       "Pause 1/16");
-  ASSERT_TRUE(r.melodie) << r.error.text;
-  EXPECT_EQ(*r.melodie, melody(10, {19, 1, 0}, {5, 6, 9}, 1));
-  EXPECT_EQ(write_text(*r.melodie), "Tempo 6\nZeile 2\nFis 1/4\nC_t 1/8_V\nPause 1/16\n");
+  ASSERT_TRUE(r.melody) << r.error.text;
+  EXPECT_EQ(*r.melody, melody(10, {19, 1, 0}, {5, 6, 9}, 1));
+  EXPECT_EQ(write_text(*r.melody), "Tempo 6\nZeile 2\nFis 1/4\nC_t 1/8_V\nPause 1/16\n");
 }
 
 TEST(TextForm, RefusesWithLineColumnAndWhatWasExpected) {
@@ -91,7 +92,7 @@ TEST(TextForm, RefusesWithLineColumnAndWhatWasExpected) {
   };
   for (const Case& c : cases) {
     const ReadResult r = read_text(c.text);
-    EXPECT_FALSE(r.melodie) << c.text;
+    EXPECT_FALSE(r.melody) << c.text;
     EXPECT_EQ(r.error.line, c.line) << c.text;
     EXPECT_EQ(r.error.column, c.column) << c.text << ": " << r.error.text;
     EXPECT_NE(r.error.text.find(c.expected), std::string::npos) << c.text << ": " << r.error.text;
@@ -106,23 +107,23 @@ TEST(TextForm, TakesWhatTheEditorsReaderTakesAndWarnsAboveTheEditorsLimit) {
   };
   EXPECT_TRUE(read_text(lines(225)).warnings.empty());
   const ReadResult most = read_text(lines(254));
-  ASSERT_TRUE(most.melodie);
+  ASSERT_TRUE(most.melody);
   ASSERT_EQ(most.warnings.size(), 1u);
   EXPECT_EQ(most.warnings[0].line, 227);  // the 226th melody line
   const ReadResult over = read_text(lines(255));
-  EXPECT_FALSE(over.melodie);
+  EXPECT_FALSE(over.melody);
   EXPECT_EQ(over.error.line, 256);
 }
 
 TEST(LidFile, GoesThroughTheEditorsCheck) {
-  EXPECT_TRUE(read_lid(std::vector<uint8_t>{0, 0, 0, 0, 16, 0, 19, 5}).melodie);
+  EXPECT_TRUE(read_lid(std::vector<uint8_t>{0, 0, 0, 0, 16, 0, 19, 5}).melody);
   for (const std::vector<uint8_t>& bad :
        std::vector<std::vector<uint8_t>>{{0, 0, 0, 0, 16, 0, 19},      // one byte short
                                          {0, 0, 0, 0, 16, 0, 37, 5},   // note 37
                                          {0, 0, 0, 0, 16, 0, 19, 10},  // length 10
                                          {1, 0, 0, 0, 16, 0, 19, 5},   // z behind zmax
                                          {0, 0, 0, 0, 0, 1, 19, 5}})   // tempo 256
-    EXPECT_FALSE(read_lid(bad).melodie);
+    EXPECT_FALSE(read_lid(bad).melody);
 }
 
 TEST(Writers, RefuseATempoTheEditorCannotSet) {
@@ -140,4 +141,13 @@ TEST(Formats, AreKnownByNameAndExtension) {
   EXPECT_EQ(format_named("RTTTL"), Format::rtttl);
   EXPECT_FALSE(readable(Format::wav));
   EXPECT_EQ(bytes(write_text(melody(16, {19}, {5}))), bytes("Tempo 0\nFis 1/4\n"));
+}
+
+TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {
+  // C_t, Fis, H_h, a rest and the two dotted lengths at the default tempo.
+  const std::string ly =
+      write_lilypond(melody(16, {1, 19, 36, 0, 22}, {5, 4, 1, 9, 8}), "Ein \"Lied\"");
+  for (const char* part : {"\\language \"deutsch\"", "title = \"Ein \\\"Lied\\\"\"",
+                           "\\tempo 4 = 94", " c4 fis'4. h''1 r16 a'16.\n"})
+    EXPECT_NE(ly.find(part), std::string::npos) << part << " in\n" << ly;
 }

@@ -11,12 +11,12 @@ namespace lid_test {
 
 struct NamedMelody {
   std::string what;
-  lid::Melodie m;
+  lid::Melody m;
 };
 
-inline lid::Melodie melody(int16_t r_ges, std::vector<uint8_t> no, std::vector<uint8_t> la,
-                           int16_t z = 0) {
-  lid::Melodie m;
+inline lid::Melody melody(int16_t r_ges, std::vector<uint8_t> no, std::vector<uint8_t> la,
+                          int16_t z = 0) {
+  lid::Melody m;
   m.r_ges = r_ges;
   m.z = z;
   m.no = std::move(no);
@@ -27,7 +27,7 @@ inline lid::Melodie melody(int16_t r_ges, std::vector<uint8_t> no, std::vector<u
 inline std::vector<NamedMelody> corner_melodies() {
   std::vector<NamedMelody> all;
   all.push_back({"the default melody", melody(16, {19}, {5})});
-  lid::Melodie every_note, every_length, longest;
+  lid::Melody every_note, every_length, longest;
   for (uint8_t n = 0; n < 37; ++n) every_note.no.push_back(n), every_note.la.push_back(n % 10);
   for (uint8_t l = 0; l < 10; ++l) every_length.no.push_back(13 + l), every_length.la.push_back(l);
   for (int i = 0; i < lid::kEditorLines; ++i)

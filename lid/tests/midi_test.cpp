@@ -97,20 +97,20 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
     const auto bytes = data_file(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     const ReadResult r = read_midi(bytes, c.choice);
-    ASSERT_TRUE(r.melodie) << c.file << ": " << r.error.text;
-    EXPECT_EQ(write_text(*r.melodie), c.text) << c.file;
+    ASSERT_TRUE(r.melody) << c.file << ": " << r.error.text;
+    EXPECT_EQ(write_text(*r.melody), c.text) << c.file;
     EXPECT_EQ(warnings_of(r), c.warnings) << c.file;
   }
 }
 
 TEST(MidiFromAbc2midi, AChoiceWithoutNotesIsRefused) {
   const ReadResult r = read_midi(data_file("zwei_stimmen.mid"), {1, std::nullopt});
-  EXPECT_FALSE(r.melodie);
+  EXPECT_FALSE(r.melody);
   EXPECT_EQ(r.error.text, "keine Note in der gewählten Spur und dem gewählten Kanal");
 }
 
 TEST(MidiWriter, IsTypeZeroWithASquareLeadAndOneTickPerUnit) {
-  Melodie m;
+  Melody m;
   m.r_ges = 16;
   m.no = {19, 0};
   m.la = {5, 9};
@@ -152,7 +152,7 @@ TEST(MidiReader, RefusesBrokenFilesWithTheReason) {
   };
   for (const Case& c : cases) {
     const ReadResult r = read_midi(c.bytes);
-    EXPECT_FALSE(r.melodie) << c.error;
+    EXPECT_FALSE(r.melody) << c.error;
     EXPECT_EQ(r.error.text, c.error);
   }
   auto cut = file({0, 0, 0, 1, 0, 96}, note);
@@ -161,12 +161,12 @@ TEST(MidiReader, RefusesBrokenFilesWithTheReason) {
 }
 
 TEST(MidiReader, CutsAtTheEditorsLimitAndSaysSo) {
-  Melodie m;
+  Melody m;
   m.r_ges = 10;
   for (int i = 0; i < 240; ++i) m.no.push_back(13 + i % 12), m.la.push_back(7);
   const ReadResult r = read_midi(write_midi(m));
-  ASSERT_TRUE(r.melodie);
-  EXPECT_EQ(r.melodie->no.size(), 225u);
-  EXPECT_EQ(std::vector<uint8_t>(m.no.begin(), m.no.begin() + 225), r.melodie->no);
+  ASSERT_TRUE(r.melody);
+  EXPECT_EQ(r.melody->no.size(), 225u);
+  EXPECT_EQ(std::vector<uint8_t>(m.no.begin(), m.no.begin() + 225), r.melody->no);
   EXPECT_EQ(warnings_of(r), "nach 225 Zeilen abgeschnitten (15 Zeilen fehlen)\n");
 }

@@ -13,7 +13,7 @@ namespace {
 
 // The lines in the text form, without the tempo line.
 std::string lines_of(const ReadResult& r) {
-  const std::string text = write_text(*r.melodie);
+  const std::string text = write_text(*r.melody);
   return text.substr(text.find('\n') + 1);
 }
 
@@ -43,16 +43,16 @@ TEST(Rtttl, ReadsRingtonesAsTheyAreWritten) {
   };
   for (const Case& c : cases) {
     const ReadResult r = read_rtttl(c.text);
-    ASSERT_TRUE(r.melodie) << c.what << ": " << r.error.line << ":" << r.error.column << " "
-                           << r.error.text;
-    EXPECT_EQ(r.melodie->r_ges, c.r_ges) << c.what;
+    ASSERT_TRUE(r.melody) << c.what << ": " << r.error.line << ":" << r.error.column << " "
+                          << r.error.text;
+    EXPECT_EQ(r.melody->r_ges, c.r_ges) << c.what;
     EXPECT_EQ(lines_of(r), c.lines) << c.what;
   }
 }
 
 TEST(Rtttl, WarnsAboutEveryApproximation) {
   const ReadResult r = read_rtttl("x:d=4,o=5,b=63:32c,c,c9");
-  ASSERT_TRUE(r.melodie);
+  ASSERT_TRUE(r.melody);
   std::string all;
   for (const Message& w : r.warnings)
     all += std::to_string(w.line) + ":" + std::to_string(w.column) + " " + w.text + "\n";
@@ -88,7 +88,7 @@ TEST(Rtttl, RefusesBrokenRingtonesAtTheFault) {
   };
   for (const Case& c : cases) {
     const ReadResult r = read_rtttl(c.text);
-    EXPECT_FALSE(r.melodie) << c.text;
+    EXPECT_FALSE(r.melody) << c.text;
     EXPECT_EQ(r.error.line, c.line) << c.text;
     EXPECT_EQ(r.error.column, c.column) << c.text << ": " << r.error.text;
     EXPECT_NE(r.error.text.find(c.expected), std::string::npos) << c.text << ": " << r.error.text;

@@ -14,15 +14,15 @@
 #include "platform/platform.h"
 #include "platform/sound/wav_speaker.h"
 #include "playback/anho.h"
-#include "script_keyboard.h"
-#include "tone_runs.h"
+#include "support/script_keyboard.h"
+#include "support/tone_runs.h"
 
 using namespace lid;
 
 namespace {
 
 // The editor plays the melody with TUERGONG_SOUND=wav:<file>; the file it leaves.
-std::vector<uint8_t> editor_recording(const Melodie& m) {
+std::vector<uint8_t> editor_recording(const Melody& m) {
   std::string dir = (std::filesystem::temp_directory_path() / "lid-wav-XXXXXX").string();
   EXPECT_NE(::mkdtemp(dir.data()), nullptr);
   const std::string path = dir + "/editor.wav";
@@ -33,7 +33,7 @@ std::vector<uint8_t> editor_recording(const Melodie& m) {
     EXPECT_TRUE(wav);
     platform::Installation installation{clock, keys, *wav};
     model::store_clear();
-    EXPECT_TRUE(files::melodie_uebernehmen(files::bild_der_melodie(m)));
+    EXPECT_TRUE(files::melody_take(files::image_of(m)));
     playback::anho();
     wav->finish();
   }

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/sound/select.h"
 #include "screens/program.h"
+#include "sim/sim_port.h"
 
 int main() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -19,6 +20,7 @@ int main() {
     return 1;
   }
   dos::install_drives_from_environment();
+  sim::use_simulated_ports();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
   int status = 0;

@@ -14,42 +14,42 @@ namespace files {
 
 // A melody as a value, apart from the store: what a melody file holds. zmax is
 // no.size() - 1; no and la always have the same size.
-struct Melodie {
+struct Melody {
   int16_t z = 0;
   int16_t r_ges = 16;
   std::vector<uint8_t> no;
   std::vector<uint8_t> la;
 
   int16_t zmax() const { return static_cast<int16_t>(no.size()) - 1; }
-  bool operator==(const Melodie&) const = default;
+  bool operator==(const Melody&) const = default;
 };
 
-// The melody that a file's bytes describe, by the same check as melodie_laden; nothing
+// The melody that a file's bytes describe, by the same check as melody_load; nothing
 // when they are not a melody file.
-std::optional<Melodie> melodie_aus_bild(std::span<const uint8_t> bytes);
+std::optional<Melody> melody_from_image(std::span<const uint8_t> bytes);
 
 // The file image of a melody; empty when its zmax lies outside 0 to 253.
-std::vector<uint8_t> bild_der_melodie(const Melodie& m);
+std::vector<uint8_t> image_of(const Melody& m);
 
 enum class LoadResult { ok, open_failed, invalid };
 
 // Loads the melody file at the DOS path `path` into the store (z, zmax, r_ges, no, la).
 // open_failed when it cannot be opened (the load error screen's case); invalid when it is
 // not a melody file: a size other than 2 x zmax + 8, zmax outside 0 to 253, z outside 0
-// to zmax, a note above 36, a length above 9 or a tempo outside 0 to 255. On anything but
-// ok the store is exactly as it was. Entries behind the new last line are not touched.
-LoadResult melodie_laden(const char* path);
+// to zmax, a note above 36, a length above 9 or a tempo outside 1 to 50 (the editor's). On anything
+// but ok the store is exactly as it was. Entries behind the new last line are not touched.
+LoadResult melody_load(const char* path);
 
 // The same check and copy for a file's bytes already in memory: true when they are a
 // melody and have been taken into the store; false leaves the store as it was.
-bool melodie_uebernehmen(std::span<const uint8_t> bytes);
+bool melody_take(std::span<const uint8_t> bytes);
 
 // The file image of the melody in the store.
-std::vector<uint8_t> melodie_bild();
+std::vector<uint8_t> melody_image();
 
 // Writes the melody in the store to the open file `handle` with the five writes of the
 // layout (z, zmax, r_ges, no, la). True only when every write took all its bytes; the
 // caller closes (and on false drops) the file.
-bool melodie_schreiben(int handle);
+bool melody_write(int handle);
 
 }  // namespace files

@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto r = lid::read_midi(std::span<const uint8_t>(data, size));
   lid_fuzz::check_result(r, lid::kEditorLines);
-  if (r.melodie) {
-    const auto again = lid::read_midi(lid::write_midi(*r.melodie));
-    lid_fuzz::check(again.melodie && *again.melodie == *r.melodie && again.warnings.empty());
+  if (r.melody) {
+    const auto again = lid::read_midi(lid::write_midi(*r.melody));
+    lid_fuzz::check(again.melody && *again.melody == *r.melody && again.warnings.empty());
   }
   return 0;
 }

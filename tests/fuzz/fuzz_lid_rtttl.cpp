@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto r = lid::read_rtttl(std::string_view(reinterpret_cast<const char*>(data), size));
   lid_fuzz::check_result(r, lid::kEditorLines);
-  if (r.melodie) {
-    const auto again = lid::read_rtttl(lid::write_rtttl(*r.melodie, "x"));
-    lid_fuzz::check(again.melodie && again.melodie->no == r.melodie->no &&
-                    again.melodie->la == r.melodie->la);
+  if (r.melody) {
+    const auto again = lid::read_rtttl(lid::write_rtttl(*r.melody, "x"));
+    lid_fuzz::check(again.melody && again.melody->no == r.melody->no &&
+                    again.melody->la == r.melody->la);
   } else {
     lid_fuzz::check(r.error.line >= 1 && r.error.column >= 1);
   }

@@ -14,20 +14,20 @@ inline void check(bool ok) {
 }
 
 inline void check_result(const lid::ReadResult& r, size_t max_lines) {
-  if (!r.melodie) {
+  if (!r.melody) {
     check(!r.error.text.empty());
     return;
   }
-  const lid::Melodie& m = *r.melodie;
+  const lid::Melody& m = *r.melody;
   check(!m.no.empty() && m.no.size() <= max_lines && m.la.size() == m.no.size());
   for (size_t i = 0; i < m.no.size(); ++i) check(m.no[i] <= 36 && m.la[i] <= 9);
   check(m.r_ges >= lid::kTempoMin && m.r_ges <= lid::kTempoMax);
   check(m.z >= 0 && m.z <= m.zmax());
   check(!lid::unwritable(m));
-  const auto image = files::bild_der_melodie(m);
-  check(files::melodie_aus_bild(image) == m);
+  const auto image = files::image_of(m);
+  check(files::melody_from_image(image) == m);
   const auto again = lid::read_text(lid::write_text(m));
-  check(again.melodie && *again.melodie == m);
+  check(again.melody && *again.melody == m);
 }
 
 }  // namespace lid_fuzz

@@ -16,7 +16,7 @@
 #include "platform/sound/square_wave.h"
 #include "platform/sound/tone_timeline.h"
 #include "platform/sound/wav_speaker.h"
-#include "tone_runs.h"
+#include "support/tone_runs.h"
 
 namespace fs = std::filesystem;
 using platform::ToneTimeline;
