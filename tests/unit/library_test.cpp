@@ -16,8 +16,8 @@
 #include "files/melody_file.h"
 #include "model/store.h"
 #include "model/tables.h"
-#include "temp_drives.h"
-#include "test_platform.h"
+#include "support/temp_drives.h"
+#include "support/test_platform.h"
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -69,7 +69,7 @@ std::map<std::string, Melody> load_library() {
   for (const auto& name : lid_names()) {
     drives.write_file("LIEDER/" + name, read_bytes(kLibrary / name));
     const std::string path = "C:\\LIEDER\\" + name;
-    EXPECT_EQ(files::melodie_laden(path.c_str()), files::LoadResult::ok) << name;
+    EXPECT_EQ(files::melody_load(path.c_str()), files::LoadResult::ok) << name;
     Melody m{model::zmax + 1, model::r_ges, 0};
     long units = 0;
     for (int i = 0; i <= model::zmax; ++i) units += model::zeit[model::la[i]];
