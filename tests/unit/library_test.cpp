@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,10 +55,30 @@ std::vector<std::string> lid_names() {
 
 // A comment field of a source, e.g. "# Gong-Platz: 3".
 std::string source_field(const std::string& stem, const std::string& field) {
-  std::smatch m;
-  const std::string text = read_text(kLibrary / "quellen" / (stem + ".txt"));
-  const std::regex re("(^|\n)# " + field + ": *([^\n]*)");
-  return std::regex_search(text, m, re) ? m[2].str() : "";
+  std::istringstream text(read_text(kLibrary / "quellen" / (stem + ".txt")));
+  const std::string key = "# " + field + ":";
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    const size_t start = line.find_first_not_of(' ', key.size());
+    return start == std::string::npos ? "" : line.substr(start);
+  }
+  return "";
+}
+
+// A short DOS name in lower case: up to 8 of a-z, 0-9 and _, then ".lid".
+bool short_lower_lid_name(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == 0 || dot > 8 || name.substr(dot) != ".lid") return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<long>(dot), [](unsigned char c) {
+    return std::islower(c) || std::isdigit(c) || c == '_';
+  });
+}
+
+bool names_a_year_or_century(const std::string& s) {
+  int digits = 0;
+  for (unsigned char c : s)
+    if ((digits = std::isdigit(c) ? digits + 1 : 0) == 4) return true;
+  return s.find("Jahrhundert") != std::string::npos;
 }
 
 // Loads every melody of the library with the editor's reader from C:\LIEDER.
@@ -85,16 +106,14 @@ TEST(SongLibrary, ThirtyTwoMelodiesOfDoorGongLengthWithTheirSources) {
   std::set<std::string> sources;
   for (const auto& e : fs::directory_iterator(kLibrary / "quellen"))
     sources.insert(e.path().stem().string());
-  const std::regex short_name("[a-z0-9_]{1,8}\\.lid");
   for (const auto& [name, m] : library) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(std::regex_match(name, short_name));
+    EXPECT_TRUE(short_lower_lid_name(name));
     const std::string stem = fs::path(name).stem().string();
     EXPECT_TRUE(sources.erase(stem)) << "no source";
     // The source names the title, and the composer or origin with a year or century.
     EXPECT_FALSE(source_field(stem, "Titel").empty());
-    EXPECT_TRUE(
-        std::regex_search(source_field(stem, "Herkunft"), std::regex("[0-9]{4}|Jahrhundert")));
+    EXPECT_TRUE(names_a_year_or_century(source_field(stem, "Herkunft")));
     EXPECT_LE(m.lines, 225);
     EXPECT_GE(m.r_ges, 1);
     EXPECT_LE(m.r_ges, 50);
@@ -106,27 +125,30 @@ TEST(SongLibrary, ThirtyTwoMelodiesOfDoorGongLengthWithTheirSources) {
 
 TEST(SongLibrary, IndexListsExactlyTheFilesWithTheirFiguresAndOnePlaceEach) {
   const auto library = load_library();
-  // "   12  sinf40.lid        41     10    7,9 s  Title – origin"
-  const std::regex row(R"(^ *(\d+)  (\S+\.lid) +(\d+) +(-?\d+) +(\d+),(\d) s  (.+)$)");
   std::istringstream index(read_text(kLibrary / "inhalt.txt"));
   std::set<int> places;
   std::set<std::string> listed;
-  std::string line;
-  while (std::getline(index, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
-    const std::string name = m[2];
+  for (std::string line; std::getline(index, line);) {
+    // "   12  sinf40.lid        41     10    7,9 s  Title – origin"
+    int place = 0, lines = 0, speed = 0, seconds = 0, tenths = 0, end = 0;
+    char file[16] = {};
+    if (std::sscanf(line.c_str(), "%d %15s %d %d %d,%d s  %n", &place, file, &lines, &speed,
+                    &seconds, &tenths, &end) != 6 ||
+        end == 0)
+      continue;
+    const std::string name = file;
     SCOPED_TRACE(name);
     ASSERT_TRUE(library.count(name)) << "listed but not present";
     EXPECT_TRUE(listed.insert(name).second) << "listed twice";
     const Melody& mel = library.at(name);
     const std::string stem = fs::path(name).stem().string();
-    EXPECT_EQ(std::stoi(m[1]), std::stoi(source_field(stem, "Gong-Platz")));
-    EXPECT_EQ(std::stoi(m[3]), mel.lines);
-    EXPECT_EQ(std::stoi(m[4]), 16 - mel.r_ges);
-    EXPECT_EQ(std::stoi(m[5]) * 10 + std::stoi(m[6]), mel.ms / 100);
-    EXPECT_EQ(m[7].str(), source_field(stem, "Titel") + " – " + source_field(stem, "Herkunft"));
-    places.insert(std::stoi(m[1]));
+    EXPECT_EQ(place, std::stoi(source_field(stem, "Gong-Platz")));
+    EXPECT_EQ(lines, mel.lines);
+    EXPECT_EQ(speed, 16 - mel.r_ges);
+    EXPECT_EQ(seconds * 10 + tenths, mel.ms / 100);
+    EXPECT_EQ(line.substr(static_cast<size_t>(end)),
+              source_field(stem, "Titel") + " – " + source_field(stem, "Herkunft"));
+    places.insert(place);
   }
   EXPECT_EQ(listed.size(), library.size());
   EXPECT_EQ(places.size(), 32u);
