@@ -2,7 +2,7 @@
 # The companion pictures: the committed JPEG files decode cleanly and are at least 1600
 # pixels wide; pictures/make.sh renders both again (when lilypond is installed).
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 

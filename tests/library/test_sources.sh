@@ -2,7 +2,7 @@
 # The song library is what its sources make: tools/make_library.sh run afresh gives the
 # same .lid files, byte for byte, and the same inhalt.txt as those committed in LIEDER/.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 export TUERGONG_LID=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -11,4 +11,4 @@ if ! diff -r --exclude=quellen LIEDER "$out" >&2; then
   echo "FAIL: LIEDER/ differs from what its sources make (run tools/make_library.sh)" >&2
   exit 1
 fi
-echo "$(ls "$out"/*.lid | wc -l) melodies and inhalt.txt as their sources make them"
+echo "$(find "$out" -name "*.lid" | wc -l) melodies and inhalt.txt as their sources make them"
