@@ -7,6 +7,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/console/terminal_display.h"
 #include "platform/console/terminal_signals.h"
+#include "platform/console/terminal_type.h"
 #include "platform/disk/drives.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
@@ -18,23 +19,34 @@ int main() {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
     return 1;
   }
+  std::string why_not;
+  const auto terminal = platform::choose_terminal_type(STDOUT_FILENO, why_not);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", why_not.c_str());
+    return 1;
+  }
+  platform::file_writes_report_errors();
   dos::install_drives_from_environment();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
   int status = 0;
   {
-    platform::TerminalDisplay display;
-    platform::TerminalKeyboard keyboard(STDIN_FILENO, clock, display);
+    platform::TerminalDisplay display(terminal->name);
+    platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
+                                        platform::escape_delay_from_environment());
     platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
     try {
       status = screens::tuergong_main();
       display.finish(platform::sys().screen);
+    } catch (const platform::LeaveRequested&) {
+      status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
       status = 1;
     }
   }
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
+  if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
   if (!speaker.note.empty()) std::fprintf(stderr, "%s\n", speaker.note.c_str());
   return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include <curses.h>
 
@@ -10,9 +11,11 @@ namespace platform {
 
 // The cell screen on a real terminal through ncursesw: 16 text and 8 background colours,
 // only changed cells sent, a German request to enlarge a terminal below 80x25.
+enum class ColourDepth { none, eight, sixteen };
+
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay();
+  explicit TerminalDisplay(const std::string& terminal_type);
   ~TerminalDisplay() override;
   void present(const Screen& screen) override;
   bool usable() const override { return usable_; }
@@ -29,7 +32,7 @@ class TerminalDisplay final : public Display {
   bool shown_valid_ = false;
   bool usable_ = true;
   bool finished_ = false;
-  bool many_colours_ = false;
+  ColourDepth depth_ = ColourDepth::none;
   uint64_t shown_version_ = ~0ull;
   ::SCREEN* screen_ = nullptr;  // the ncurses session
 };
