@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 
 #include "platform/clock/virtual_clock.h"
 #include "platform/console/terminal_signals.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
 #include "platform/sound/select.h"
 #include "platform/sound/tone_timeline.h"
 #include "platform/sound/wav_speaker.h"
+#include "script_keyboard.h"
 #include "tone_runs.h"
 
 namespace fs = std::filesystem;
@@ -110,9 +114,10 @@ TEST(WavSpeaker, WritesTheScoreOnTheProgramsClock) {
   platform::VirtualClock clock;
   clock.advance_to(5'000'000);  // the file's time begins with the first change
   {
-    auto wav = platform::WavSpeaker::create(path, clock);
+    std::string why_not;
+    auto wav = platform::WavSpeaker::create(path, clock, why_not);
     ASSERT_TRUE(wav);
-    EXPECT_FALSE(platform::WavSpeaker::create(path + "2", clock));  // one at a time
+    EXPECT_FALSE(platform::WavSpeaker::create(path + "2", clock, why_not));  // one at a time
     play_score(*wav, clock);
     clock.delay_ms(40);
   }
@@ -135,7 +140,8 @@ TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) 
   const TempDir dir;
   const auto path = dir / "cut.wav";
   platform::VirtualClock clock;
-  auto wav = platform::WavSpeaker::create(path, clock);
+  std::string why_not;
+  auto wav = platform::WavSpeaker::create(path, clock, why_not);
   ASSERT_TRUE(wav);
   wav->tone(440);
   clock.delay_ms(100);
@@ -158,6 +164,37 @@ TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) 
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].start, 150 * kMs);
   EXPECT_EQ(runs[1].end, 180 * kMs);
+}
+
+// However the program ends during a delay, even by SIGKILL, the file holds the sound up
+// to that moment, give or take one step: a delay writes as it goes.
+TEST(WavSpeaker, DuringADelayTheFileFollowsTheClock) {
+  const TempDir dir;
+  const auto path = dir / "kept.wav";
+  platform::VirtualClock clock;
+  testing_support::ScriptKeyboard keys{clock};
+  std::string why_not;
+  auto wav = platform::WavSpeaker::create(path, clock, why_not);
+  ASSERT_TRUE(wav);
+  platform::Installation installed(clock, keys, *wav);
+  std::vector<std::pair<int64_t, int64_t>> seen;  // (time, samples in the file)
+  int64_t next_look = 0;
+  const int id = clock.add_source({[&] { return next_look; },
+                                   [&](int64_t t) {
+                                     if (t < next_look) return;
+                                     seen.emplace_back(t, tone_runs::read_wav(path)->data_size / 2);
+                                     next_look = t + 130'000;
+                                   }});
+  dos::sound(440);
+  dos::delay(1000);
+  dos::nosound();
+  dos::delay(700);
+  clock.remove_source(id);
+  ASSERT_GE(seen.size(), 12u);
+  for (const auto& [t, samples] : seen) {
+    EXPECT_LE(samples, t * kRate / 1'000'000) << "at " << t;
+    EXPECT_GE(samples, (t - platform::WavSpeaker::kKeepUpStepUs) * kRate / 1'000'000) << "at " << t;
+  }
 }
 
 #ifdef TUERGONG_HAVE_SDL2
@@ -336,8 +373,11 @@ TEST(SelectSpeaker, FollowsTuergongSoundAndNotesWhatDidNotWork) {
       {"none", true, nullptr},
       {"wav:" + dir / "a.wav", false, nullptr},
       {"wav:" + dir / "missing/a.wav", true, "TUERGONG_SOUND=wav:"},
+      {"wav:" + dir / "fifo", true, "fifo: keine gewöhnliche Datei"},  // never blocks
+      {"wav:" + dir.path.string(), true, "keine gewöhnliche Datei"},
       {"laut", true, "TUERGONG_SOUND=laut"},
   };
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   for (const auto& c : cases) {
     Env env;
     env.set("TUERGONG_SOUND", c.value.c_str());

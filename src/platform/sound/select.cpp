@@ -45,8 +45,8 @@ SpeakerChoice select_speaker(Clock& clock) {
   if (value == "audio") return chosen(audio(clock, why_not), value, why_not);
   if (value == "pcspkr") return chosen(open_pc_speaker(why_not), value, why_not);
   if (value.rfind("wav:", 0) == 0) {
-    auto wav = WavSpeaker::create(value.substr(4), clock);
-    return chosen(std::move(wav), value, "die Datei lässt sich nicht anlegen");
+    auto wav = WavSpeaker::create(value.substr(4), clock, why_not);
+    return chosen(std::move(wav), value, why_not);
   }
   if (!value.empty()) return chosen(nullptr, value, "unbekannter Wert");
 
