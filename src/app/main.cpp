@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/clock/real_clock.h"
 #include "platform/console/terminal_display.h"
@@ -13,6 +14,13 @@
 #include "platform/platform.h"
 #include "platform/sound/select.h"
 #include "screens/program.h"
+
+namespace {
+// What only colour tells apart, shown in reverse video on a terminal without colours:
+// white on black, the current line of the note window (the other lines are light blue),
+// and white on cyan, the browser's bar (the other entries are on blue).
+const std::vector<uint8_t> kMarkedByColourOnly = {0x0F, 0x3F};
+}  // namespace
 
 int main() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -31,7 +39,7 @@ int main() {
   auto speaker = platform::select_speaker(clock);
   int status = 0;
   {
-    platform::TerminalDisplay display(terminal->name);
+    platform::TerminalDisplay display(terminal->name, kMarkedByColourOnly);
     platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
                                         platform::escape_delay_from_environment());
     platform::Installation installed(clock, keyboard, *speaker.speaker, &display);

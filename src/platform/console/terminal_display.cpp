@@ -44,7 +44,9 @@ std::string sgr_for(uint8_t attr, ColourDepth depth) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(const std::string& terminal_type) {
+TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
+                                 std::vector<uint8_t> reverse_without_colour)
+    : reverse_without_colour_(std::move(reverse_without_colour)) {
   ensure_utf8_locale();
   terminal_modes_save(STDIN_FILENO);
   screen_ = newterm(terminal_type.c_str(), stdout, stdin);
@@ -104,6 +106,23 @@ short TerminalDisplay::pair_for(uint8_t attr) const {
   return 0;
 }
 
+// Eight colours show bright text as bold; without colours, bright text is bold and the
+// attributes that mark something (the current line, a selection bar) show in reverse.
+attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
+  const bool bright = attr & 0x08;
+  switch (depth_) {
+    case ColourDepth::sixteen:
+      return A_NORMAL;
+    case ColourDepth::eight:
+      return bright ? A_BOLD : A_NORMAL;
+    case ColourDepth::none:
+      break;
+  }
+  for (uint8_t r : reverse_without_colour_)
+    if (r == attr) return A_REVERSE;
+  return bright ? A_BOLD : A_NORMAL;
+}
+
 void TerminalDisplay::check_size() {
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
@@ -151,9 +170,8 @@ void TerminalDisplay::present(const Screen& screen) {
       if (shown_valid_ && c == s) continue;
       s = c;
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
-      const bool bold = depth_ == ColourDepth::eight && (c.attr & 0x08);
       cchar_t cc{};
-      setcchar(&cc, wc, bold ? A_BOLD : A_NORMAL, pair_for(c.attr), nullptr);
+      setcchar(&cc, wc, video_attributes(c.attr), pair_for(c.attr), nullptr);
       mvadd_wch(row - 1, col - 1, &cc);
     }
   }
