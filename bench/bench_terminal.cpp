@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
-    setenv("TUERGONG_SOUND", "none", 1);
+    if (getenv("BENCH_SOUND_NONE")) setenv("TUERGONG_SOUND", "none", 1); else unsetenv("TUERGONG_SOUND");
     for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
       setenv(v, "none", 1);
     execl(argv[1], argv[1], nullptr);

@@ -55,6 +55,7 @@ int main() {
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
-  if (!speaker.note.empty()) std::fprintf(stderr, "%s\n", speaker.note.c_str());
+  const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
+  if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());
   return status;
 }

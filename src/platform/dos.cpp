@@ -110,11 +110,11 @@ void delay(unsigned ms) {
   std::vector<pollfd> fds;
   const int display_entry = watch_keyboard_and_display(fds);
   while (clock.now_us() < end) {
-    clock.sleep_until(std::min({end, sys().keyboard->wake_deadline_us(), speaker.keep_up_due_us()}),
-                      fds);
+    clock.sleep_until(
+        std::min({end, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(false)}), fds);
     take_input();
     if (display_entry >= 0 && fds[static_cast<size_t>(display_entry)].revents) present();
-    speaker.keep_up(std::min(clock.now_us(), end));
+    speaker.tend(std::min(clock.now_us(), end), false);
   }
 }
 
@@ -124,8 +124,11 @@ void wait_for_event(int64_t deadline_us, std::span<const pollfd> fds) {
   present();
   std::vector<pollfd> all(fds.begin(), fds.end());
   watch_keyboard_and_display(all);
-  sys().clock->wait(std::min(deadline_us, sys().keyboard->wake_deadline_us()), all);
+  platform::Speaker& speaker = *sys().speaker;
+  sys().clock->wait(
+      std::min({deadline_us, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(true)}), all);
   take_input();
+  speaker.tend(sys().clock->now_us(), true);
 }
 
 void refusal_beep() {

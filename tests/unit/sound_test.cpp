@@ -407,7 +407,24 @@ TEST(SelectSpeaker, AutomaticChoiceTakesTheAudioDeviceFirst) {
   env.set("SDL_DISKAUDIOFILE", raw.c_str());
   platform::VirtualClock clock;
   const auto choice = platform::select_speaker(clock);
-  EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()), nullptr);
   EXPECT_EQ(choice.note, "");
+  EXPECT_EQ(choice.speaker->end_note(), "");  // found: no note after the end
+}
+
+// Without any sound device the search takes its time on a thread of its own: the choice
+// is there at once, and the note comes after the end.
+TEST(SelectSpeaker, TheSearchForADeviceNeverHoldsUpTheStart) {
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("SDL_AUDIODRIVER", "no-such-driver");
+  platform::VirtualClock clock;
+  const auto choice = platform::select_speaker(clock);
+  ASSERT_TRUE(choice.speaker);
+  EXPECT_EQ(choice.note, "");
+  choice.speaker->tone(800);  // waits for the search, then goes to whatever was found
+  choice.speaker->silence();
+  if (platform::find_pc_speaker_device("").empty()) {
+    EXPECT_NE(choice.speaker->end_note().find("keine Tonausgabe gefunden"), std::string::npos);
+  }
 }
 #endif

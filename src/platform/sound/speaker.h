@@ -15,10 +15,13 @@ class Speaker {
   // Ends the output (the backends' destructors call it). The ways out that skip the
   // destructors, signals above all, are covered by each backend's last-moment hook.
   virtual void finish() {}
-  // A backend that writes what sounds into a file keeps the file up to date while the
-  // program sleeps in a delay: the time by which it wants keep_up, INT64_MAX for never.
-  virtual int64_t keep_up_due_us() const { return INT64_MAX; }
-  virtual void keep_up(int64_t /*now_us*/) {}
+  // While the program sleeps, a backend may need a moment of attention: a sound file kept
+  // up to date during a delay, an idle sound device closed while the program waits for a
+  // key. The time by which it wants tend() called, INT64_MAX for never.
+  virtual int64_t tend_due_us(bool /*waiting_for_key*/) const { return INT64_MAX; }
+  virtual void tend(int64_t /*now_us*/, bool /*waiting_for_key*/) {}
+  // One line for stderr after the program ended (no sound found, say), or empty.
+  virtual std::string end_note() { return {}; }
 };
 
 class SilentSpeaker final : public Speaker {

@@ -150,13 +150,13 @@ void WavSpeaker::tone(unsigned hz) {
 
 void WavSpeaker::silence() { tone(0); }
 
-int64_t WavSpeaker::keep_up_due_us() const {
-  if (g_wav.fd < 0 || !g_wav.started) return INT64_MAX;
+int64_t WavSpeaker::tend_due_us(bool waiting_for_key) const {
+  if (waiting_for_key || g_wav.fd < 0 || !g_wav.started) return INT64_MAX;
   return g_wav.origin_us + g_wav.written * 1'000'000 / kRate + kKeepUpStepUs;
 }
 
-void WavSpeaker::keep_up(int64_t now_us) {
-  if (g_wav.fd >= 0) sound_until(now_us);
+void WavSpeaker::tend(int64_t now_us, bool waiting_for_key) {
+  if (!waiting_for_key && g_wav.fd >= 0) sound_until(now_us);
 }
 
 void WavSpeaker::finish() {

@@ -35,8 +35,8 @@ class WavSpeaker final : public Speaker {
   void finish() override;
   // During a delay the file follows the clock in steps of 20 ms, so that it is complete up
   // to that moment however the program ends, even by SIGKILL.
-  int64_t keep_up_due_us() const override;
-  void keep_up(int64_t now_us) override;
+  int64_t tend_due_us(bool waiting_for_key) const override;
+  void tend(int64_t now_us, bool waiting_for_key) override;
   static constexpr int64_t kKeepUpStepUs = 20'000;
 
  private:
