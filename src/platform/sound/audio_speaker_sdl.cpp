@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBufferSamples = 480;  // 10 ms
+constexpr int kBufferSamples = 2048;  // 43 ms: no gaps on a busy machine
 constexpr int64_t kMinLatencyUs = 30'000;
 constexpr int64_t kRestCheckUs = 20'000;
 
@@ -177,7 +177,10 @@ void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
   bool at_rest = false;
   {
     std::lock_guard lock(mutex_);
-    at_rest = timeline_->at_rest() && timeline_->rendered() >= timeline_->known_until();
+    // The device and the sound server still hold what the callback gave them: the
+    // silence after the last change must have pushed the last tone out of their buffers.
+    at_rest = timeline_->at_rest() &&
+              timeline_->rendered() >= timeline_->known_until() + 3 * timeline_->latency();
   }
   if (at_rest) close_device();
 }
