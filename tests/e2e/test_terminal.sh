@@ -86,6 +86,18 @@ for setting in "TERM=dumb" "-u TERM"; do
   next_journey "5${setting:0:3}"
 done
 
+# 7. The escape delay counts from when the bytes arrived: ESC and "[A" 40 ms apart (a slow
+# link) are Up; ESC typed during a beep and "p" 150 ms later are ESC, then p.
+e2e_start "$ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Escape; sleep 0.04; e2e_keys -l "[A"
+e2e_wait_for "───> G  "
+e2e_keys x; sleep 0.05; e2e_keys Escape; sleep 0.15; e2e_keys p
+e2e_wait_for "EXIT=0"
+next_journey 7
+
 # 6. A file-size limit (ulimit -f): a save beyond it is a write error like a full disk.
 drive=$tmp/drive
 mkdir -p "$drive/LIEDER"
