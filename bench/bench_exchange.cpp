@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
 #include "platform/clock/virtual_clock.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/serial/sim_port.h"
 #include "platform/sound/speaker.h"
+#include "sim/sim_port.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ Result run(int64_t gong_busy_us) {
   platform::Installation installed(clock, keys, speaker);
   gong_emu::Config config;
   config.byte_busy_us = gong_busy_us;
-  platform::serial::SimPort port(kCom1, config);
+  sim::SimPort port(kCom1, config);
 
   model::store_clear();
   model::zmax = kLines - 1;
@@ -59,7 +59,7 @@ Result run(int64_t gong_busy_us) {
   model::r_ges = 16;
   gong::com_init(kCom1);
   const int64_t start_us = clock.now_us();
-  gong::gong_xfer(kCom1, 0);
+  gong::gong_xfer(kCom1, gong::Mode::store_and_check);
   const bool ok = port.gong().received().size() == 456 && port.gong().sent().size() == 453 &&
                   platform::sys().screen.row_text(18).find("ALLES OK") != std::string::npos;
   return {static_cast<double>(keys.result_shown_us - start_us) / 1e6, ok};

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "proc_stats.h"
+#include "bench/proc_stats.h"
 
 namespace {
 namespace fs = std::filesystem;

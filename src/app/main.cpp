@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock/real_clock.h"
+#include "platform/console/colours.h"
 #include "platform/console/terminal_display.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
@@ -14,12 +15,14 @@
 #include "platform/platform.h"
 #include "platform/sound/select.h"
 #include "screens/program.h"
+#include "sim/sim_port.h"
 
 namespace {
 // What only colour tells apart, shown in reverse video on a terminal without colours:
 // white on black, the current line of the note window (the other lines are light blue),
 // and white on cyan, the browser's bar (the other entries are on blue).
-const std::vector<uint8_t> kMarkedByColourOnly = {0x0F, 0x3F};
+using namespace platform::colours;
+const std::vector<uint8_t> kMarkedByColourOnly = {(kBlack << 4) | kWhite, (kCyan << 4) | kWhite};
 }  // namespace
 
 int main() {
@@ -35,6 +38,7 @@ int main() {
   }
   platform::file_writes_report_errors();
   dos::install_drives_from_environment();
+  sim::use_simulated_ports();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
   int status = 0;

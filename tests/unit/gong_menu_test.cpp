@@ -11,10 +11,10 @@
 #include "model/store.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
 #include "screens/editor_screen.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;
@@ -24,13 +24,13 @@ namespace {
 
 constexpr int64_t kFinalEscMs = 100'000;
 
-uint8_t menu(TestPlatform& p) {
+editor::Result menu(TestPlatform& p) {
   try {
     return gong::gong_menu();
   } catch (const platform::NothingScheduled&) {
     ADD_FAILURE() << "the transfer screen waited for a key that the test did not script";
     (void)p;
-    return 0;
+    return editor::Result::keep_waiting;
   }
 }
 
@@ -47,13 +47,13 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
   ComSettings com{{"sim", "none", "none", "none"}};
   co = '1';
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
 
   const struct {
     int col, row;
     const char* text;
     int fg, bg;
-  } felder[] = {
+  } fields[] = {
       // menu area, light grey
       {42, 8, "F1", 14, 7},
       {44, 8, " -Melodie in den Türgong", 0, 7},
@@ -96,7 +96,7 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
       {5, 5, " -ändern der COM-Port-Nummer", 0, 6},
       {1, 6, "                                       ", 0, 6},
   };
-  for (const auto& f : felder) {
+  for (const auto& f : fields) {
     EXPECT_TRUE(p.shows(f.col, f.row, f.text)) << f.text;
     // The text colour shows on the first glyph that is not a blank.
     const size_t glyph = std::string_view(f.text).find_first_not_of(' ');
@@ -120,7 +120,7 @@ TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
   p.keys.type(key::Up);  // COM4
   p.keys.type(key::Up);  // stays COM4
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(co, '4');
   EXPECT_EQ(p.refusal_beeps(), 2);
   EXPECT_TRUE(bus.accesses().empty()) << "the UART was touched";
@@ -151,9 +151,9 @@ TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
   p.keys.type(key::Up);
   p.keys.type(key::F1);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 1);
-  auto* gong = platform::serial::sim_gong_at(0x2F8);
+  auto* gong = sim::sim_gong_at(0x2F8);
   ASSERT_NE(gong, nullptr);
   EXPECT_EQ(gong->received(),
             (std::vector<uint8_t>{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
@@ -179,7 +179,7 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
        {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
     p.keys.type(k);
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 5);
   EXPECT_EQ(rows(p), still);
   EXPECT_TRUE(bus.accesses().empty());
@@ -189,7 +189,7 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
 
 namespace {
 // A port address that answers like a UART still shifting out a byte.
-struct Beschaeftigt final : platform::serial::PortDevice {
+struct Busy final : platform::serial::PortDevice {
   uint8_t read(int offset) override { return offset == 5 ? 0x20 : 0x00; }
   void write(int, uint8_t) override {}
   platform::serial::WaitHint wait_hint() override { return {}; }
@@ -199,13 +199,13 @@ struct Beschaeftigt final : platform::serial::PortDevice {
 TEST(GongMenu, AUartThatFailsItsCheckShowsTheErrorScreenInsteadOfAnExchange) {
   TestPlatform p;
   ComSettings com{{"sim", "none", "none", "none"}};
-  Beschaeftigt uart;
+  Busy uart;
   platform::serial::attach(0x3F8, uart);
   co = '1';
   BusRecording bus;
   p.keys.type(key::F2);
   p.keys.type({'x'});
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   platform::serial::detach(0x3F8, &uart);
   EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: 20 jetzt!"));
   EXPECT_EQ(p.keys.left(), 0u);
@@ -219,7 +219,7 @@ TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
   p.keys.type(key::F5);
   p.keys.type(key::F2);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(editor::eingabe(), 2);
+  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
   // The main loop's redraw after a sub-program.
   neu = 1;
   screens::Bild1();

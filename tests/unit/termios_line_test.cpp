@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/gong_host.h"
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
-#include "platform/serial/gong_host.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;
@@ -119,6 +119,17 @@ namespace {
 
 bool shim_loaded() { return dlsym(RTLD_DEFAULT, "tuergong_modem_shim_loaded") != nullptr; }
 
+// Under AddressSanitizer its runtime must be the first library of the process, ahead of
+// anything preloaded: the child preloads the runtime this program runs with, then the
+// shim. Empty when the program is not built with the sanitizer.
+std::string sanitizer_runtime() {
+  Dl_info info{};
+  void* init = dlsym(RTLD_DEFAULT, "__asan_init");
+  if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr) return "";
+  const std::string path = info.dli_fname;
+  return path.find(".so") == std::string::npos ? "" : path;  // a static runtime needs nothing
+}
+
 void rerun_with_shim() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
   const std::filesystem::path shim = exe.parent_path() / "helpers" / "libtuergong_modem_shim.so";
@@ -128,7 +139,9 @@ void rerun_with_shim() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const std::string preload = "LD_PRELOAD=" + shim.string();
+  const std::string runtime = sanitizer_runtime();
+  const std::string preload =
+      "LD_PRELOAD=" + (runtime.empty() ? "" : runtime + ":") + shim.string();
   const std::string dir = std::string("TUERGONG_MODEM_SHIM_DIR=") + dir_template;
   std::vector<std::string> env_text{preload, dir};
   for (char** e = environ; *e; ++e)
@@ -191,7 +204,7 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
   ComSettings com{{"none", pty.slave_path.c_str(), "none", "none"}};
   gong_emu::DoorGong gong;
   platform::serial::TermiosLine far(dup(pty.master), "pty master", p.clock);
-  platform::serial::GongHost host(far, gong, p.clock);
+  gong_emu::GongHost host(far, gong, p.clock);
   ASSERT_EQ(gong::com_init(kCom2), gong::kInitOk);
 
   // One turn of the PC's loop: the gong does what is due; when nothing moved, virtual

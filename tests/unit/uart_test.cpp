@@ -9,14 +9,14 @@
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using platform::serial::BusAccess;
 using platform::serial::BusRecording;
-using platform::serial::SimPort;
+using sim::SimPort;
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(Uart, BaseAddressesComeFromTheTableEntryOfEachPort) {
   EXPECT_EQ(gong::com_adr('2'), 0x2F8);
   EXPECT_EQ(gong::com_adr('3'), 0);
   EXPECT_EQ(gong::com_adr('4'), 0x2E8);
-  EXPECT_EQ(platform::serial::peek_word(0x40, 6), 0x2E8);  // physical address 0x406
+  EXPECT_EQ(platform::serial::peek_word(platform::serial::kBiosSegment, 6),
+            0x2E8);  // physical address 0x406
 }
 
 TEST(Uart, BytesWaitingBeforeSetUpAreDropped) {
@@ -115,7 +116,7 @@ TEST(Uart, StatusOtherThan60FailsAndTheErrorScreenShowsItInHex) {
     EXPECT_NE(status, gong::kInitOk);
 
     p.keys.type({'x'});
-    gong::init_fehler(status);
+    gong::init_error_screen(status);
     EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
     EXPECT_TRUE(p.shows(3, 11, c.shown));
     EXPECT_TRUE(p.shows(3, 14, "Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!"));
@@ -192,6 +193,7 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
       {1, "/nonexistent/ttyUSB0", PortKind::absent, "", 0},
       {1, root.c_str(), PortKind::absent, "", 0},  // not a character device
   };
+  sim::use_simulated_ports();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " " + (c.setting ? c.setting : "(unset)"));
     const auto port = platform::serial::com_port_from_setting(c.n, c.setting, roots);
@@ -199,5 +201,8 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
     EXPECT_EQ(port.device, c.device);
     EXPECT_EQ(port.base, c.base);
   }
+  // A program that serves no simulated line has no `sim` port.
+  platform::serial::set_sim_line_factory({});
+  EXPECT_EQ(platform::serial::com_port_from_setting(3, "sim", roots).kind, PortKind::absent);
   std::filesystem::remove_all(root);
 }

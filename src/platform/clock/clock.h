@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -36,6 +37,17 @@ class Clock {
     const int64_t end = delay_deadline_us(ms);
     while (now_us() < end) sleep_until(end, {});
   }
+
+  // A source of events at moments of its own (scripted keys, a simulated line). A clock
+  // that models time steps its sources whenever time moves; the real clock has nothing to
+  // step (real sources wake the program through the descriptors it waits on), so there
+  // adding one does nothing. add_source returns the id for remove_source.
+  struct Source {
+    std::function<int64_t()> next_event_us;   // kForever when none is scheduled
+    std::function<void(int64_t)> advance_to;  // bring the source up to this time
+  };
+  virtual int add_source(Source) { return 0; }
+  virtual void remove_source(int) {}
 };
 
 }  // namespace platform

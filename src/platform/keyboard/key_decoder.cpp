@@ -242,9 +242,9 @@ Step utf8_character(std::string_view s, bool settled) {
 // ESC and what came with it (s[0] is the ESC).
 Step escape(std::string_view s, bool settled) {
   const std::string_view rest = s.substr(1);
-  if (rest.empty()) return settled ? plain_key(1, 27) : wait_for_more();
+  if (rest.empty()) return settled ? plain_key(1, key::Esc) : wait_for_more();
   const char c = rest[0];
-  if (c == 0x1B) return plain_key(1, 27);  // ESC pressed twice
+  if (c == key::Esc) return plain_key(1, key::Esc);  // ESC pressed twice
   if (c == '[' || c == 'O') {
     const SequenceEnd end = sequence_end(rest);
     if (end.complete)
@@ -263,11 +263,11 @@ Step escape(std::string_view s, bool settled) {
 
 Step next_key(std::string_view s, bool settled) {
   const auto b = static_cast<unsigned char>(s[0]);
-  if (b == 0x1B) return escape(s, settled);
+  if (b == key::Esc) return escape(s, settled);
   if (b >= 0x80) return utf8_character(s, settled);
-  if (b == 0x00) return no_key(1);         // Ctrl+Space: no key, and never an extended-key prefix
-  if (b == 0x7F) return plain_key(1, 8);   // Backspace as most terminals send it
-  if (b == '\n') return plain_key(1, 13);  // Enter
+  if (b == 0x00) return no_key(1);  // Ctrl+Space: no key, and never an extended-key prefix
+  if (b == 0x7F) return plain_key(1, key::Backspace);  // as most terminals send it
+  if (b == '\n') return plain_key(1, key::Enter);
   return plain_key(1, b);
 }
 

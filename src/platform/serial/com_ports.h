@@ -1,15 +1,20 @@
 // The COM port table: COM1 to COM4 and the devices behind them, the counterpart of the
 // BIOS table of port base addresses. TUERGONG_COM1 to TUERGONG_COM4 name a device path,
-// `sim` (the simulated line with the emulated gong) or `none`. Without a setting, COMn is
+// `sim` (a simulated line, served by the factory the program registered; without one
+// such a port is absent) or `none`. Without a setting, COMn is
 // /dev/ttyS(n-1) when the kernel reports a UART there (its sysfs type is not "unknown")
 // and it is not the system console. Reading the table opens no device; a port's device
 // is opened when its registers are first used.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/clock/clock.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/serial_line.h"
 
 namespace platform::serial {
 
@@ -29,14 +34,20 @@ struct ProbeRoots {
   std::string sysfs = "/sys/class/tty";
 };
 
+// Makes the line behind a port set to `sim`, on the program's clock. The program installs
+// it at its start (the simulated line lives outside the platform layer).
+using SimLineFactory = std::function<std::unique_ptr<SerialLine>(Clock&)>;
+void set_sim_line_factory(SimLineFactory factory);
+
 // COMn (1 to 4) from its setting (nullptr or "" when unset).
 ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots = {});
 
 // The table as read from the environment at first use.
 const std::array<ComPort, 4>& com_ports();
 
-// The BIOS data area as far as the system has one: segment 0x40, offsets 0 to 7 hold the
+// The BIOS data area as far as the system has one: segment kBiosSegment, offsets 0 to 7 hold the
 // base addresses of COM1 to COM4 (little-endian words); everything else reads 0.
+inline constexpr uint16_t kBiosSegment = 0x40;
 uint16_t peek_word(uint16_t segment, uint16_t offset);
 
 // The device at a base address of the table, opened on first use; nullptr if no port of

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tone_runs.h"
+#include "support/tone_runs.h"
 
 namespace {
 void print_tones(const std::vector<int16_t>& samples) {
