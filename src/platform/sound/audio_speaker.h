@@ -20,4 +20,8 @@ enum class AudioPace {
 // the reason in why_not, when there is none; never blocks for long and never fails otherwise.
 std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::string& why_not);
 
+// Frees what the sound library keeps for the calling thread (its error text); for a
+// thread of the program's own that used it and is about to end.
+void release_audio_thread_state();
+
 }  // namespace platform

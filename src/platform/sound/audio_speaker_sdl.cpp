@@ -251,4 +251,6 @@ std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::s
   return speaker;
 }
 
+void release_audio_thread_state() { SDL_TLSCleanup(); }
+
 }  // namespace platform

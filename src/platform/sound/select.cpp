@@ -51,7 +51,11 @@ class ProbingSpeaker final : public Speaker {
           sigset_t all;
           sigfillset(&all);
           pthread_sigmask(SIG_SETMASK, &all, nullptr);
-          return probe();
+          SpeakerChoice choice = probe();
+#ifdef TUERGONG_HAVE_SDL2
+          release_audio_thread_state();
+#endif
+          return choice;
         })) {}
   ~ProbingSpeaker() override { result_.wait(); }
 
