@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev pulseaudio pulseaudio-utils)
+          libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev libcli11-dev
+          pulseaudio pulseaudio-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

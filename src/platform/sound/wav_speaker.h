@@ -6,12 +6,13 @@
 
 #include "platform/clock/clock.h"
 #include "platform/sound/speaker.h"
+#include "platform/sound/wav_render.h"
 
 namespace platform {
 
 class WavSpeaker final : public Speaker {
  public:
-  static constexpr unsigned kRate = 48000;
+  static constexpr unsigned kRate = kWavRate;
 
   // Creates (or empties) the file. nullptr, with the reason in why_not, when it cannot be
   // created, when the path names something else than a regular file (a FIFO would block
