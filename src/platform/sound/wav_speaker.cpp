@@ -121,8 +121,8 @@ void WavSpeaker::tone(unsigned hz) {
 void WavSpeaker::silence() { tone(0); }
 
 int64_t WavSpeaker::tend_due_us(bool waiting_for_key) const {
-  if (waiting_for_key || g_wav.fd < 0 || !g_wav.started) return INT64_MAX;
-  return g_wav.origin_us + g_wav.written * 1'000'000 / kRate + kKeepUpStepUs;
+  if (waiting_for_key || g_wav.fd < 0 || !g_wav.timeline.started()) return INT64_MAX;
+  return g_wav.timeline.written_until_us() + kKeepUpStepUs;
 }
 
 void WavSpeaker::tend(int64_t now_us, bool waiting_for_key) {

@@ -20,6 +20,10 @@ class WavSpeaker final : public Speaker {
   // at a time, so the end of the program can finish it.
   static std::unique_ptr<WavSpeaker> create(const std::string& path, Clock& clock,
                                             std::string& why_not);
+  static std::unique_ptr<WavSpeaker> create(const std::string& path, Clock& clock) {
+    std::string why_not;
+    return create(path, clock, why_not);
+  }
 
   class Opened {  // only create() opens the file
     friend class WavSpeaker;
