@@ -6,6 +6,10 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-dev tmux clang
           libclang-rt-14-dev libcli11-dev)
+# What only the tests need: a sound server to record from, a JPEG decoder.
+if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
+  packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

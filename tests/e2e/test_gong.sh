@@ -58,5 +58,21 @@ e2e_wait_for "Ges.-Zeilenanzahl: 1" || stop
 e2e_wait_for "Fis     1/4" || stop
 emu_printed "AA 55 03 C0" || stop
 
+# A second editor on the same port, while the first still has it, is told so.
+e2e_tmux new-window -d -t e2e:1 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
+second() { e2e_tmux capture-pane -p -t e2e:1; }
+second_shows() { second | grep -qF -- "$1"; }
+e2e_wait_until "the second editor's title screen" second_shows "Leertaste" || stop
+e2e_tmux send-keys -t e2e:1 Space
+e2e_wait_until "the second editor's screen" second_shows "Ges.-Zeilenanzahl" || stop
+e2e_tmux send-keys -t e2e:1 F5
+e2e_wait_until "the second editor's transfer screen" second_shows "HIER STEHT DIE AKTUELLE INFO" ||
+  stop
+e2e_tmux send-keys -t e2e:1 F1
+e2e_wait_until "the second editor's error screen" second_shows "Belegt" || { second >&2; stop; }
+second_shows "Status: FF jetzt!" || { echo "FAIL: no init error screen" >&2; second >&2; stop; }
+second_shows "Belegt: erst das andere Programm am Port beenden" ||
+  { echo "FAIL: the second editor was not told the port is in use" >&2; second >&2; stop; }
+
 e2e_keys Escape
 e2e_finish
