@@ -21,8 +21,9 @@ namespace {
 // The delay a user's lone ESC may take at most before it acts.
 constexpr unsigned kLongestEscapeWaitMs = 300;
 
-// The program's terminal on a pty, in raw mode, read on virtual time with the default
-// escape delay (ESCDELAY unset while the test runs).
+// The program's terminal on a pty, in raw mode, read on virtual time; the keyboard gets
+// its escape delay as the program does, from the environment, with ESCDELAY unset while
+// the test runs (the default).
 struct Terminal {
   Terminal() {
     if (const char* e = getenv("ESCDELAY")) saved_escdelay = e;
@@ -48,9 +49,6 @@ struct Terminal {
   testing_support::PtyPair pty;
   int tty = -1;
   platform::VirtualClock clock;
-  struct : platform::Display {
-    void present(const platform::Screen&) override {}
-  } display;
 };
 
 }  // namespace
@@ -58,7 +56,7 @@ struct Terminal {
 TEST(EscapeDelay, ALoneEscActsAfterTheDelayAndNotLongAfter) {
   Terminal t;
   ASSERT_GE(t.tty, 0);
-  platform::TerminalKeyboard keyboard(t.tty, t.clock, t.display);
+  platform::TerminalKeyboard keyboard(t.tty, t.clock, platform::escape_delay_from_environment());
   t.send({platform::key::Esc});
   EXPECT_FALSE(keyboard.key_waiting()) << "an ESC may start a sequence: not at once";
   t.clock.delay_ms(1);
@@ -73,7 +71,7 @@ TEST(EscapeDelay, ALoneEscActsAfterTheDelayAndNotLongAfter) {
 TEST(EscapeDelay, AnArrowKeysSequenceWithinTheDelayIsTheArrow) {
   Terminal t;
   ASSERT_GE(t.tty, 0);
-  platform::TerminalKeyboard keyboard(t.tty, t.clock, t.display);
+  platform::TerminalKeyboard keyboard(t.tty, t.clock, platform::escape_delay_from_environment());
   t.send({platform::key::Esc});
   EXPECT_FALSE(keyboard.key_waiting());
   t.clock.delay_ms(10);  // the rest of the sequence comes a little later

@@ -46,7 +46,7 @@ TEST(RealClock, TheDelayAfterAToneCountsFromTheTone) {
   platform::RealClock clock;
   clock.wait(clock.now_us() + 30'000, {});  // a key came
   const int64_t tone = clock.logical_now_us();
-  stall_ms(30);
+  stall_ms(clock, 30);
   EXPECT_EQ(clock.logical_now_us(), tone);
   clock.delay_ms(100);
   EXPECT_EQ(clock.logical_now_us(), tone + 100'000);
