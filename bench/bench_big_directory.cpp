@@ -26,11 +26,7 @@
 
 namespace {
 namespace fs = std::filesystem;
-using bench::Clock;
-
-using bench::drain;
-using bench::ms_since;
-using bench::read_until;
+using namespace bench;  // the pseudo-terminal helpers
 
 double best_of_three(const std::function<double()>& run) {
   double best = run();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "bench/esc_at_the_end.h"
 #include "emulator/door_gong.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
@@ -27,21 +28,6 @@ constexpr int kBytesOut = 2 * (kLines - 1) + 8;
 constexpr double kProgramWaitS = 0.2;
 constexpr double kGoalSlackS = 0.1;
 
-// No key during the exchange; the final wait notes when it began and gets its ESC.
-class EscAtTheEnd final : public platform::Keyboard {
- public:
-  explicit EscAtTheEnd(platform::VirtualClock& clock) : clock_(clock) {}
-  bool key_waiting() override { return false; }
-  uint8_t read_key() override {
-    result_shown_us = clock_.now_us();
-    return 27;
-  }
-  int64_t result_shown_us = -1;
-
- private:
-  platform::VirtualClock& clock_;
-};
-
 struct Result {
   double exchange_s;
   bool ok;
@@ -49,7 +35,7 @@ struct Result {
 
 Result run(int64_t gong_busy_us) {
   platform::VirtualClock clock;
-  EscAtTheEnd keys(clock);
+  bench::EscAtTheEnd keys(clock, "ES WURDE VERGLICHEN");
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
   gong_emu::Config config;

@@ -28,11 +28,7 @@
 
 namespace {
 namespace fs = std::filesystem;
-using bench::Clock;
-
-using bench::drain;
-using bench::ms_since;
-using bench::read_until;
+using namespace bench;  // the pseudo-terminal helpers
 
 // Keeps reading (so the program never blocks on output) for the given time.
 void drain_for(int fd, double ms) {
