@@ -2,9 +2,9 @@
 # CPU use of the editor during a real-time store and check of the longest melody (225
 # lines) over a pseudo-terminal with tuergong-emu. The line limit (ten bit times at 300
 # baud per byte) comes from the bytes the emulator reports it received and sent.
-# Goals: the check ends with "ALLES OK" using under 5 % of one core, and takes less than
-# twice the line limit (a pty cannot say when its transmitter is empty, so each byte
-# costs a few ms more than on the wire; twice as long means the waits have gone wrong).
+# Goals: the check ends with "ALLES OK" using under 5 % of one core, within 1.05 x the
+# line limit (the program's 200 ms wait and the gong's pauses take 1.5 %, the screen is
+# looked at every 0.1 s).
 # Exits 1 when one is missed. Run by hand after a build:
 #   bench/measure_gong_cpu.sh [build-dir]
 set -euo pipefail
@@ -58,7 +58,7 @@ bytes=$(awk '/^empfangen: Speicherblock/ { n += $3 } /^gesendet:/ { n += $2 } EN
 awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$hz" -v bytes="$bytes" \
   -v ok="$(screen | grep -cF "$ok")" 'BEGIN {
   wall = t1 - t0; cpu = (c1 - c0) / hz; limit = bytes * 10 / 300; share = 100 * cpu / wall
-  printf "exchange %.2f s wall = %.3f x the line limit of %.2f s for %d bytes (goal < 2), ", \
+  printf "exchange %.2f s wall = %.3f x the line limit of %.2f s for %d bytes (goal < 1.05), ", \
     wall, wall / limit, limit, bytes
   printf "editor CPU %.2f s = %.2f %% of one core (goal < 5 %%)\n", cpu, share
-  if (!ok || bytes == 0 || wall >= 2 * limit || share >= 5) { print "goal MISSED"; exit 1 } }'
+  if (!ok || bytes == 0 || wall >= 1.05 * limit || share >= 5) { print "goal MISSED"; exit 1 } }'
