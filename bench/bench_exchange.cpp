@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
 #include "platform/clock/virtual_clock.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/serial/sim_port.h"
 #include "platform/sound/speaker.h"
+#include "sim/sim_port.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ Result run(int64_t gong_busy_us) {
   platform::Installation installed(clock, keys, speaker);
   gong_emu::Config config;
   config.byte_busy_us = gong_busy_us;
-  platform::serial::SimPort port(kCom1, config);
+  sim::SimPort port(kCom1, config);
 
   model::store_clear();
   model::zmax = kLines - 1;

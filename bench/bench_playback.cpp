@@ -38,7 +38,7 @@
 #include "platform/sound/square_wave.h"
 #include "playback/anho.h"
 
-#include "proc_stats.h"
+#include "bench/proc_stats.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "platform/clock/real_clock.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/serial/sim_port.h"
 #include "platform/sound/recording_speaker.h"
+#include "sim/sim_port.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   platform::RecordingSpeaker speaker(clock);
   platform::Installation installed(clock, keys, speaker);
   constexpr uint16_t adr = 0x3F8;
-  platform::serial::SimPort port(adr);
+  sim::SimPort port(adr);
 
   std::vector<uint8_t> block{0xAA, 0x55, 0x03, 16};
   for (int i = 0; i < lines; ++i) block.insert(block.end(), {static_cast<uint8_t>(1 + i % 36), 5});

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "proc_stats.h"
+#include "bench/proc_stats.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -1,4 +1,4 @@
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 
 #include <algorithm>
 

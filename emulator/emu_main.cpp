@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/version.h"
-#include "door_gong.h"
-#include "gong_options.h"
+#include "emulator/door_gong.h"
+#include "emulator/gong_host.h"
+#include "emulator/gong_options.h"
 #include "platform/clock/real_clock.h"
-#include "platform/serial/gong_host.h"
 #include "platform/serial/termios_line.h"
 
 namespace {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     line = std::make_unique<platform::serial::TermiosLine>(aufruf.device, clock);
   }
   gong_emu::DoorGong gong(config);
-  platform::serial::GongHost host(*line, gong, clock);
+  gong_emu::GongHost host(*line, gong, clock);
   if (const char* f = line->fault()) {
     std::fprintf(stderr, "tuergong-emu: %s\n", f);
     return 1;

@@ -1,4 +1,4 @@
-#include "gong_options.h"
+#include "emulator/gong_options.h"
 
 #include <charconv>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 
 namespace gong_emu {
 

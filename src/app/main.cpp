@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/sound/select.h"
 #include "screens/program.h"
+#include "sim/sim_port.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   dos::install_drives_from_environment();
+  sim::use_simulated_ports();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
   int status = 0;

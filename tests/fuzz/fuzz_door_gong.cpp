@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "door_gong.h"
-#include "gong_options.h"
+#include "emulator/door_gong.h"
+#include "emulator/gong_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);

@@ -1,4 +1,4 @@
-#include "script_keyboard.h"
+#include "support/script_keyboard.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "serial_support.h"
+#include "support/serial_support.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,14 @@
 #include "platform/serial/com_ports.h"
 #include "screens/editor_screen.h"
 #include "screens/program.h"
+#include "sim/sim_port.h"
 
 namespace testing_support {
 
-TestPlatform::TestPlatform() { model::store_clear(); }
+TestPlatform::TestPlatform() {
+  model::store_clear();
+  sim::use_simulated_ports();
+}
 // Ports that the COM table opened run on this platform's clock: they close with it.
 TestPlatform::~TestPlatform() { platform::serial::close_com_ports(); }
 

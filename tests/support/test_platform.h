@@ -10,7 +10,7 @@
 #include "platform/clock/virtual_clock.h"
 #include "platform/platform.h"
 #include "platform/sound/recording_speaker.h"
-#include "script_keyboard.h"
+#include "support/script_keyboard.h"
 
 namespace testing_support {
 

@@ -3,7 +3,7 @@
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
 #include "platform/dos.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 using platform::Screen;
 

@@ -13,7 +13,7 @@
 #include "platform/disk/drives.h"
 #include "platform/disk/short_names.h"
 #include "platform/disk/wildcard.h"
-#include "temp_drives.h"
+#include "support/temp_drives.h"
 
 using namespace testing_support;
 

@@ -1,8 +1,8 @@
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 
 #include <gtest/gtest.h>
 
-#include "gong_options.h"
+#include "emulator/gong_options.h"
 
 using gong_emu::Config;
 using gong_emu::DoorGong;

@@ -3,7 +3,7 @@
 #include "editor/eingabe.h"
 #include "model/store.h"
 #include "screens/editor_screen.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;

@@ -6,7 +6,7 @@
 
 #include "gong/gong_block.h"
 #include "model/store.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 using namespace gong;
 using namespace model;

@@ -11,10 +11,10 @@
 #include "model/store.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
 #include "screens/editor_screen.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;
@@ -153,7 +153,7 @@ TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
   p.keys.at_ms(kFinalEscMs, key::Esc);
   EXPECT_EQ(menu(p), 2);
   EXPECT_EQ(p.refusal_beeps(), 1);
-  auto* gong = platform::serial::sim_gong_at(0x2F8);
+  auto* gong = sim::sim_gong_at(0x2F8);
   ASSERT_NE(gong, nullptr);
   EXPECT_EQ(gong->received(),
             (std::vector<uint8_t>{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));

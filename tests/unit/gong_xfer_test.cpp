@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 // The tables name only the misbehaviour a case needs; the other fields keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -92,7 +92,7 @@ struct Strecke {
   std::string headline() const { return p.text_at(17, 18, 60); }
 
   TestPlatform p;
-  platform::serial::SimPort port;
+  sim::SimPort port;
 };
 
 gong_emu::Config mit(gong_emu::Misbehaviour mb) {

@@ -11,7 +11,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/keyboard/key_decoder.h"
 #include "platform/keyboard/terminal_keyboard.h"
-#include "serial_support.h"
+#include "support/serial_support.h"
 
 namespace {
 std::vector<int> decode(const std::string& bytes, bool idle = true) {

@@ -8,8 +8,8 @@
 #include "files/load_command.h"
 #include "model/store.h"
 #include "screens/editor_screen.h"
-#include "temp_drives.h"
-#include "test_platform.h"
+#include "support/temp_drives.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;

@@ -5,7 +5,7 @@
 #include "model/tables.h"
 #include "playback/anho.h"
 #include "screens/editor_screen.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;

@@ -9,8 +9,8 @@
 #include "files/save_dialog.h"
 #include "model/store.h"
 #include "platform/disk/disk.h"
-#include "temp_drives.h"
-#include "test_platform.h"
+#include "support/temp_drives.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using namespace model;

@@ -3,12 +3,12 @@
 #include "gong/uart.h"
 #include "platform/clock/real_clock.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
-using platform::serial::SimPort;
+using sim::SimPort;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -118,7 +118,7 @@ TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {
   ComSettings com{{"sim", "none", "none", "none"}};
   const uint16_t adr = gong::com_adr('1');
   ASSERT_EQ(adr, kCom1);
-  gong_emu::DoorGong* gong = platform::serial::sim_gong_at(adr);
+  gong_emu::DoorGong* gong = sim::sim_gong_at(adr);
   unsetenv("TUERGONG_GONG");
   ASSERT_NE(gong, nullptr);
   EXPECT_EQ(gong->slot_index(), 4);
@@ -126,5 +126,5 @@ TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {
   send({0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0x14, 0x03, 0xFF, 0x1F});
   EXPECT_EQ(receive_answer(), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(gong->slot(4), (gong_emu::Melody{0x10, {{0x13, 0x05}, {0x14, 0x03}}}));
-  EXPECT_EQ(platform::serial::sim_gong_at(0x2F8), nullptr);
+  EXPECT_EQ(sim::sim_gong_at(0x2F8), nullptr);
 }

@@ -15,7 +15,7 @@
 #include "platform/sound/select.h"
 #include "platform/sound/tone_timeline.h"
 #include "platform/sound/wav_speaker.h"
-#include "tone_runs.h"
+#include "support/tone_runs.h"
 
 namespace fs = std::filesystem;
 using platform::ToneTimeline;

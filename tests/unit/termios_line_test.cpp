@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/gong_host.h"
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
-#include "platform/serial/gong_host.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;
@@ -191,7 +191,7 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
   ComSettings com{{"none", pty.slave_path.c_str(), "none", "none"}};
   gong_emu::DoorGong gong;
   platform::serial::TermiosLine far(dup(pty.master), "pty master", p.clock);
-  platform::serial::GongHost host(far, gong, p.clock);
+  gong_emu::GongHost host(far, gong, p.clock);
   ASSERT_EQ(gong::com_init(kCom2), gong::kInitOk);
 
   // One turn of the PC's loop: the gong does what is due; when nothing moved, virtual

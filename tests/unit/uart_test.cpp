@@ -9,14 +9,14 @@
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
-#include "platform/serial/sim_port.h"
-#include "serial_support.h"
-#include "test_platform.h"
+#include "sim/sim_port.h"
+#include "support/serial_support.h"
+#include "support/test_platform.h"
 
 using namespace testing_support;
 using platform::serial::BusAccess;
 using platform::serial::BusRecording;
-using platform::serial::SimPort;
+using sim::SimPort;
 
 namespace {
 
@@ -192,6 +192,7 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
       {1, "/nonexistent/ttyUSB0", PortKind::absent, "", 0},
       {1, root.c_str(), PortKind::absent, "", 0},  // not a character device
   };
+  sim::use_simulated_ports();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " " + (c.setting ? c.setting : "(unset)"));
     const auto port = platform::serial::com_port_from_setting(c.n, c.setting, roots);
@@ -199,5 +200,8 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
     EXPECT_EQ(port.device, c.device);
     EXPECT_EQ(port.base, c.base);
   }
+  // A program that serves no simulated line has no `sim` port.
+  platform::serial::set_sim_line_factory({});
+  EXPECT_EQ(platform::serial::com_port_from_setting(3, "sim", roots).kind, PortKind::absent);
   std::filesystem::remove_all(root);
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -25,6 +26,17 @@ class Clock {
   // Waits until one of fds is ready, or until the deadline. Returns at once when a
   // descriptor is ready. With the virtual clock, time moves to the next scheduled event.
   virtual void wait(int64_t deadline_us, std::span<pollfd> fds) = 0;
+
+  // A source of events at moments of its own (scripted keys, a simulated line). A clock
+  // that models time steps its sources whenever time moves; the real clock has nothing to
+  // step (real sources wake the program through the descriptors it waits on), so there
+  // adding one does nothing. add_source returns the id for remove_source.
+  struct Source {
+    std::function<int64_t()> next_event_us;   // kForever when none is scheduled
+    std::function<void(int64_t)> advance_to;  // bring the source up to this time
+  };
+  virtual int add_source(Source) { return 0; }
+  virtual void remove_source(int) {}
 };
 
 }  // namespace platform

@@ -15,14 +15,8 @@ class VirtualClock final : public Clock {
   void delay_ms(unsigned ms) override { advance_to(now_us_ + static_cast<int64_t>(ms) * 1000); }
   void wait(int64_t deadline_us, std::span<pollfd> fds) override;
 
-  // A source of events (scripted keys, the simulated serial line) tells when its next
-  // event happens, and is stepped whenever time moves.
-  struct Source {
-    std::function<int64_t()> next_event_us;   // kForever when none is scheduled
-    std::function<void(int64_t)> advance_to;  // bring the source up to this time
-  };
-  int add_source(Source s);
-  void remove_source(int id);
+  int add_source(Source s) override;
+  void remove_source(int id) override;
   void advance_to(int64_t t_us);
 
  private:

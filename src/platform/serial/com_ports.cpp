@@ -10,10 +10,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "gong_options.h"
 #include "platform/clock/real_clock.h"
 #include "platform/platform.h"
-#include "platform/serial/sim_line.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
 
@@ -55,18 +53,15 @@ Table& table() {
   return t;
 }
 
-// The emulated gong's settings from TUERGONG_GONG; items it does not know are left out.
-gong_emu::Config sim_gong_config() {
-  gong_emu::Config config;
-  if (const char* text = std::getenv("TUERGONG_GONG")) gong_emu::apply_options(text, config);
-  return config;
+SimLineFactory& sim_factory() {
+  static SimLineFactory f;
+  return f;
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
   static RealClock fallback;  // for a program that installed no services
   Clock& clock = sys().clock ? *sys().clock : fallback;
-  if (port.kind == PortKind::sim)
-    return std::make_unique<Uart8250>(std::make_unique<SimLine>(clock, sim_gong_config()));
+  if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
 }  // namespace
@@ -75,7 +70,7 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
   const uint16_t base = kComBases.at(static_cast<size_t>(n - 1));
   const std::string_view s = setting ? setting : "";
   if (s == "none") return {};
-  if (s == "sim") return {PortKind::sim, "", base};
+  if (s == "sim") return sim_factory() ? ComPort{PortKind::sim, "", base} : ComPort{};
   if (!s.empty()) {
     if (!is_char_device(std::string(s))) return {};
     return {PortKind::device, std::string(s), base};
@@ -84,6 +79,11 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
   const std::string path = roots.dev + "/" + name;
   if (!is_char_device(path) || !kernel_reports_uart(roots.sysfs, name)) return {};
   return {PortKind::device, path, base};
+}
+
+void set_sim_line_factory(SimLineFactory factory) {
+  sim_factory() = std::move(factory);
+  table().ports.reset();
 }
 
 const std::array<ComPort, 4>& com_ports() {

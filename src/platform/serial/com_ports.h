@@ -1,15 +1,20 @@
 // The COM port table: COM1 to COM4 and the devices behind them, the counterpart of the
 // BIOS table of port base addresses. TUERGONG_COM1 to TUERGONG_COM4 name a device path,
-// `sim` (the simulated line with the emulated gong) or `none`. Without a setting, COMn is
+// `sim` (a simulated line, served by the factory the program registered; without one
+// such a port is absent) or `none`. Without a setting, COMn is
 // /dev/ttyS(n-1) when the kernel reports a UART there (its sysfs type is not "unknown")
 // and it is not the system console. Reading the table opens no device; a port's device
 // is opened when its registers are first used.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/clock/clock.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/serial_line.h"
 
 namespace platform::serial {
 
@@ -28,6 +33,11 @@ struct ProbeRoots {
   std::string dev = "/dev";
   std::string sysfs = "/sys/class/tty";
 };
+
+// Makes the line behind a port set to `sim`, on the program's clock. The program installs
+// it at its start (the simulated line lives outside the platform layer).
+using SimLineFactory = std::function<std::unique_ptr<SerialLine>(Clock&)>;
+void set_sim_line_factory(SimLineFactory factory);
 
 // COMn (1 to 4) from its setting (nullptr or "" when unset).
 ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots = {});

@@ -18,6 +18,8 @@ inline constexpr uint8_t overrun = 0x02, parity = 0x04, framing = 0x08, brk = 0x
 }
 
 inline constexpr uint32_t kUartClockBaud = 115200;  // 1.8432 MHz / 16: baud = this / divisor
+inline constexpr uint16_t kDivisor300Baud = 384;
+inline constexpr uint8_t kFormat8N1 = 0x03;  // line control: 8 data bits, no parity, 1 stop bit
 
 class SerialLine {
  public:

@@ -2,7 +2,7 @@
 //                      "tone START_MS END_MS HZ" (times from the file's start, 0.1 ms)
 #include <cstdio>
 
-#include "tone_runs.h"
+#include "support/tone_runs.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,19 +1,22 @@
 // A simulated COM port: an 8250 on the simulated null-modem line to a door-gong
 // emulator, attached to the bus at a base address for as long as the object lives.
-// The COM port table makes one for every port set to `sim` (reach its gong through
-// sim_gong_at); tests may attach their own at any base. com_adr still reports what the
+// The COM port table makes a simulated line for every port set to `sim` once
+// use_simulated_ports() has been called (reach its gong through sim_gong_at); tests may
+// attach their own SimPort at any base. com_adr still reports what the
 // table says, so a test of the transfer screen sets TUERGONG_COMn=sim for its port
 // (tests/support/serial_support.h: ComSettings) and attaches its SimPort there.
 #pragma once
 #include <cstdint>
 #include <memory>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "platform/clock/clock.h"
-#include "platform/serial/sim_line.h"
+#include "sim/sim_line.h"
 #include "platform/serial/uart_8250.h"
 
-namespace platform::serial {
+namespace sim {
+
+using platform::serial::Uart8250;
 
 class SimPort {
  public:
@@ -38,4 +41,8 @@ class SimPort {
 // nullptr when the port there is not simulated.
 gong_emu::DoorGong* sim_gong_at(uint16_t base);
 
-}  // namespace platform::serial
+// Lets the COM port table serve ports set to `sim` with a simulated line to an emulated
+// gong whose settings come from TUERGONG_GONG (items it does not know are left out).
+void use_simulated_ports();
+
+}  // namespace sim

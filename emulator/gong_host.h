@@ -5,15 +5,19 @@
 #pragma once
 #include <functional>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "platform/clock/clock.h"
 #include "platform/serial/serial_line.h"
 
-namespace platform::serial {
+namespace gong_emu {
+
+using platform::Clock;
+using platform::serial::SerialLine;
+using platform::serial::WaitHint;
 
 class GongHost {
  public:
-  GongHost(SerialLine& line, gong_emu::DoorGong& gong, Clock& clock);
+  GongHost(SerialLine& line, DoorGong& gong, Clock& clock);
 
   // Does what is due now: takes the bytes that arrived, shows the gong's grant, starts the
   // gong's next byte when its transmitter is free. True when anything happened.
@@ -26,10 +30,10 @@ class GongHost {
 
  private:
   SerialLine& line_;
-  gong_emu::DoorGong& gong_;
+  DoorGong& gong_;
   Clock& clock_;
   bool grant_shown_ = false;
   bool first_ = true;
 };
 
-}  // namespace platform::serial
+}  // namespace gong_emu

@@ -1,14 +1,17 @@
-#include "platform/serial/gong_host.h"
+#include "emulator/gong_host.h"
 
 #include <algorithm>
 
-#include "platform/serial/sim_line.h"
 
-namespace platform::serial {
+namespace gong_emu {
 
-GongHost::GongHost(SerialLine& line, gong_emu::DoorGong& gong, Clock& clock)
+using platform::serial::kDivisor300Baud;
+using platform::serial::kFormat8N1;
+namespace modem = platform::serial::modem;
+
+GongHost::GongHost(SerialLine& line, DoorGong& gong, Clock& clock)
     : line_(line), gong_(gong), clock_(clock) {
-  line_.set_line(kGongDivisor, kGongFormat);
+  line_.set_line(kDivisor300Baud, kFormat8N1);
 }
 
 bool GongHost::step() {
@@ -38,7 +41,7 @@ bool GongHost::step() {
 WaitHint GongHost::wait_hint() {
   WaitHint h = line_.wait_hint();
   const int64_t gong_next = gong_.next_event_us(clock_.now_us());
-  if (gong_next != gong_emu::kNever) h.deadline_us = std::min(h.deadline_us, gong_next);
+  if (gong_next != kNever) h.deadline_us = std::min(h.deadline_us, gong_next);
   return h;
 }
 
@@ -51,4 +54,4 @@ void GongHost::serve(const std::function<bool()>& stop) {
   }
 }
 
-}  // namespace platform::serial
+}  // namespace gong_emu

@@ -1,8 +1,17 @@
-#include "platform/serial/sim_port.h"
+#include "sim/sim_port.h"
 
+#include <cstdlib>
+
+#include "emulator/gong_options.h"
 #include "platform/platform.h"
+#include "platform/serial/com_ports.h"
 
-namespace platform::serial {
+namespace sim {
+
+using platform::sys;
+using platform::serial::attach;
+using platform::serial::detach;
+using platform::serial::device_at;
 
 SimPort::SimPort(uint16_t base, gong_emu::Config config, Clock* clock) : base_(base) {
   auto line = std::make_unique<SimLine>(clock ? *clock : *sys().clock, std::move(config));
@@ -20,4 +29,12 @@ gong_emu::DoorGong* sim_gong_at(uint16_t base) {
   return line ? &line->gong() : nullptr;
 }
 
-}  // namespace platform::serial
+void use_simulated_ports() {
+  platform::serial::set_sim_line_factory([](Clock& clock) -> std::unique_ptr<SerialLine> {
+    gong_emu::Config config;
+    if (const char* text = std::getenv("TUERGONG_GONG")) gong_emu::apply_options(text, config);
+    return std::make_unique<SimLine>(clock, std::move(config));
+  });
+}
+
+}  // namespace sim

@@ -8,18 +8,20 @@
 #pragma once
 #include <optional>
 
-#include "door_gong.h"
+#include "emulator/door_gong.h"
 #include "platform/clock/clock.h"
 #include "platform/serial/serial_line.h"
 
-namespace platform {
-class VirtualClock;
-}
+namespace sim {
 
-namespace platform::serial {
+using platform::Clock;
+using platform::kForever;
+using platform::serial::SerialLine;
+using platform::serial::WaitHint;
+namespace modem = platform::serial::modem;
 
-inline constexpr uint16_t kGongDivisor = 384;  // 300 baud
-inline constexpr uint8_t kGongFormat = 0x03;   // 8N1
+inline constexpr uint16_t kGongDivisor = platform::serial::kDivisor300Baud;
+inline constexpr uint8_t kGongFormat = platform::serial::kFormat8N1;
 
 class SimLine final : public SerialLine {
  public:
@@ -58,7 +60,6 @@ class SimLine final : public SerialLine {
   void start_gong_byte(int64_t t_us);
 
   Clock& clock_;
-  VirtualClock* virtual_clock_ = nullptr;
   int source_id_ = 0;
   gong_emu::DoorGong gong_;
   int64_t now_us_ = 0;
@@ -74,4 +75,4 @@ class SimLine final : public SerialLine {
   uint8_t errors_ = 0;
 };
 
-}  // namespace platform::serial
+}  // namespace sim

@@ -1,24 +1,22 @@
-#include "platform/serial/sim_line.h"
+#include "sim/sim_line.h"
 
 #include <algorithm>
 
-#include "platform/clock/virtual_clock.h"
+namespace sim {
 
-namespace platform::serial {
+using platform::serial::char_time_us;
+namespace line_error = platform::serial::line_error;
 
 SimLine::SimLine(Clock& clock, gong_emu::Config config)
     : clock_(clock), gong_(std::move(config)), now_us_(clock.now_us()) {
-  virtual_clock_ = dynamic_cast<VirtualClock*>(&clock);
-  if (virtual_clock_) {
-    source_id_ = virtual_clock_->add_source({
-        [this] { return next_event_us(); },
-        [this](int64_t t) { advance_to(t); },
-    });
-  }
+  source_id_ = clock_.add_source({
+      [this] { return next_event_us(); },
+      [this](int64_t t) { advance_to(t); },
+  });
 }
 
 SimLine::~SimLine() {
-  if (virtual_clock_) virtual_clock_->remove_source(source_id_);
+  clock_.remove_source(source_id_);
 }
 
 int64_t SimLine::next_event_us() const {
@@ -134,4 +132,4 @@ WaitHint SimLine::wait_hint() {
   return WaitHint{-1, 0, next_event_us()};
 }
 
-}  // namespace platform::serial
+}  // namespace sim

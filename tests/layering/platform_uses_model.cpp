@@ -1,0 +1,2 @@
+// Must not compile: the platform layer knows nothing of melodies.
+#include "model/store.h"
