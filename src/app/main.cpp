@@ -53,7 +53,7 @@ void help() {
       "  TUERGONG_COM1 ... TUERGONG_COM4\n"
       "                      das Gerät hinter COMn: ein Pfad (/dev/ttyUSB0), sim für\n"
       "                      den eingebauten Gong-Emulator oder none; ohne: /dev/ttyS0\n"
-      "                      bis /dev/ttyS3, wenn der Kernel dort eine Schnittstelle hat\n"
+      "                      bis /dev/ttyS3, wo der Kernel eine Schnittstelle meldet\n"
       "  TUERGONG_GONG       Einstellungen des emulierten Gongs hinter sim,\n"
       "                      z.B. switches=3,drop-line (siehe tuergong-emu --help)\n"
       "\n"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The programs' command lines: --version and --help answer on stdout with status 0, and
+# The programs' command lines: --version and --help answer on stdout with status 0 (the
+# help fits 80 columns), and
 # every argument a program does not take is a usage error: status 2, the usage line on
 # stderr, nothing on stdout.
 # Usage: test_usage.sh VERSION PROGRAM_PATH...
@@ -49,6 +50,8 @@ for path in "$@"; do
   status=$?
   [ $status -eq 0 ] || fail "$p --help: status $status"
   [[ "$out" == "Aufruf: $p"* ]] || fail "$p --help does not begin with 'Aufruf: $p'"
+  width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
+  [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
   [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
 
   table=bad_${p//-/_}
