@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The programs' command lines: --version and --help answer on stdout with status 0 (the
-# help fits 80 columns), and
-# every argument a program does not take is a usage error: status 2, the usage line on
-# stderr, nothing on stdout.
+# help fits 80 columns), and every argument a program does not take is a usage error:
+# status 2, the usage line on stderr, nothing on stdout.
 # Usage: test_usage.sh VERSION PROGRAM_PATH...
 set -u
 version=$1
