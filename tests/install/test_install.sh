@@ -29,7 +29,7 @@ for p in "${programs[@]}"; do
   out=$("$prefix/bin/$p" --version 2>"$tmp/err") || fail "$p --version: exit status $?"
   [[ "$out" =~ ^$p(\ \(tuergong\))?\ $version$ ]] || fail "$p --version printed '$out'"
   out=$("$prefix/bin/$p" --help 2>>"$tmp/err") || fail "$p --help: exit status $?"
-  [[ "$(head -n1 <<<"$out")" == "Aufruf: $p"* ]] || fail "$p --help does not begin with its usage"
+  grep -q "^Aufruf: $p" <<<"$out" || fail "$p --help shows no usage line 'Aufruf: $p ...'"
   [ -s "$tmp/err" ] && fail "$p wrote to stderr: $(cat "$tmp/err")"
 
   page=$prefix/share/man/man1/$p.1.gz

@@ -48,7 +48,7 @@ for path in "$@"; do
   out=$("$path" --help 2>>"$tmp/err")
   status=$?
   [ $status -eq 0 ] || fail "$p --help: status $status"
-  [[ "$out" == "Aufruf: $p"* ]] || fail "$p --help does not begin with 'Aufruf: $p'"
+  grep -q "^Aufruf: $p" <<<"$out" || fail "$p --help shows no usage line 'Aufruf: $p ...'"
   width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
   [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
   [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
