@@ -1,5 +1,5 @@
 # What `cmake --install` puts below the prefix: the programs, their manual pages, the song
-# library, the documentation and the desktop entry. The converter, the song library and
+# library, the documentation, the desktop entry and its icon. The converter, the song library and
 # the pictures are installed when the tree has them.
 include(GNUInstallDirs)
 
@@ -44,3 +44,4 @@ endforeach()
 install(FILES ${docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/70-tuergong-pcspkr.rules DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/tuergong.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/tuergong.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

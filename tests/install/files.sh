@@ -1,6 +1,6 @@
 # The files an installation must hold, relative to its prefix, one per line and sorted:
 # the programs given, their manual pages, the song library and the pictures when the
-# source tree has them, the documentation and the desktop entry.
+# source tree has them, the documentation, the desktop entry and its icon.
 # Usage: expected_files SOURCE_DIR PROGRAM...
 expected_files() {
   local src=$1 p f
@@ -21,6 +21,7 @@ expected_files() {
       [ -f "$src/$f" ] && echo "share/doc/tuergong/$f"
     done
     echo "share/applications/tuergong.desktop"
+    echo "share/icons/hicolor/scalable/apps/tuergong.svg"
   } | LC_ALL=C sort -u
 }
 

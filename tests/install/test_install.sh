@@ -50,6 +50,8 @@ fi
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "the desktop entry runs '$exec_line', not an installed program"
 grep -qx "Terminal=true" "$desktop" || fail "the desktop entry does not start a terminal"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon '$icon' installed"
 
 library=$prefix/share/tuergong/LIEDER
 if [ -d "$src/LIEDER" ]; then
