@@ -59,7 +59,7 @@ Result run(int64_t gong_busy_us) {
   model::r_ges = 16;
   gong::com_init(kCom1);
   const int64_t start_us = clock.now_us();
-  gong::gong_xfer(kCom1, 0);
+  gong::gong_xfer(kCom1, gong::Mode::store_and_check);
   const bool ok = port.gong().received().size() == 456 && port.gong().sent().size() == 453 &&
                   platform::sys().screen.row_text(18).find("ALLES OK") != std::string::npos;
   return {static_cast<double>(keys.result_shown_us - start_us) / 1e6, ok};

@@ -22,15 +22,15 @@
 
 namespace {
 
-volatile sig_atomic_t g_ende = 0;
-void on_signal(int) { g_ende = 1; }
+volatile sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
 
 constexpr char kUsage[] =
     "Aufruf: tuergong-emu --pty [EINSTELLUNG...]\n"
     "        tuergong-emu --device PFAD [EINSTELLUNG...]\n"
     "        tuergong-emu --help | --version\n";
 
-void help() {
+void print_help() {
   std::fputs(kUsage, stdout);
   std::fputs(
       "\n"
@@ -53,31 +53,31 @@ void help() {
       stdout);
   for (std::string_view rest = gong_emu::options_help(); !rest.empty();) {
     const size_t nl = rest.find('\n');
-    const std::string_view zeile = rest.substr(0, nl);
-    std::printf("  %.*s\n", static_cast<int>(zeile.size()), zeile.data());
+    const std::string_view line = rest.substr(0, nl);
+    std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
   }
 }
 
 // "--slot 3", "--tempo=20", "drop-line" and "set=2:0x29,no-line" all become items of the
 // emulator's settings text.
-struct Aufruf {
+struct Invocation {
   bool pty = false;
   std::string device;
-  std::string einstellungen;
-  bool hilfe = false;
+  std::string settings;
+  bool help = false;
   bool version = false;
-  std::string fehler;
+  std::string error;
 };
 
-Aufruf lies_aufruf(int argc, char** argv) {
-  Aufruf a;
-  static constexpr std::string_view kMitWert[] = {"slot", "switches", "tempo",   "overlong",
-                                                  "set",  "busy-us",  "delay-us"};
+Invocation read_invocation(int argc, char** argv) {
+  Invocation a;
+  static constexpr std::string_view kWithValue[] = {"slot", "switches", "tempo",   "overlong",
+                                                    "set",  "busy-us",  "delay-us"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      a.hilfe = true;
+      a.help = true;
       continue;
     }
     if (arg == "--version") {
@@ -90,7 +90,7 @@ Aufruf lies_aufruf(int argc, char** argv) {
     }
     if (arg == "--device") {
       if (i + 1 >= argc)
-        a.fehler = "--device braucht einen Pfad";
+        a.error = "--device braucht einen Pfad";
       else
         a.device = argv[++i];
       continue;
@@ -100,23 +100,23 @@ Aufruf lies_aufruf(int argc, char** argv) {
       continue;
     }
     if (arg.rfind("--", 0) == 0) arg.erase(0, 2);
-    for (std::string_view name : kMitWert) {
+    for (std::string_view name : kWithValue) {
       if (arg != name) continue;
       if (i + 1 < argc)
         arg += std::string("=") + argv[++i];
-      else if (a.fehler.empty())
-        a.fehler = "--" + arg + " braucht einen Wert";
+      else if (a.error.empty())
+        a.error = "--" + arg + " braucht einen Wert";
     }
     if (arg.rfind("slot=", 0) == 0) arg.replace(0, 4, "switches");
-    a.einstellungen += arg + ",";
+    a.settings += arg + ",";
   }
-  if (a.fehler.empty() && !a.hilfe && !a.version && a.pty == !a.device.empty())
-    a.fehler = "bitte genau eines von --pty und --device PFAD angeben";
+  if (a.error.empty() && !a.help && !a.version && a.pty == !a.device.empty())
+    a.error = "bitte genau eines von --pty und --device PFAD angeben";
   return a;
 }
 
-void hex_zeilen(const std::vector<uint8_t>& bytes, size_t von) {
-  for (size_t i = von; i < bytes.size(); i += 16) {
+void hex_lines(const std::vector<uint8_t>& bytes, size_t from) {
+  for (size_t i = from; i < bytes.size(); i += 16) {
     std::printf(" ");
     for (size_t k = i; k < bytes.size() && k < i + 16; ++k) std::printf(" %.2X", bytes[k]);
     std::printf("\n");
@@ -124,37 +124,37 @@ void hex_zeilen(const std::vector<uint8_t>& bytes, size_t von) {
 }
 
 // Tells, after every wake-up, what the gong has done since the last time.
-class Bericht {
+class Report {
  public:
-  explicit Bericht(gong_emu::DoorGong& gong) : gong_(gong) {}
+  explicit Report(gong_emu::DoorGong& gong) : gong_(gong) {}
 
-  void melden() {
+  void report() {
     const auto& rx = gong_.received();
-    const bool gespeichert = gong_.blocks_stored() > gespeichert_;
-    const bool anfrage =
+    const bool stored = gong_.blocks_stored() > stored_;
+    const bool request =
         rx.size() >= rx_ + 4 && std::memcmp(&rx[rx.size() - 4], "\xAA\x55\x03\xC0", 4) == 0;
-    if (gespeichert || anfrage) {
-      std::printf("empfangen: %s, %zu Bytes\n", gespeichert ? "Speicherblock" : "Leseanfrage",
+    if (stored || request) {
+      std::printf("empfangen: %s, %zu Bytes\n", stored ? "Speicherblock" : "Leseanfrage",
                   rx.size() - rx_);
-      hex_zeilen(rx, rx_);
+      hex_lines(rx, rx_);
       rx_ = rx.size();
     }
-    if (gespeichert) {
+    if (stored) {
       const gong_emu::Melody& m = gong_.slot(gong_.slot_index());
       std::printf("gespeichert in Platz %d: Tempo %d, %zu Zeile%s\n", gong_.slot_index(), m.tempo,
                   m.lines.size(), m.lines.size() == 1 ? "" : "n");
-      gespeichert_ = gong_.blocks_stored();
+      stored_ = gong_.blocks_stored();
     }
     const auto& tx = gong_.sent();
-    if (tx.size() > tx_ && !sendet_) {
+    if (tx.size() > tx_ && !sending_) {
       std::printf("sendet die Melodie aus Platz %d ...\n", gong_.slot_index());
-      sendet_ = true;
+      sending_ = true;
     }
-    if (sendet_ && !gong_.answer_pending()) {
+    if (sending_ && !gong_.answer_pending()) {
       std::printf("gesendet: %zu Bytes\n", tx.size() - tx_);
-      hex_zeilen(tx, tx_);
+      hex_lines(tx, tx_);
       tx_ = tx.size();
-      sendet_ = false;
+      sending_ = false;
     }
     std::fflush(stdout);
   }
@@ -164,35 +164,35 @@ class Bericht {
     const auto& rx = gong_.received();
     if (rx.size() > rx_) {
       std::printf("empfangen, ohne Speicherblock oder Leseanfrage: %zu Bytes\n", rx.size() - rx_);
-      hex_zeilen(rx, rx_);
+      hex_lines(rx, rx_);
     }
   }
 
  private:
   gong_emu::DoorGong& gong_;
   size_t rx_ = 0, tx_ = 0;
-  int gespeichert_ = 0;
-  bool sendet_ = false;
+  int stored_ = 0;
+  bool sending_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Aufruf aufruf = lies_aufruf(argc, argv);
-  if (aufruf.hilfe) {
-    help();
+  const Invocation invocation = read_invocation(argc, argv);
+  if (invocation.help) {
+    print_help();
     return 0;
   }
-  if (aufruf.version) {
+  if (invocation.version) {
     std::printf("tuergong-emu (tuergong) %s\n", app::kVersion);
     return 0;
   }
   gong_emu::Config config;
-  const auto unbekannt = gong_emu::apply_options(aufruf.einstellungen, config);
-  if (!aufruf.fehler.empty() || !unbekannt.empty()) {
+  const auto unknown = gong_emu::apply_options(invocation.settings, config);
+  if (!invocation.error.empty() || !unknown.empty()) {
     std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit: tuergong-emu --help\n",
-                 !aufruf.fehler.empty() ? aufruf.fehler.c_str()
-                                        : ("unbekannte Einstellung: " + unbekannt.front()).c_str(),
+                 !invocation.error.empty() ? invocation.error.c_str()
+                                           : ("unbekannte Einstellung: " + unknown.front()).c_str(),
                  kUsage);
     return 2;
   }
@@ -208,9 +208,9 @@ int main(int argc, char** argv) {
 
   platform::RealClock clock;
   std::unique_ptr<platform::serial::TermiosLine> line;
-  int slave_offen = -1;
-  std::string name = aufruf.device;
-  if (aufruf.pty) {
+  int slave_fd = -1;
+  std::string name = invocation.device;
+  if (invocation.pty) {
     const int master = platform::serial::open_pty_master(name);
     if (master < 0) {
       std::fprintf(stderr, "tuergong-emu: kein Pseudo-Terminal zu bekommen: %s\n",
@@ -219,11 +219,11 @@ int main(int argc, char** argv) {
     }
     // The emulator keeps the slave open itself, so that the editor may come and go
     // without the master seeing a hang-up.
-    slave_offen = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    slave_fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     line = std::make_unique<platform::serial::TermiosLine>(master, name, clock);
     std::printf("%s\n", name.c_str());
   } else {
-    line = std::make_unique<platform::serial::TermiosLine>(aufruf.device, clock);
+    line = std::make_unique<platform::serial::TermiosLine>(invocation.device, clock);
   }
   gong_emu::DoorGong gong(config);
   gong_emu::GongHost host(*line, gong, clock);
@@ -232,20 +232,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("Türgong-Emulator bereit an %s: 300 Baud 8N1, Melodie-Platz %d%s.\n", name.c_str(),
-              gong.slot_index(), aufruf.pty ? ", Pseudo-Terminal ohne RTS/CTS" : "");
+              gong.slot_index(), invocation.pty ? ", Pseudo-Terminal ohne RTS/CTS" : "");
 
-  Bericht bericht(gong);
+  Report reporter(gong);
   host.serve([&] {
-    bericht.melden();
-    return g_ende != 0;
+    reporter.report();
+    return g_stop != 0;
   });
-  bericht.rest();
+  reporter.rest();
   int status = 0;
   if (const char* f = line->fault()) {
     std::printf("Schnittstelle ausgefallen: %s\n", f);
     status = 1;
   }
   std::printf("beendet.\n");
-  if (slave_offen >= 0) close(slave_offen);
+  if (slave_fd >= 0) close(slave_fd);
   return status;
 }

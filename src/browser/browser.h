@@ -8,34 +8,34 @@
 
 namespace browser {
 
-inline constexpr int kPlaetze = 1000;       // slots of each name list
-inline constexpr int kNamePlatz = 16;       // characters of a slot, terminating zero included
-inline constexpr int16_t kZuViele = 995;    // a last index from here on is too many entries
-inline constexpr int kZeilen = 22;          // rows of the list column
-inline constexpr size_t kPfadGrenze = 60;   // a directory path this long is refused
-inline constexpr size_t kWurzelLaenge = 3;  // "C:\"
+inline constexpr int kNameSlots = 1000;   // slots of each name list
+inline constexpr int kNamePlatz = 16;     // characters of a slot, terminating zero included
+inline constexpr int16_t kZuViele = 995;  // a last index from here on is too many entries
+inline constexpr int kListRows = 22;      // rows of the list column
+inline constexpr size_t kPathLimit = 60;  // a directory path this long is refused
+inline constexpr size_t kRootLength = 3;  // "C:\"
 
 using Name = std::array<char, kNamePlatz>;
 
 // What the browser does next: the steps of its life and the two ways it ends.
-enum class Schritt { start, listing, refresh, cancelled, chosen };
+enum class Step { start, listing, refresh, cancelled, chosen };
 
 // Kind of the selected entry.
-inline constexpr uint8_t kDatei = 1, kVerzeichnis = 2, kNichts = 3;
+inline constexpr uint8_t kFile = 1, kDirectory = 2, kNothing = 3;
 // What RETURN does on the selected directory.
-inline constexpr uint8_t kHinein = 20, kHinauf = 200;
+inline constexpr uint8_t kEnterDir = 20, kParentDir = 200;
 
 struct Browser {
   // The directory being shown: subdirectories in upper case, then files in lower case.
-  std::array<Name, kPlaetze> verz{};
-  std::array<Name, kPlaetze> datei{};
+  std::array<Name, kNameSlots> verz{};
+  std::array<Name, kNameSlots> datei{};
   int16_t merkver_zae = -1;  // last index in verz, -1 when empty
   int16_t merkdat_zae = -1;  // last index in datei, -1 when empty
 
   int16_t zaehler = 0;  // selected entry
   int16_t oben = 0;     // entry on row 0
   int16_t zeile = 0;    // row of the selection bar; zaehler == oben + zeile
-  uint8_t zus = kNichts;
+  uint8_t zus = kNothing;
   uint8_t zus1 = 0;
 
   model::FixedString<80> rest1;  // rest as it was on entry
@@ -48,9 +48,9 @@ struct Browser {
   model::FixedString<20> lauf;     // lau and ":"
 
   int eintraege() const { return merkver_zae + merkdat_zae + 2; }
-  bool ist_verzeichnis(int k) const { return k <= merkver_zae; }
+  bool is_directory(int k) const { return k <= merkver_zae; }
   const char* eintrag(int k) const {
-    return ist_verzeichnis(k) ? verz[k].data() : datei[k - merkver_zae - 1].data();
+    return is_directory(k) ? verz[k].data() : datei[k - merkver_zae - 1].data();
   }
   bool zu_viele() const { return merkdat_zae >= kZuViele || merkver_zae >= kZuViele; }
 };
@@ -79,7 +79,7 @@ void start_step(Browser& b);
 bool path_limit(Browser& b);  // true when it shortened the path: then the start step follows
 void enter(Browser& b);
 void go_up(Browser& b);
-Schritt drive_change(Browser& b, char letter);
+Step drive_change(Browser& b, char letter);
 void root_reset(Browser& b);
 
 }  // namespace browser

@@ -17,15 +17,15 @@ void text(int colour, const char* s) {
 // without scrolling the box up.
 void corner(int left, int row) {
   window(left, row, left + 16, row);
-  textbackground(1);
-  textcolor(15);
+  textbackground(kBlue);
+  textcolor(kWhite);
   gotoxy(16, 1);
   cputs("╝");
 }
 
 void message_screen() {
   window(1, 1, 80, 25);
-  textbackground(0);
+  textbackground(kBlack);
   clrscr();
 }
 
@@ -33,8 +33,8 @@ void message_screen() {
 
 void path_line_clear() {
   window(1, 1, 80, 1);
-  textbackground(0);
-  textcolor(15);
+  textbackground(kBlack);
+  textcolor(kWhite);
   clrscr();
 }
 
@@ -42,60 +42,60 @@ void path_line_write(const Browser& b) { cprintf("  %s", b.path.c_str()); }
 
 void list_frame() {
   window(1, 2, 16, 25);
-  textbackground(1);
-  textcolor(15);
+  textbackground(kBlue);
+  textcolor(kWhite);
   clrscr();
   cputs("╔══════════════╗");
-  for (int r = 0; r < kZeilen; ++r) cputs("║              ║");
+  for (int r = 0; r < kListRows; ++r) cputs("║              ║");
   cputs("╚══════════════");
   corner(1, 25);
   window(3, 3, 14, 23);
-  textbackground(1);
-  textcolor(15);
+  textbackground(kBlue);
+  textcolor(kWhite);
   clrscr();
 }
 
 void hint_panel() {
   window(25, 2, 53, 14);
-  textbackground(0);
+  textbackground(kBlack);
   clrscr();
-  text(3, "Mit ");
-  text(14, "A-Z");
-  text(3, " Laufwerks-\r\n");
+  text(kCyan, "Mit ");
+  text(kYellow, "A-Z");
+  text(kCyan, " Laufwerks-\r\n");
   cputs("Änderung eintippen!\r\n");
-  text(7, "Mit ");
-  text(14, "ESC");
-  text(7, " das Laden abbrechen.\r\n");
+  text(kLightGray, "Mit ");
+  text(kYellow, "ESC");
+  text(kLightGray, " das Laden abbrechen.\r\n");
   cputs("\r\n");
-  text(12, "Melodie-Files mit der\r\n");
+  text(kLightRed, "Melodie-Files mit der\r\n");
   cputs("Endung ");
-  text(7, "*.lid");
-  text(12, " stehen\r\n");
+  text(kLightGray, "*.lid");
+  text(kLightRed, " stehen\r\n");
   cputs("im Verzeichnis LIEDER! \r\n");
 }
 
 void first_page_window() {
   window(3, 3, 15, 25);
-  textbackground(1);
-  textcolor(15);
+  textbackground(kBlue);
+  textcolor(kWhite);
 }
 
 void first_page(const Browser& b) {
-  for (int k = 0; k < b.eintraege() && k < kZeilen; ++k) cprintf("%s\r\n", b.eintrag(k));
+  for (int k = 0; k < b.eintraege() && k < kListRows; ++k) cprintf("%s\r\n", b.eintrag(k));
 }
 
 void list_row(int row, const char* name, bool bar) {
   window(2, 3 + row, 15, 3 + row);
-  textbackground(bar ? 3 : 1);
-  textcolor(15);
+  textbackground(bar ? kCyan : kBlue);
+  textcolor(kWhite);
   clrscr();
   cprintf(" %s", name);
 }
 
 void drive_box(const Browser& b) {
   window(55, 2, 70, 6);
-  textbackground(1);
-  textcolor(15);
+  textbackground(kBlue);
+  textcolor(kWhite);
   clrscr();
   cputs("╔══════════════╗");
   for (int r = 0; r < 3; ++r) cputs("║              ║");
@@ -103,76 +103,76 @@ void drive_box(const Browser& b) {
   gotoxy(5, 2);
   cputs("Laufwerk");
   gotoxy(8, 3);
-  textcolor(11);
+  textcolor(kLightCyan);
   cprintf("%s", b.lauf.c_str());
   corner(55, 6);
 }
 
 void action_panel(Browser& b) {
   window(25, 18, 78, 25);
-  textbackground(0);
-  textcolor(7);
+  textbackground(kBlack);
+  textcolor(kLightGray);
   clrscr();
-  text(4, "ACHTUNG:\r\n");
-  if (b.zus == kNichts) {
-    text(7, "Es ist kein Verzeichnis und keine Datei vorhanden.\r\n\r\n");
+  text(kRed, "ACHTUNG:\r\n");
+  if (b.zus == kNothing) {
+    text(kLightGray, "Es ist kein Verzeichnis und keine Datei vorhanden.\r\n\r\n");
   } else {
-    text(7, "Mit ");
-    text(14, "RETURN");
-    if (b.zus == kDatei) {
-      text(7, " Datei laden bzw.\r\n");
+    text(kLightGray, "Mit ");
+    text(kYellow, "RETURN");
+    if (b.zus == kFile) {
+      text(kLightGray, " Datei laden bzw.\r\n");
     } else if (b.eintrag(b.zaehler)[0] != '.') {
-      text(7, " ins Unterverzeichnis gehen bzw.\r\n");
-      b.zus1 = kHinein;
+      text(kLightGray, " ins Unterverzeichnis gehen bzw.\r\n");
+      b.zus1 = kEnterDir;
     } else {  // "." and ".."
-      text(7, " ins übergeordnete Verzeichnis gehen bzw.\r\n");
-      b.zus1 = kHinauf;
+      text(kLightGray, " ins übergeordnete Verzeichnis gehen bzw.\r\n");
+      b.zus1 = kParentDir;
     }
-    text(7, "mit ");
-    textcolor(14);
+    text(kLightGray, "mit ");
+    textcolor(kYellow);
     cprintf("%c %c", 24, 25);  // the arrows of the PC character set
-    text(7, " neu positionieren !\r\n\r\n");
+    text(kLightGray, " neu positionieren !\r\n\r\n");
   }
-  textcolor(10);
+  textcolor(kLightGreen);
   cprintf("%s", b.pfad.c_str());
 }
 
 void wrong_file_screen(const char* name) {
   message_screen();
-  textcolor(7);
+  textcolor(kLightGray);
   cprintf("\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n                  \"%s\"", name);
-  text(12, " ist kein Melodie-File!!! ");
+  text(kLightRed, " ist kein Melodie-File!!! ");
   cputs("\r\n\n\n              BITTE NUR MELODIE-FILES MIT DER ENDUNG");
-  text(7, " *.lid ");
-  text(12, "LADEN !!! ");
+  text(kLightGray, " *.lid ");
+  text(kLightRed, "LADEN !!! ");
   cputs("\r\n\n\n     Es könnte aber auch zu Fehlern beim File-Namen lesen gekommen sein! ");
-  text(15, "\r\n\n\n                         WEITER MIT BELIEBIGER TASTE");
+  text(kWhite, "\r\n\n\n                         WEITER MIT BELIEBIGER TASTE");
   cputs("\r\n\n\n\n\n\n");
 }
 
 void too_many_screen(const char* root) {
   message_screen();
-  text(7, "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n      Im dem eben angewählten Verzeichnis");
+  text(kLightGray, "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n      Im dem eben angewählten Verzeichnis");
   cputs("\r\n      sind mehr als 1000 Unterverzeichnisse oder");
   cputs("\r\n      mehr als 1000 Dateien vorhanden.");
-  text(12, "\r\n\n\n      Dies sind zu viele Einträge! ");
+  text(kLightRed, "\r\n\n\n      Dies sind zu viele Einträge! ");
   cputs("\r\n      Der reservierte Speicherplatz des Programm's ist überlastet.");
-  textcolor(10);
+  textcolor(kLightGreen);
   cprintf("\r\n\n\n      Es wird auf --> %s als AKTUELLES VERZ. zurückgesetzt!", root);
   cputs("\r\n      Im jetzigen AKTUELLEN VERZEICHNIS dürfen natürlich auch");
   cputs("\r\n      nicht so viele Verzeichnisse oder Dateien stehen!!");
-  text(15, "\r\n\n\n              WEITER MIT BELIEBIGER TASTE");
+  text(kWhite, "\r\n\n\n              WEITER MIT BELIEBIGER TASTE");
   cputs("\r\n\n\n\n\n\n");
 }
 
 void path_too_long_screen(const char* path) {
   message_screen();
-  text(7,
+  text(kLightGray,
        "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n          Der Pfad ist für dieses Programm zu lang !!!! ");
-  text(12, "\r\n\n\n      Er wurde gleich automatisch etwas kürzer gemacht mit:");
-  textcolor(14);
+  text(kLightRed, "\r\n\n\n      Er wurde gleich automatisch etwas kürzer gemacht mit:");
+  textcolor(kYellow);
   cprintf("\r\n\n\n      %s", path);
-  text(15, "\r\n\n\n              WEITER MIT BELIEBIGER TASTE");
+  text(kWhite, "\r\n\n\n              WEITER MIT BELIEBIGER TASTE");
   cputs("\r\n\n\n\n\n\n");
 }
 

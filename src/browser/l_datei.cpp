@@ -13,13 +13,14 @@
 namespace browser {
 using model::rest;
 namespace scan = platform::scan;
+namespace key = platform::key;
 
 namespace {
 
 // Reaching an entry with the bar makes it the selected one.
 void take_selection(Browser& b, int k) {
   rest = b.eintrag(k);
-  b.zus = b.ist_verzeichnis(k) ? kVerzeichnis : kDatei;
+  b.zus = b.is_directory(k) ? kDirectory : kFile;
 }
 
 void draw_bar(Browser& b) {
@@ -27,9 +28,9 @@ void draw_bar(Browser& b) {
   list_row(b.zeile, b.eintrag(b.zaehler), true);
 }
 
-Schritt listing_pass(Browser& b) {
+Step listing_pass(Browser& b) {
   path_line_clear();
-  if (path_limit(b)) return Schritt::start;
+  if (path_limit(b)) return Step::start;
   path_line_write(b);
   build_p_such(b);
   list_frame();
@@ -39,25 +40,25 @@ Schritt listing_pass(Browser& b) {
   directory_scan(b);
   first_page(b);
   if (b.eintraege() == 0) {
-    b.zus = kNichts;
+    b.zus = kNothing;
     rest.clear();
   } else {
     b.oben = b.zaehler = b.zeile = 0;
     draw_bar(b);
   }
   drive_box(b);
-  return Schritt::refresh;
+  return Step::refresh;
 }
 
 // Down: the bar moves one row, or on the last row the list scrolls up under it.
 void bar_down(Browser& b) {
-  if (b.zus == kNichts || b.zaehler >= b.eintraege() - 1) return;
-  if (b.zeile < kZeilen - 1) {
+  if (b.zus == kNothing || b.zaehler >= b.eintraege() - 1) return;
+  if (b.zeile < kListRows - 1) {
     list_row(b.zeile, b.eintrag(b.zaehler), false);
     ++b.zeile;
   } else {
     ++b.oben;
-    for (int r = 0; r < kZeilen - 1; ++r) list_row(r, b.eintrag(b.oben + r), false);
+    for (int r = 0; r < kListRows - 1; ++r) list_row(r, b.eintrag(b.oben + r), false);
   }
   ++b.zaehler;
   draw_bar(b);
@@ -65,7 +66,7 @@ void bar_down(Browser& b) {
 
 // Up: the bar moves one row, or on the first row the list scrolls down under it.
 void bar_up(Browser& b) {
-  if (b.zus == kNichts || b.zaehler == 0) return;
+  if (b.zus == kNothing || b.zaehler == 0) return;
   if (b.zeile > 0) {
     list_row(b.zeile, b.eintrag(b.zaehler), false);
     --b.zeile;
@@ -74,39 +75,39 @@ void bar_up(Browser& b) {
   } else {
     --b.zaehler;
     draw_bar(b);
-    for (int r = 1; r < kZeilen; ++r) list_row(r, b.eintrag(b.oben + r - 1), false);
+    for (int r = 1; r < kListRows; ++r) list_row(r, b.eintrag(b.oben + r - 1), false);
     --b.oben;
   }
 }
 
 // Only a file named *.lid is handed back; anything else is refused with eight beeps and
 // the browser starts over.
-Schritt choose(Browser& b) {
+Step choose(Browser& b) {
   std::string drive, dir, file, ext;
   dos::fnsplit(b.pfad.c_str(), drive, dir, file, ext);
-  if (ext == ".lid") return Schritt::chosen;
+  if (ext == ".lid") return Step::chosen;
   wrong_file_screen(rest.c_str());
   dos::eight_beep_warning();
   dos::getch();
-  return Schritt::start;
+  return Step::start;
 }
 
-Schritt on_return(Browser& b) {
+Step on_return(Browser& b) {
   switch (b.zus) {
-    case kDatei:
+    case kFile:
       return choose(b);
-    case kVerzeichnis:
-      if (b.zus1 == kHinein)
+    case kDirectory:
+      if (b.zus1 == kEnterDir)
         enter(b);
       else
         go_up(b);
-      return Schritt::listing;
+      return Step::listing;
     default:
-      return Schritt::refresh;  // an empty directory: nothing to do
+      return Step::refresh;  // an empty directory: nothing to do
   }
 }
 
-Schritt key(Browser& b) {
+Step key(Browser& b) {
   // ASCII letters only: a drive letter must not depend on the locale (Turkish i).
   uint8_t bb1 = dos::getch();
   if (bb1 >= 'a' && bb1 <= 'z') bb1 = static_cast<uint8_t>(bb1 - 'a' + 'A');
@@ -114,19 +115,19 @@ Schritt key(Browser& b) {
     const uint8_t code = dos::getch();
     if (code == scan::Down) bar_down(b);
     if (code == scan::Up) bar_up(b);
-    return Schritt::refresh;
+    return Step::refresh;
   }
   if (bb1 >= 'A' && bb1 <= 'Z') return drive_change(b, static_cast<char>(bb1));
-  if (bb1 == 27) return Schritt::cancelled;
-  if (bb1 == 13) return on_return(b);
-  return Schritt::refresh;
+  if (bb1 == key::Esc) return Step::cancelled;
+  if (bb1 == key::Enter) return on_return(b);
+  return Step::refresh;
 }
 
 // The action panel for the selection, then the entry limit, then a wait for a key,
 // which decides the next step.
-Schritt status_refresh(Browser& b) {
+Step status_refresh(Browser& b) {
   std::string h_path = b.path;
-  if (h_path.size() != kWurzelLaenge) h_path += "\\";
+  if (h_path.size() != kRootLength) h_path += "\\";
   h_path += rest.view();
   b.pfad = h_path;
   action_panel(b);
@@ -134,7 +135,7 @@ Schritt status_refresh(Browser& b) {
     root_reset(b);
     too_many_screen(b.lauf.c_str());
     dos::getch();
-    return Schritt::cancelled;
+    return Step::cancelled;
   }
   first_page_window();
   return key(b);
@@ -147,24 +148,24 @@ std::string l_datei() {
   b.rest1 = rest.view();
   rest.clear();
   dos::cursor_hidden();
-  Schritt next = Schritt::start;
+  Step next = Step::start;
   while (true) {
     switch (next) {
-      case Schritt::start:
+      case Step::start:
         start_step(b);
-        next = Schritt::listing;
+        next = Step::listing;
         break;
-      case Schritt::listing:
+      case Step::listing:
         next = listing_pass(b);
         break;
-      case Schritt::refresh:
+      case Step::refresh:
         next = status_refresh(b);
         break;
-      case Schritt::cancelled:
+      case Step::cancelled:
         b.pfad.clear();
         rest = b.rest1.view();
         return "";
-      case Schritt::chosen:
+      case Step::chosen:
         return b.pfad.str();
     }
   }

@@ -19,7 +19,7 @@ void copy_name(Name& slot, const char* ff_name) {
 // A full list ends the search: nothing is ever stored past the last slot, and a
 // directory that fills a list is refused by the entry limit anyway. The stores below
 // are bounds-checked as well, so a fault here shows in the tests instead of in memory.
-bool list_full(int16_t last) { return last >= kPlaetze - 1; }
+bool list_full(int16_t last) { return last >= kNameSlots - 1; }
 
 bool is_a_listed_file(const Browser& b, const char* name) {
   for (int i = 0; i <= b.merkdat_zae; ++i)
@@ -31,7 +31,7 @@ bool is_a_listed_file(const Browser& b, const char* name) {
 
 void build_p_such(Browser& b) {
   std::string pattern = b.path;
-  if (pattern.size() != kWurzelLaenge) pattern += "\\";
+  if (pattern.size() != kRootLength) pattern += "\\";
   pattern += "*.*";
   b.p_such = pattern;
 }

@@ -27,18 +27,18 @@ void start_step(Browser& b) {
   b.path = std::string(1, letter) + ":\\" + ppath;
   set_drive(b, letter);
   dos::window(1, 1, 80, 25);
-  dos::textbackground(0);
-  dos::textcolor(7);
+  dos::textbackground(dos::kBlack);
+  dos::textcolor(dos::kLightGray);
   dos::clrscr();
 }
 
 // A path of 60 characters or more loses its last name; the start step that follows reads
 // the current directory afresh and comes back here while it is still too long.
 bool path_limit(Browser& b) {
-  if (b.path.size() < kPfadGrenze) return false;
+  if (b.path.size() < kPathLimit) return false;
   std::string shortened = b.path;
   const size_t lae = shortened.rfind('\\');
-  shortened.resize(lae == std::string::npos || lae < kWurzelLaenge ? kWurzelLaenge : lae);
+  shortened.resize(lae == std::string::npos || lae < kRootLength ? kRootLength : lae);
   b.path = shortened;
   dos::chdir(b.path.c_str());
   path_too_long_screen(b.path.c_str());
@@ -55,8 +55,8 @@ void enter(Browser& b) {
 void go_up(Browser& b) {
   std::string p = b.path;
   for (size_t pos = p.size();; --pos) {
-    if (pos <= kWurzelLaenge) {
-      p = p.substr(0, kWurzelLaenge);
+    if (pos <= kRootLength) {
+      p = p.substr(0, kRootLength);
       break;
     }
     if (p[pos] == '\\') {
@@ -70,21 +70,21 @@ void go_up(Browser& b) {
 
 // The drive box shows the drive that was current in yellow while the new one is asked
 // for; a drive that cannot be selected leaves everything else as it was.
-Schritt drive_change(Browser& b, char letter) {
+Step drive_change(Browser& b, char letter) {
   const int cc1 = letter - 64;
   dos::window(55, 2, 70, 6);
-  dos::textbackground(1);
-  dos::textcolor(14);
+  dos::textbackground(dos::kBlue);
+  dos::textcolor(dos::kYellow);
   dos::gotoxy(8, 3);
   dos::cprintf("%s:", b.lau.c_str());
   if (dos::_chdrive(cc1) != 0) {
     dos::gotoxy(3, 4);
     dos::cputs("Nicht bereit");
-    return Schritt::refresh;
+    return Step::refresh;
   }
   set_drive(b, current_drive_letter());
   b.path = b.lauf.str() + "\\";
-  return Schritt::listing;
+  return Step::listing;
 }
 
 void root_reset(Browser& b) {

@@ -15,6 +15,7 @@ namespace editor {
 using namespace dos;
 using namespace model;
 namespace scan = platform::scan;
+namespace key = platform::key;
 
 namespace {
 
@@ -33,16 +34,16 @@ void store_line() {
 
 // The current line stands on screen row 17: note from column 20, length from column 28.
 void redraw_note_name() {
-  textbackground(0);
-  textcolor(15);
+  textbackground(kBlack);
+  textcolor(kWhite);
   window(19, 15, 34, 19);
   gotoxy(2, 3);
   cputs(note_name(n));
 }
 
 void redraw_length_name() {
-  textbackground(0);
-  textcolor(15);
+  textbackground(kBlack);
+  textcolor(kWhite);
   window(19, 15, 34, 19);
   gotoxy(10, 3);
   cputs(laenge_name(l));
@@ -185,82 +186,82 @@ void slower() {
   screens::nummer();
 }
 
-uint8_t extended_key(uint8_t code) {
+Result extended_key(uint8_t code) {
   switch (code) {
     case scan::Up:
       pitch(+1);
-      return 0;
+      return Result::keep_waiting;
     case scan::Down:
       pitch(-1);
-      return 0;
+      return Result::keep_waiting;
     case scan::Right:
       length_shorter();
-      return 0;
+      return Result::keep_waiting;
     case scan::Left:
       length_longer();
-      return 0;
+      return Result::keep_waiting;
     case scan::PgDn:
       next_line();
-      return 0;
+      return Result::keep_waiting;
     case scan::PgUp:
       previous_line();
-      return 0;
+      return Result::keep_waiting;
     case scan::Ins:
       insert_line();
-      return 0;
+      return Result::keep_waiting;
     case scan::Del:
       delete_line();
-      return 0;
+      return Result::keep_waiting;
     case scan::F2:
       playback::anho();
-      return 2;
+      return Result::redraw;
     case scan::F3:
       files::abspeichern();
-      return 2;
+      return Result::redraw;
     case scan::F4:
       files::laden();
-      return 2;
+      return Result::redraw;
     case scan::F5:
       return gong::gong_menu();
     default:
       refusal_beep();
-      return 0;
+      return Result::keep_waiting;
   }
 }
 
 }  // namespace
 
-uint8_t eingabe() {
+Result eingabe() {
   uint8_t ii = getch();
   if (ii == 0) {
     ii = getch();
     return extended_key(ii);
   }
   switch (ii) {
-    case 13:
+    case key::Enter:
       append_line();
-      return 0;
+      return Result::keep_waiting;
     case 'V':
     case 'v':
       dotted_toggle();
-      return 0;
+      return Result::keep_waiting;
     case 'P':
     case 'p':
       pause_toggle();
-      return 0;
+      return Result::keep_waiting;
     case 'S':
     case 's':
       faster();
-      return 0;
+      return Result::keep_waiting;
     case 'L':
     case 'l':
       slower();
-      return 0;
-    case 27:
-      return 1;
+      return Result::keep_waiting;
+    case key::Esc:
+      return Result::quit;
     default:
       refusal_beep();
-      return 0;
+      return Result::keep_waiting;
   }
 }
 

@@ -17,8 +17,8 @@ namespace {
 // The load error screen: the full path, one line of reason, and a wait for one key.
 void load_error_screen(const char* reason) {
   window(1, 1, 80, 25);
-  textcolor(0);
-  textbackground(7);
+  textcolor(kBlack);
+  textbackground(kLightGray);
   clrscr();
   cprintf("\r\n\r\n\r\n\r\n\r\n     Datei \"%s\" kann man nicht laden!!!", ergebnis.c_str());
   cputs("                \r\n     ");
@@ -35,7 +35,7 @@ void laden() {
   const model::FixedString<80> rest_vorher = model::rest;
   ergebnis = browser::l_datei();
   if (ergebnis.empty()) return;
-  switch (melodie_laden(ergebnis.c_str())) {
+  switch (melody_load(ergebnis.c_str())) {
     case LoadResult::ok:
       return;
     case LoadResult::open_failed:

@@ -9,13 +9,13 @@
 namespace files {
 namespace {
 
-using model::kZmaxGrenze;
+using model::kZmaxLimit;
 
-constexpr size_t kKopf = 6;  // z, zmax, r_ges
-constexpr size_t kGroessteDatei = kKopf + 2 * (kZmaxGrenze + 1);
-constexpr int kHoechsteNote = 36;
-constexpr int kHoechsteLaenge = 9;
-constexpr int kHoechstesTempo = 255;  // every tempo byte of the gong
+constexpr size_t kHeaderSize = 6;  // z, zmax, r_ges
+constexpr size_t kLargestFile = kHeaderSize + 2 * (kZmaxLimit + 1);
+constexpr int kHighestNote = 36;
+constexpr int kHighestLength = 9;
+constexpr int kHighestTempo = 255;  // every tempo byte of the gong
 
 int16_t wort(std::span<const uint8_t> b, size_t at) {
   return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
@@ -26,15 +26,16 @@ std::array<uint8_t, 2> bytes_of(int16_t v) {
   return {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)};
 }
 
-bool ist_melodie(std::span<const uint8_t> b) {
-  if (b.size() < kKopf + 2) return false;
+bool is_melody(std::span<const uint8_t> b) {
+  if (b.size() < kHeaderSize + 2) return false;
   const int16_t z = wort(b, 0), zmax = wort(b, 2), r_ges = wort(b, 4);
-  if (zmax < 0 || zmax > kZmaxGrenze || z < 0 || z > zmax) return false;
-  if (r_ges < 0 || r_ges > kHoechstesTempo) return false;
+  if (zmax < 0 || zmax > kZmaxLimit || z < 0 || z > zmax) return false;
+  if (r_ges < 0 || r_ges > kHighestTempo) return false;
   const size_t lines = static_cast<size_t>(zmax) + 1;
-  if (b.size() != kKopf + 2 * lines) return false;
+  if (b.size() != kHeaderSize + 2 * lines) return false;
   for (size_t i = 0; i < lines; ++i)
-    if (b[kKopf + i] > kHoechsteNote || b[kKopf + lines + i] > kHoechsteLaenge) return false;
+    if (b[kHeaderSize + i] > kHighestNote || b[kHeaderSize + lines + i] > kHighestLength)
+      return false;
   return true;
 }
 
@@ -44,33 +45,33 @@ bool write_all(int handle, const void* data, unsigned count) {
 
 }  // namespace
 
-bool melodie_uebernehmen(std::span<const uint8_t> b) {
-  if (!ist_melodie(b)) return false;
+bool melody_take(std::span<const uint8_t> b) {
+  if (!is_melody(b)) return false;
   model::z = wort(b, 0);
   model::zmax = wort(b, 2);
   model::r_ges = wort(b, 4);
   const size_t lines = static_cast<size_t>(model::zmax) + 1;
-  std::memcpy(model::no.data(), b.data() + kKopf, lines);
-  std::memcpy(model::la.data(), b.data() + kKopf + lines, lines);
+  std::memcpy(model::no.data(), b.data() + kHeaderSize, lines);
+  std::memcpy(model::la.data(), b.data() + kHeaderSize + lines, lines);
   return true;
 }
 
-LoadResult melodie_laden(const char* path) {
+LoadResult melody_load(const char* path) {
   const int handle = dos::open_read(path);
   if (handle < 0) return LoadResult::open_failed;
   // One byte more than the largest melody file, so that a longer file shows as such.
-  std::array<uint8_t, kGroessteDatei + 1> buf{};
+  std::array<uint8_t, kLargestFile + 1> buf{};
   const int n = dos::read(handle, buf.data(), static_cast<unsigned>(buf.size()));
   dos::close(handle);
   if (n < 0) return LoadResult::invalid;
-  return melodie_uebernehmen(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)))
+  return melody_take(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)))
              ? LoadResult::ok
              : LoadResult::invalid;
 }
 
-std::vector<uint8_t> melodie_bild() {
+std::vector<uint8_t> melody_image() {
   std::vector<uint8_t> image;
-  if (model::zmax < 0 || model::zmax > kZmaxGrenze) return image;
+  if (model::zmax < 0 || model::zmax > kZmaxLimit) return image;
   for (int16_t v : {model::z, model::zmax, model::r_ges}) {
     const auto b = bytes_of(v);
     image.insert(image.end(), b.begin(), b.end());
@@ -81,8 +82,8 @@ std::vector<uint8_t> melodie_bild() {
   return image;
 }
 
-bool melodie_schreiben(int handle) {
-  if (model::zmax < 0 || model::zmax > kZmaxGrenze) return false;
+bool melody_write(int handle) {
+  if (model::zmax < 0 || model::zmax > kZmaxLimit) return false;
   const auto lines = static_cast<unsigned>(model::zmax) + 1;
   const auto z = bytes_of(model::z), zmax = bytes_of(model::zmax), r_ges = bytes_of(model::r_ges);
   return write_all(handle, z.data(), 2) && write_all(handle, zmax.data(), 2) &&

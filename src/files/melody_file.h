@@ -18,18 +18,18 @@ enum class LoadResult { ok, open_failed, invalid };
 // not a melody file: a size other than 2 x zmax + 8, zmax outside 0 to 253, z outside 0
 // to zmax, a note above 36, a length above 9 or a tempo outside 0 to 255. On anything but
 // ok the store is exactly as it was. Entries behind the new last line are not touched.
-LoadResult melodie_laden(const char* path);
+LoadResult melody_load(const char* path);
 
 // The same check and copy for a file's bytes already in memory: true when they are a
 // melody and have been taken into the store; false leaves the store as it was.
-bool melodie_uebernehmen(std::span<const uint8_t> bytes);
+bool melody_take(std::span<const uint8_t> bytes);
 
 // The file image of the melody in the store.
-std::vector<uint8_t> melodie_bild();
+std::vector<uint8_t> melody_image();
 
 // Writes the melody in the store to the open file `handle` with the five writes of the
 // layout (z, zmax, r_ges, no, la). True only when every write took all its bytes; the
 // caller closes (and on false drops) the file.
-bool melodie_schreiben(int handle);
+bool melody_write(int handle);
 
 }  // namespace files

@@ -9,66 +9,68 @@
 #include "model/store.h"
 #include "platform/disk/disk.h"
 #include "platform/dos.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace files {
 using namespace dos;
+namespace key = platform::key;
 using model::rest;
 
 namespace {
 
-constexpr int kNameLaenge = 7;
+constexpr int kNameLength = 7;
 // The longest current directory DOS reports; with it the full path has 78 characters
 // and fits the dialog's 80-character working strings.
 constexpr size_t kVerzeichnisGrenze = 63;
-constexpr int kFeldAnfang = 2;  // the name starts in column 2 of the input field
+constexpr int kFieldStart = 2;  // the name starts in column 2 of the input field
 
 model::FixedString<80> rest_help;
 
 void screen_a() {
   window(1, 1, 80, 25);
-  textbackground(7);
+  textbackground(kLightGray);
   clrscr();
-  textcolor(12);
+  textcolor(kLightRed);
   cputs("    \r\n  MELODIE ALS ");
-  textcolor(2);
+  textcolor(kGreen);
   cputs("*.LID - FILE");
-  textcolor(12);
+  textcolor(kLightRed);
   cputs(" AUF DEM PC ABSPEICHERN");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("    \r\n  Hier kann man die vorher erstellte Melodie im PC abspeichern.");
   cputs("    \r\n  Es werden dabei ALLE Einstellungen so abgespeichert, wie man");
   cputs("    \r\n  sie verlassen hat.");
   cputs("    \r\n");
   cputs("    \r\n  Beim File-Namen unten nur Buchstaben und/oder Zahlen eintippen.");
   cputs("    \r\n  Die Endung ");
-  textcolor(4);
+  textcolor(kRed);
   cputs("*.lid");
-  textcolor(0);
+  textcolor(kBlack);
   cputs(" (wie Lied) wird automatisch angefügt.");
   cputs("    \r\n  Es wird das Melodie-File immer im ");
-  textcolor(4);
+  textcolor(kRed);
   cputs("AKTUELLEN VERZEICHNIS");
-  textcolor(0);
+  textcolor(kBlack);
   cputs(" abgespeichert.");
   cputs("    \r\n  Bei gleichnamigem File");
-  textcolor(4);
+  textcolor(kRed);
   cputs(" erfolgt Nachfrage ");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("ob überschrieben werden soll.");
   cputs("    \r\n  ");
   cputs("    \r\n");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("    \r\n  ");
   putch(27);  // shown as the left arrow
-  textcolor(0);
+  textcolor(kBlack);
   cputs(" (Backspace) - den File-Namen korrigieren");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("    \r\n  RETURN        ");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("- Start des Abspeicherns");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("    \r\n  ESC           ");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("- Das Abspeichern abbrechen");
   cputs("\r\n\r\n                <─── zu speichernden File-Namen eintippen");
 }
@@ -76,62 +78,62 @@ void screen_a() {
 void open_input_field() {
   cursor_normal();
   window(3, 17, 12, 17);
-  textcolor(15);
-  textbackground(0);
+  textcolor(kWhite);
+  textbackground(kBlack);
   clrscr();
-  gotoxy(kFeldAnfang, 1);
+  gotoxy(kFieldStart, 1);
 }
 
 void lower_window() {
   window(1, 19, 80, 25);
-  textbackground(7);
+  textbackground(kLightGray);
   clrscr();
 }
 
 void screen_b(const std::string& s1) {
   lower_window();
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  \r  Nur zur Kontrolle! ");
   cputs("\r\n  Es wird gespeichert mit folgendem File-Namen und Path");
-  textcolor(4);
+  textcolor(kRed);
   cprintf("\r\n  \"%s\"", s1.c_str());
   cputs("\r\n");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("\r\n  ---");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  WEITER MIT BELIEBIGER TASTE!    Jetzt wird gespeichert!");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("\r\n  ESC");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  ABBRUCH!                        Jetzt wird nicht gespeichert!");
 }
 
 void screen_c() {
   lower_window();
-  textcolor(12);
+  textcolor(kLightRed);
   cputs("    \r  ACHTUNG:");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  \r\n  Die Datei");
-  textcolor(4);
+  textcolor(kRed);
   cprintf(" \"%s\" ", rest.c_str());
-  textcolor(0);
+  textcolor(kBlack);
   cputs("ist schon vorhanden!!");
   cputs("\r\n");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("\r\n  ---");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  WEITER MIT BELIEBIGER TASTE!    Jetzt wird ");
-  textcolor(4);
+  textcolor(kRed);
   cputs("Überschrieben!");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("\r\n  ESC");
-  textcolor(0);
+  textcolor(kBlack);
   cputs("  ABBRUCH!                        Jetzt wird nicht gespeichert!");
 }
 
 void screen_d(const std::string& s1) {
   lower_window();
-  textcolor(4);
+  textcolor(kRed);
   cprintf("  \r  Datei \" %s \"", s1.c_str());
   cputs("\r\n  geht nicht zu speichern! (Vielleicht SCHREIBGESCHÜTZT!)");
   cputs("\r\n  WEITER MIT BELIEBIGER TASTE");
@@ -148,20 +150,20 @@ std::string name_entry() {
     uint8_t c = getch();
     if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
     if (is_name_char(c)) {
-      if (static_cast<int>(name.size()) == kNameLaenge)
+      if (static_cast<int>(name.size()) == kNameLength)
         name.pop_back();  // the cursor rests on the seventh
       putch(c);
       name += static_cast<char>(c);
-      if (static_cast<int>(name.size()) == kNameLaenge) gotoxy(kFeldAnfang + kNameLaenge - 1, 1);
-    } else if (c == 8) {
+      if (static_cast<int>(name.size()) == kNameLength) gotoxy(kFieldStart + kNameLength - 1, 1);
+    } else if (c == key::Backspace) {
       if (name.empty()) continue;
-      if (static_cast<int>(name.size()) < kNameLaenge) gotoxy(wherex() - 1, 1);
+      if (static_cast<int>(name.size()) < kNameLength) gotoxy(wherex() - 1, 1);
       name.pop_back();
       putch(' ');
       gotoxy(wherex() - 1, 1);
-    } else if (c == 13) {
+    } else if (c == key::Enter) {
       if (!name.empty()) return name;
-    } else if (c == 27) {
+    } else if (c == key::Esc) {
       return std::string();
     } else if (c == 0) {
       getch();
@@ -195,7 +197,7 @@ bool build_path(const std::string& name, std::string& s1) {
 bool write_melody(const std::string& s1) {
   const int handle = create_replacement(s1.c_str());
   if (handle < 0) return false;
-  if (!melodie_schreiben(handle)) {
+  if (!melody_write(handle)) {
     discard(handle);
     return false;
   }
@@ -213,12 +215,12 @@ bool save_as(const std::string& name) {
     return false;
   }
   screen_b(s1);
-  if (getch() == 27) return false;
+  if (getch() == key::Esc) return false;
   const int handle = open_read(s1.c_str());
   if (handle >= 0) {
     dos::close(handle);
     screen_c();
-    if (getch() == 27) return false;
+    if (getch() == key::Esc) return false;
   }
   if (!write_melody(s1)) {
     screen_d(s1);

@@ -8,69 +8,69 @@ namespace gong {
 using namespace model;
 
 namespace {
-constexpr uint8_t kLaengenMaske = 0x1F;
-constexpr uint8_t kHoechsteNote = 36;
-constexpr uint8_t kHoechsteLaenge = 9;
+constexpr uint8_t kLengthMask = 0x1F;
+constexpr uint8_t kHighestNote = 36;
+constexpr uint8_t kHighestLength = 9;
 }  // namespace
 
-void speicherblock(Puffer& txdat) {
-  // The store never holds more than kZmaxGrenze; the guard keeps the end-marker slot inside
+void store_block(Buffer& txdat) {
+  // The store never holds more than kZmaxLimit; the guard keeps the end-marker slot inside
   // the arrays even if some writer broke that rule.
-  const int letzte = std::clamp<int>(zmax, 0, kZmaxGrenze);
+  const int last = std::clamp<int>(zmax, 0, kZmaxLimit);
   txdat[0] = kStart1;
   txdat[1] = kStart2;
   txdat[2] = kStart3;
   txdat[3] = static_cast<uint8_t>(r_ges & 0xFF);
-  no[letzte + 1] = kEnde;
-  la[letzte + 1] = kEnde;
+  no[last + 1] = kEndMarker;
+  la[last + 1] = kEndMarker;
   int index = 4;
-  for (int i = 0; i <= letzte + 1; ++i) {
+  for (int i = 0; i <= last + 1; ++i) {
     txdat[index++] = no[i];
-    txdat[index++] = la[i] & kLaengenMaske;
-    if (no[i] == kEnde) break;
+    txdat[index++] = la[i] & kLengthMask;
+    if (no[i] == kEndMarker) break;
   }
 }
 
-void leseanfrage(Puffer& txdat) {
+void read_request(Buffer& txdat) {
   txdat[0] = kStart1;
   txdat[1] = kStart2;
   txdat[2] = kStart3;
-  txdat[3] = kLeseanfrage;
+  txdat[3] = kReadMarker;
 }
 
-bool vergleich(const Puffer& rxdat, const Puffer& txdat) {
+bool matches_block(const Buffer& rxdat, const Buffer& txdat) {
   bool ende = false;
-  for (int index = 0; index < kPuffer; ++index) {
+  for (int index = 0; index < kBufferSize; ++index) {
     if (rxdat[index] != txdat[index]) return false;
     if (ende) return true;
-    if (rxdat[index] == kEnde) ende = true;
+    if (rxdat[index] == kEndMarker) ende = true;
   }
   return false;  // no end within the buffers: nothing that was sent
 }
 
-bool brauchbar(std::span<const uint8_t> antwort) {
-  const size_t anzahl = antwort.size();
-  if (anzahl < 2 || antwort[0] == kEnde) return false;
+bool answer_usable(std::span<const uint8_t> answer) {
+  const size_t count = answer.size();
+  if (count < 2 || answer[0] == kEndMarker) return false;
   // Line i has its note at 1 + 2i and its length at 2 + 2i; the end marker stands in the
   // note position of slot i, which must be a slot of the store behind at least one line.
   for (size_t i = 0;; ++i) {
-    const size_t note_pos = 1 + 2 * i, laenge_pos = 2 + 2 * i;
-    if (laenge_pos >= anzahl) return false;  // the answer ends inside a line
-    if (antwort[note_pos] == kEnde) {
-      return i >= 1 && i <= static_cast<size_t>(kZmaxGrenze) + 1 && laenge_pos + 1 == anzahl;
+    const size_t note_pos = 1 + 2 * i, length_pos = 2 + 2 * i;
+    if (length_pos >= count) return false;  // the answer ends inside a line
+    if (answer[note_pos] == kEndMarker) {
+      return i >= 1 && i <= static_cast<size_t>(kZmaxLimit) + 1 && length_pos + 1 == count;
     }
-    if (antwort[note_pos] > kHoechsteNote) return false;
-    if (antwort[laenge_pos] == kEnde) return false;  // first 0xFF in a length position
-    if ((antwort[laenge_pos] & kLaengenMaske) > kHoechsteLaenge) return false;
+    if (answer[note_pos] > kHighestNote) return false;
+    if (answer[length_pos] == kEndMarker) return false;  // first 0xFF in a length position
+    if ((answer[length_pos] & kLengthMask) > kHighestLength) return false;
   }
 }
 
-void uebernahme(std::span<const uint8_t> antwort) {
-  r_ges = antwort[0];
-  for (size_t i = 0; i < static_cast<size_t>(kZeilenPlatz) && 2 + 2 * i < antwort.size(); ++i) {
-    no[i] = antwort[1 + 2 * i];
-    la[i] = antwort[2 + 2 * i] & kLaengenMaske;
-    if (no[i] == kEnde) {
+void take_over(std::span<const uint8_t> answer) {
+  r_ges = answer[0];
+  for (size_t i = 0; i < static_cast<size_t>(kLineSlots) && 2 + 2 * i < answer.size(); ++i) {
+    no[i] = answer[1 + 2 * i];
+    la[i] = answer[2 + 2 * i] & kLengthMask;
+    if (no[i] == kEndMarker) {
       zmax = static_cast<int16_t>(i - 1);
       z = zmax;
       return;

@@ -10,70 +10,70 @@
 
 namespace gong {
 using namespace dos;
+using editor::Result;
 using model::co;
 namespace scan = platform::scan;
+namespace key = platform::key;
 
 namespace {
 
-constexpr int kSchwarz = 0, kRot = 4, kHellgrau = 7, kHellrot = 12, kGelb = 14, kWeiss = 15;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCom1 = '1', kCom4 = '4';
 
-void menuefeld() {
-  textbackground(kHellgrau);
+void menu_panel() {
+  textbackground(kLightGray);
   window(1, 7, 80, 16);
   clrscr();
-  textcolor(kGelb);
+  textcolor(kYellow);
   cputs("\r\n                                         F1");
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs(" -Melodie in den Türgong");
   cputs("\r\n                                             abspeichern und Kontrolle");
   cputs("\r\n                                             lesen.");
   cputs("\r\n   Anzeigenfeld für empfangene ");
-  textcolor(kGelb);
+  textcolor(kYellow);
   cputs("\r\n                                         F2");
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs(" -Melodie aus dem Gong nur lesen");
   cputs("\r\n   und gesendete Daten (Noten)               und ins Prg. übernehmen");
   cputs("\r\n                                             ");
-  textcolor(kGelb);
+  textcolor(kYellow);
   cputs("\r\n                                        ESC");
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs(" -Unterprogramm abbrechen");
 }
 
-void hexfeld_leer() {
-  textbackground(kSchwarz);
+void hex_field_clear() {
+  textbackground(kBlack);
   window(4, 12, 30, 12);
   clrscr();
 }
 
-void infozeile() {
-  textcolor(kHellrot);
-  textbackground(3);
+void info_line() {
+  textcolor(kLightRed);
+  textbackground(kCyan);
   window(1, 17, 80, 17);
   clrscr();
   cputs("\r                         HIER STEHT DIE AKTUELLE INFO");
 }
 
-void meldefeld() {
-  textbackground(3);
+void message_area() {
+  textbackground(kCyan);
   window(1, 18, 80, 25);
   clrscr();
-  textcolor(kRot);
+  textcolor(kRed);
   cputs("  \r                Die Datenübertragung funktioniert auch mit dem");
   cputs("\r\n                Betriebssystem WINDOWS.\r\n");
   cputs("\r\n                Bei einem PC mit normalem MS-DOS-Betreibssystem");
   cputs("\r\n                geht natürlich alles exakter!");
 }
 
-void infokasten() {
-  textbackground(3);
+void info_box() {
+  textbackground(kCyan);
   window(40, 1, 80, 6);
   clrscr();
-  textcolor(kHellrot);
+  textcolor(kLightRed);
   cputs("  \r               INFO");
-  textcolor(kRot);
+  textcolor(kRed);
   cputs("\r\n Zuerst COM-Port-Nummer einstellen, dann");
   cputs("\r\n NULL-MODEM-KABEL am Port und Türgong");
   cputs("\r\n anstecken. Die Schalter am Gong müssen");
@@ -81,18 +81,18 @@ void infokasten() {
 }
 
 // The chosen port, whether the PC has it, and the arrow keys; sets adr and aa.
-void portkasten(uint16_t& adr, bool& aa) {
+void port_box(uint16_t& adr, bool& aa) {
   adr = com_adr(co);
-  textbackground(kGelb);  // shows as brown: backgrounds keep their low three bits
+  textbackground(kYellow);  // shows as brown: backgrounds keep their low three bits
   window(1, 1, 39, 6);
   clrscr();
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs("\r\n COM-Port-Nummer: ");
-  textcolor(kWeiss);
+  textcolor(kWhite);
   cprintf("%c", co);
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs(" ist eingestellt.");
-  textcolor(kHellrot);
+  textcolor(kLightRed);
   if (adr == 0) {
     cputs("\r\n Dieser COM-Port existiert NICHT auf");
     cputs("\r\n Ihrem Computer!");
@@ -100,51 +100,51 @@ void portkasten(uint16_t& adr, bool& aa) {
     cputs("\r\n ");
     cputs("\r\n ");
   }
-  textcolor(kGelb);
+  textcolor(kYellow);
   cprintf("\r\n %c %c", 25, 24);
-  textcolor(kSchwarz);
+  textcolor(kBlack);
   cputs(" -ändern der COM-Port-Nummer");
   aa = adr != 0;
 }
 
 // Sets the UART up and runs the exchange, or shows why the port cannot be used.
-uint8_t uebertragung(uint16_t adr, int16_t bb) {
+Result start_transfer(uint16_t adr, Mode bb) {
   const uint8_t status = com_init(adr);
   if (status != kInitOk) {
-    init_fehler(status);
-    return 2;
+    init_error_screen(status);
+    return Result::redraw;
   }
   return gong_xfer(adr, bb);
 }
 
 }  // namespace
 
-uint8_t gong_menu() {
-  menuefeld();
-  hexfeld_leer();
-  infozeile();
-  meldefeld();
-  infokasten();
+Result gong_menu() {
+  menu_panel();
+  hex_field_clear();
+  info_line();
+  message_area();
+  info_box();
   uint16_t adr = 0;
   bool aa = false;
-  portkasten(adr, aa);
+  port_box(adr, aa);
   while (true) {
     const uint8_t code = getch();
-    if (code == kEsc) return 2;
+    if (code == key::Esc) return Result::redraw;
     if (code == 0) {
-      const uint8_t taste = getch();
-      if (taste == scan::Up) {
+      const uint8_t scan_code = getch();
+      if (scan_code == scan::Up) {
         if (++co > kCom4) co = kCom4;
-        portkasten(adr, aa);
+        port_box(adr, aa);
         continue;
       }
-      if (taste == scan::Down) {
+      if (scan_code == scan::Down) {
         if (--co < kCom1) co = kCom1;
-        portkasten(adr, aa);
+        port_box(adr, aa);
         continue;
       }
-      if ((taste == scan::F1 || taste == scan::F2) && aa)
-        return uebertragung(adr, taste == scan::F1 ? 0 : 1);
+      if ((scan_code == scan::F1 || scan_code == scan::F2) && aa)
+        return start_transfer(adr, scan_code == scan::F1 ? Mode::store_and_check : Mode::read);
     }
     refusal_beep();
   }

@@ -1,9 +1,9 @@
 #pragma once
-#include <cstdint>
+#include "editor/result.h"
 
 namespace gong {
 
-// The transfer screen of F5 with the COM port choice; returns 2 on every way out.
-uint8_t gong_menu();
+// The transfer screen of F5 with the COM port choice; returns redraw on every way out.
+editor::Result gong_menu();
 
 }  // namespace gong

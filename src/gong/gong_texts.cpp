@@ -9,18 +9,17 @@ namespace gong {
 using namespace dos;
 
 namespace {
-constexpr int kGelb = 14, kRot = 4;
 
-// Clears the area; the headline in yellow, then the further texts in `farbe`.
-void meldung(std::string_view kopf, std::initializer_list<std::string_view> weitere,
-             int farbe = kRot) {
+// Clears the area; the headline in yellow, then the further texts in `colour`.
+void message(std::string_view headline, std::initializer_list<std::string_view> further,
+             int colour = kRed) {
   window(1, 18, 80, 25);
-  textbackground(3);
+  textbackground(kCyan);
   clrscr();
-  textcolor(kGelb);
-  cputs(kopf);
-  textcolor(farbe);
-  for (auto t : weitere) cputs(t);
+  textcolor(kYellow);
+  cputs(headline);
+  textcolor(colour);
+  for (auto t : further) cputs(t);
 }
 
 constexpr std::string_view kHex1 =
@@ -29,69 +28,69 @@ constexpr std::string_view kHex2 = "\r\n                Bewegung sehen!";
 constexpr std::string_view kHex3 =
     "\r\n                Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!";
 constexpr std::string_view kHex4 = "\r\n                Dann muß man Abbrechen mit ESC!";
-constexpr std::string_view kLeer = "\r\n                ";
-constexpr std::string_view kEsc =
+constexpr std::string_view kBlank = "\r\n                ";
+constexpr std::string_view kEscHint =
     "\r\n                Man muß das Unter-Programm abbrechen mit ESC!";
 }  // namespace
 
-void meldung_senden_speichern() {
-  meldung("  \r                SENDEN!",
+void message_send_store() {
+  message("  \r                SENDEN!",
           {"\r\n                Es werden Daten ausgesendet und im Gong abgespeichert.", kHex1,
            kHex2, kHex3, kHex4});
 }
 
-void meldung_senden_lesen() {
-  meldung("  \r                SENDEN!",
+void message_send_read() {
+  message("  \r                SENDEN!",
           {"\r\n                Es werden Daten ausgesendet damit der Gong seine",
            "\r\n                Noten zurück sendet.", kHex1, kHex2, kHex3, kHex4});
 }
 
-void meldung_empfangen_vergleich() {
-  meldung("  \r                EMPFANGEN!",
+void message_receive_compare() {
+  message("  \r                EMPFANGEN!",
           {"\r\n                Es werden Daten empfangen zum Vergleichen.", kHex1, kHex2, kHex3,
            kHex4});
 }
 
-void meldung_empfangen_lesen() {
-  meldung("  \r                EMPFANGEN!",
+void message_receive_read() {
+  message("  \r                EMPFANGEN!",
           {"\r\n                Es werden die abgespeicherten Noten aus dem Gong",
            "\r\n                empfangen.", kHex1, kHex2, kHex3, kHex4});
 }
 
-void meldung_alles_ok() {
-  meldung("  \r                ES WURDE VERGLICHEN! ALLES OK!!!!!",
-          {kLeer, "\r\n                Die gesendeten Noten wurden richtig abgespeichert und",
-           "\r\n                sind mit den gesendeten identisch!", kLeer, kEsc});
+void message_all_ok() {
+  message("  \r                ES WURDE VERGLICHEN! ALLES OK!!!!!",
+          {kBlank, "\r\n                Die gesendeten Noten wurden richtig abgespeichert und",
+           "\r\n                sind mit den gesendeten identisch!", kBlank, kEscHint});
 }
 
-void meldung_fehler() {
-  meldung("  \r                ES WURDE VERGLICHEN! MINDESTENS EIN FEHLER!!!!",
-          {kLeer, "\r\n                Die gesendeten Noten wurden nicht richtig empfangen.",
-           "\r\n                Sie sind mit den gesendeten nicht identisch!", kLeer, kEsc});
+void message_mismatch() {
+  message("  \r                ES WURDE VERGLICHEN! MINDESTENS EIN FEHLER!!!!",
+          {kBlank, "\r\n                Die gesendeten Noten wurden nicht richtig empfangen.",
+           "\r\n                Sie sind mit den gesendeten nicht identisch!", kBlank, kEscHint});
 }
 
-void meldung_uebernommen() {
+void message_taken_over() {
   // Here the first five texts are yellow and only the last one red.
-  meldung("  \r                Es ist die Melodie vom Gong jetzt im Programm",
-          {"\r\n                geladen!", kLeer, kLeer, kLeer}, kGelb);
-  textcolor(kRot);
-  cputs(kEsc);
+  message("  \r                Es ist die Melodie vom Gong jetzt im Programm",
+          {"\r\n                geladen!", kBlank, kBlank, kBlank}, kYellow);
+  textcolor(kRed);
+  cputs(kEscHint);
 }
 
-void meldung_unbrauchbar() {
-  meldung(
-      "  \r                Der Gong hat eine unbrauchbare Melodie gesendet!",
-      {kLeer, "\r\n                Die Melodie im Programm bleibt, wie sie war.",
-       "\r\n                Bitte die Schalter am Gong prüfen und neu versuchen.", kLeer, kEsc});
+void message_unusable() {
+  message("  \r                Der Gong hat eine unbrauchbare Melodie gesendet!",
+          {kBlank, "\r\n                Die Melodie im Programm bleibt, wie sie war.",
+           "\r\n                Bitte die Schalter am Gong prüfen und neu versuchen.", kBlank,
+           kEscHint});
 }
 
-void meldung_geraetefehler(const char* was) {
-  meldung("  \r                FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!",
-          {kLeer, "\r\n                "});
-  cputs(was);
+void message_device_failed(const char* what) {
+  message("  \r                FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!",
+          {kBlank, "\r\n                "});
+  cputs(what);
   cputs("\r\n                Bitte Kabel und Schnittstelle prüfen.");
-  cputs(kLeer);
-  cputs(kEsc);
+  cputs(kBlank);
+  cputs(kEscHint);
 }
 
 }  // namespace gong

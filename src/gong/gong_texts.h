@@ -5,14 +5,14 @@
 
 namespace gong {
 
-void meldung_senden_speichern();
-void meldung_senden_lesen();
-void meldung_empfangen_vergleich();
-void meldung_empfangen_lesen();
-void meldung_alles_ok();
-void meldung_fehler();
-void meldung_uebernommen();
-void meldung_unbrauchbar();                   // an answer the melody store cannot take
-void meldung_geraetefehler(const char* was);  // the port failed during the exchange
+void message_send_store();
+void message_send_read();
+void message_receive_compare();
+void message_receive_read();
+void message_all_ok();
+void message_mismatch();
+void message_taken_over();
+void message_unusable();                       // an answer the melody store cannot take
+void message_device_failed(const char* what);  // the port failed during the exchange
 
 }  // namespace gong

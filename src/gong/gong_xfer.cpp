@@ -9,180 +9,185 @@
 #include "gong/uart.h"
 #include "model/store.h"
 #include "platform/dos.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace gong {
 using namespace dos;
+using editor::Result;
+namespace key = platform::key;
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr int kHellrot = 12, kHellgruen = 10;
-
 // How a pass or a wait in it ended.
-enum class Ende {
-  fertig,   // the pass is complete
-  voll,     // rxdat is full and the answer has not ended
-  abbruch,  // ESC
-  geraet,   // the port failed
+enum class PassEnd {
+  done,           // the pass is complete
+  full,           // rxdat is full and the answer has not ended
+  cancelled,      // ESC
+  device_failed,  // the port failed
 };
 
 // A key stops the exchange: ESC ends it, any other code beeps and the next is awaited.
-bool taste_abbruch() {
+bool key_stops() {
   if (!kbhit()) return false;
-  while (getch() != kEsc) refusal_beep();
+  while (getch() != key::Esc) refusal_beep();
   return true;
 }
 
-// One turn after another until `bereit` holds: the keyboard first, then the UART, then a
+// One turn after another until `ready` holds: the keyboard first, then the UART, then a
 // blocking wait on the port and the keyboard. A device that fails reads like a UART that
 // is always ready, so its health is looked at right after its status.
-template <typename Bereit>
-Ende warte_bis(uint16_t adr, Bereit bereit) {
+template <typename Ready>
+PassEnd wait_until(uint16_t adr, Ready ready) {
   while (true) {
-    if (taste_abbruch()) return Ende::abbruch;
-    const bool ja = bereit();
-    if (uart_fault(adr) != nullptr) return Ende::geraet;
-    if (ja) return Ende::fertig;
+    if (key_stops()) return PassEnd::cancelled;
+    const bool ready_now = ready();
+    if (uart_fault(adr) != nullptr) return PassEnd::device_failed;
+    if (ready_now) return PassEnd::done;
     uart_wait(adr, platform::kForever);
   }
 }
 
 // A pass that ran to its end on a device that failed on the way carries no answer.
-Ende geprueft(uint16_t adr, Ende e) {
-  return (e == Ende::fertig || e == Ende::voll) && uart_fault(adr) != nullptr ? Ende::geraet : e;
+PassEnd checked_end(uint16_t adr, PassEnd e) {
+  return (e == PassEnd::done || e == PassEnd::full) && uart_fault(adr) != nullptr
+             ? PassEnd::device_failed
+             : e;
 }
 
-void hexfeld(int farbe) {
+void hex_field(int colour) {
   window(4, 12, 30, 12);
-  textcolor(farbe);
-  textbackground(0);
+  textcolor(colour);
+  textbackground(kBlack);
   clrscr();
 }
 
-void hexfeld_fertig() {
-  hexfeld(kHellgruen);
+void hex_field_done() {
+  hex_field(kLightGreen);
   cputs("\r fertig");
 }
 
 // Sends txdat from entry 0 until the block's end: in store mode the byte after the first
 // 0xFF, in read mode the byte 0xC0.
-Ende sendegang(uint16_t adr, const Puffer& txdat, bool lesen) {
-  bool ende = false;
-  for (int index = 0; index < kPuffer; ++index) {
-    if (const Ende e = warte_bis(adr, [adr] { return tx_ready(adr); }); e != Ende::fertig) return e;
+PassEnd send_pass(uint16_t adr, const Buffer& txdat, bool reading) {
+  bool after_end = false;
+  for (int index = 0; index < kBufferSize; ++index) {
+    if (const PassEnd e = wait_until(adr, [adr] { return tx_ready(adr); }); e != PassEnd::done)
+      return e;
     const uint8_t byte = txdat[index];
     cprintf("%.2X ", byte);
     tx_put(adr, byte);
-    if (lesen) {
-      if (byte == kLeseanfrage) return Ende::fertig;
+    if (reading) {
+      if (byte == kReadMarker) return PassEnd::done;
     } else {
-      if (ende) return Ende::fertig;
-      if (byte == kEnde) ende = true;
+      if (after_end) return PassEnd::done;
+      if (byte == kEndMarker) after_end = true;
     }
   }
-  return Ende::fertig;
+  return PassEnd::done;
 }
 
 // Receives into rxdat from `index` on until the byte after the first 0xFF, holding the
 // gong with RTS off while a byte is taken; bytes that wait back to back are taken without
 // raising RTS. Leaves `index` behind the last byte stored; never stores past rxdat.
-Ende empfangsgang(uint16_t adr, Puffer& rxdat, int& index) {
-  bool ende = false;
+PassEnd receive_pass(uint16_t adr, Buffer& rxdat, int& index) {
+  bool after_end = false;
   while (true) {
-    if (const Ende e = warte_bis(adr, [adr] { return rx_ready(adr); }); e != Ende::fertig) return e;
+    if (const PassEnd e = wait_until(adr, [adr] { return rx_ready(adr); }); e != PassEnd::done)
+      return e;
     rts_off(adr);
     do {
       const uint8_t byte = rx_get(adr);
       rxdat[index++] = byte;
       cprintf("%.2X ", byte);
-      if (ende) return Ende::fertig;  // RTS stays off
-      if (byte == kEnde) ende = true;
-      if (index == kPuffer) return Ende::voll;  // RTS stays off: the gong is held
+      if (after_end) return PassEnd::done;  // RTS stays off
+      if (byte == kEndMarker) after_end = true;
+      if (index == kBufferSize) return PassEnd::full;  // RTS stays off: the gong is held
     } while (rx_ready(adr));
     rts_on(adr);
   }
 }
 
 // Read key codes until ESC; every other code beeps.
-uint8_t schlusswarten() {
-  while (getch() != kEsc) refusal_beep();
-  return 2;
+Result wait_for_esc() {
+  while (getch() != key::Esc) refusal_beep();
+  return Result::redraw;
 }
 
 // A pass that did not complete: ESC ends at once, a failed port is reported first.
-uint8_t abgebrochen(uint16_t adr, Ende e) {
-  if (e == Ende::geraet) {
-    meldung_geraetefehler(uart_fault(adr));
-    return schlusswarten();
+Result broken_off(uint16_t adr, PassEnd e) {
+  if (e == PassEnd::device_failed) {
+    message_device_failed(uart_fault(adr));
+    return wait_for_esc();
   }
-  return 2;
+  return Result::redraw;
 }
 
-uint8_t speichern_und_pruefen(uint16_t adr) {
-  Puffer txdat{}, rxdat{};
-  meldung_senden_speichern();
-  speicherblock(txdat);
+Result store_and_check(uint16_t adr) {
+  Buffer txdat{}, rxdat{};
+  message_send_store();
+  store_block(txdat);
   delay(200);
-  hexfeld(kHellrot);
-  if (const Ende e = geprueft(adr, sendegang(adr, txdat, false)); e != Ende::fertig)
-    return abgebrochen(adr, e);
+  hex_field(kLightRed);
+  if (const PassEnd e = checked_end(adr, send_pass(adr, txdat, false)); e != PassEnd::done)
+    return broken_off(adr, e);
 
-  meldung_empfangen_vergleich();
+  message_receive_compare();
   rxdat[0] = kStart1;
   rxdat[1] = kStart2;
   rxdat[2] = kStart3;
   int index = 3;
-  hexfeld(kHellgruen);
-  const Ende e = geprueft(adr, empfangsgang(adr, rxdat, index));
-  if (e == Ende::abbruch || e == Ende::geraet) return abgebrochen(adr, e);
-  hexfeld_fertig();
+  hex_field(kLightGreen);
+  const PassEnd e = checked_end(adr, receive_pass(adr, rxdat, index));
+  if (e == PassEnd::cancelled || e == PassEnd::device_failed) return broken_off(adr, e);
+  hex_field_done();
 
-  const auto antwort = std::span<const uint8_t>(rxdat).subspan(3, static_cast<size_t>(index - 3));
-  if (e == Ende::fertig && brauchbar(antwort) && vergleich(rxdat, txdat)) {
-    meldung_alles_ok();
+  const auto answer = std::span<const uint8_t>(rxdat).subspan(3, static_cast<size_t>(index - 3));
+  if (e == PassEnd::done && answer_usable(answer) && matches_block(rxdat, txdat)) {
+    message_all_ok();
   } else {
-    meldung_fehler();
+    message_mismatch();
   }
-  return schlusswarten();
+  return wait_for_esc();
 }
 
-uint8_t nur_lesen(uint16_t adr) {
-  Puffer txdat{}, rxdat{};
-  meldung_senden_lesen();
-  leseanfrage(txdat);
+Result read_only(uint16_t adr) {
+  Buffer txdat{}, rxdat{};
+  message_send_read();
+  read_request(txdat);
   delay(200);
-  hexfeld(kHellrot);
-  if (const Ende e = geprueft(adr, sendegang(adr, txdat, true)); e != Ende::fertig)
-    return abgebrochen(adr, e);
+  hex_field(kLightRed);
+  if (const PassEnd e = checked_end(adr, send_pass(adr, txdat, true)); e != PassEnd::done)
+    return broken_off(adr, e);
 
-  meldung_empfangen_lesen();
+  message_receive_read();
   int index = 0;
-  const auto alter_rest = model::rest;  // put back if the answer is not taken over
+  const auto old_rest = model::rest;  // put back if the answer is not taken over
   model::rest = "aus dem Gong";
-  hexfeld(kHellgruen);
-  const Ende e = geprueft(adr, empfangsgang(adr, rxdat, index));
-  if (e == Ende::abbruch) return 2;  // the source name stays, the melody is unchanged
-  if (e == Ende::geraet) {
-    model::rest = alter_rest;
-    return abgebrochen(adr, e);
+  hex_field(kLightGreen);
+  const PassEnd e = checked_end(adr, receive_pass(adr, rxdat, index));
+  if (e == PassEnd::cancelled)
+    return Result::redraw;  // the source name stays, the melody is unchanged
+  if (e == PassEnd::device_failed) {
+    model::rest = old_rest;
+    return broken_off(adr, e);
   }
-  hexfeld_fertig();
+  hex_field_done();
 
-  const auto antwort = std::span<const uint8_t>(rxdat).first(static_cast<size_t>(index));
-  if (e == Ende::fertig && brauchbar(antwort)) {
-    uebernahme(antwort);
-    meldung_uebernommen();
+  const auto answer = std::span<const uint8_t>(rxdat).first(static_cast<size_t>(index));
+  if (e == PassEnd::done && answer_usable(answer)) {
+    take_over(answer);
+    message_taken_over();
   } else {
-    model::rest = alter_rest;
-    meldung_unbrauchbar();
+    model::rest = old_rest;
+    message_unusable();
   }
-  return schlusswarten();
+  return wait_for_esc();
 }
 
 }  // namespace
 
-uint8_t gong_xfer(uint16_t adr, int16_t bb) {
-  return bb == 0 ? speichern_und_pruefen(adr) : nur_lesen(adr);
+Result gong_xfer(uint16_t adr, Mode bb) {
+  return bb == Mode::store_and_check ? store_and_check(adr) : read_only(adr);
 }
 
 }  // namespace gong

@@ -7,63 +7,57 @@
 #include "platform/dos.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/serial_line.h"
+#include "platform/serial/uart_registers.h"
 
 namespace gong {
 namespace {
-using platform::serial::inportb;
-using platform::serial::outport;
-using platform::serial::outportb;
+using namespace platform::serial;
 
-constexpr uint16_t kBiosSegment = 0x40;
-// Register offsets from the base address.
-constexpr uint16_t kData = 0, kLineControl = 3, kModemControl = 4, kLineStatus = 5,
-                   kModemStatus = 6;
-constexpr uint8_t kDataReady = 0x01, kTransmitterIdle = 0x60, kCts = 0x10;
-constexpr uint8_t kDlabOn = 0x80, kFormat8N1 = 0x03, kRtsOn = 0x02, kRtsOff = 0x00;
-constexpr uint16_t kDivisor300 = 0x0180;
+constexpr uint8_t kTransmitterIdle = lsr::thre | lsr::temt;
 // The most bytes a receiver can hold (a tty's receive queue): emptying it stops there,
 // so a port that reads all ones ends the set-up instead of keeping it busy for ever.
 constexpr int kMaxDropped = 4096;
 }  // namespace
 
 uint16_t com_adr(uint8_t co) {
-  return platform::serial::peek_word(kBiosSegment, static_cast<uint16_t>(2 * (co - 49)));
+  return peek_word(kBiosSegment, static_cast<uint16_t>(2 * (co - 49)));
 }
 
 uint8_t com_init(uint16_t adr) {
-  outportb(adr + kLineControl, kDlabOn);
-  outport(adr + kData, kDivisor300);
-  outportb(adr + kLineControl, 0x00);
-  outportb(adr + kLineControl, kFormat8N1);
-  for (int dropped = 0; dropped < kMaxDropped && (inportb(adr + kLineStatus) & kDataReady);
+  outportb(adr + reg::lcr, kDlab);
+  outport(adr + reg::data, kDivisor300Baud);
+  outportb(adr + reg::lcr, 0x00);
+  outportb(adr + reg::lcr, kFormat8N1);
+  for (int dropped = 0; dropped < kMaxDropped && (inportb(adr + reg::lsr) & lsr::data_ready);
        ++dropped)
-    inportb(adr + kData);
-  outportb(adr + kModemControl, kRtsOn);
-  return inportb(adr + kLineStatus);
+    inportb(adr + reg::data);
+  outportb(adr + reg::mcr, modem::rts_out);
+  return inportb(adr + reg::lsr);
 }
 
 bool tx_ready(uint16_t adr) {
-  if (!(inportb(adr + kModemStatus) & kCts)) return false;
-  return (inportb(adr + kLineStatus) & kTransmitterIdle) == kTransmitterIdle;
+  if (!(inportb(adr + reg::msr) & modem::cts)) return false;
+  return (inportb(adr + reg::lsr) & kTransmitterIdle) == kTransmitterIdle;
 }
 
-void tx_put(uint16_t adr, uint8_t byte) { outportb(adr + kData, byte); }
+void tx_put(uint16_t adr, uint8_t byte) { outportb(adr + reg::data, byte); }
 
-bool rx_ready(uint16_t adr) { return inportb(adr + kLineStatus) & kDataReady; }
+bool rx_ready(uint16_t adr) { return inportb(adr + reg::lsr) & lsr::data_ready; }
 
-uint8_t rx_get(uint16_t adr) { return inportb(adr + kData); }
+uint8_t rx_get(uint16_t adr) { return inportb(adr + reg::data); }
 
-void rts_on(uint16_t adr) { outportb(adr + kModemControl, kRtsOn); }
+void rts_on(uint16_t adr) { outportb(adr + reg::mcr, modem::rts_out); }
 
-void rts_off(uint16_t adr) { outportb(adr + kModemControl, kRtsOff); }
+void rts_off(uint16_t adr) { outportb(adr + reg::mcr, 0x00); }
 
 void uart_wait(uint16_t adr, int64_t deadline_us) {
-  platform::serial::PortDevice* device = platform::serial::device_at(adr);
+  PortDevice* device = device_at(adr);
   if (!device) {
     dos::wait_for_event(deadline_us);
     return;
   }
-  const platform::serial::WaitHint hint = device->wait_hint();
+  const WaitHint hint = device->wait_hint();
   const int64_t deadline = std::min(deadline_us, hint.deadline_us);
   if (hint.fd < 0) {
     dos::wait_for_event(deadline);
@@ -74,13 +68,13 @@ void uart_wait(uint16_t adr, int64_t deadline_us) {
 }
 
 const char* uart_fault(uint16_t adr) {
-  platform::serial::PortDevice* device = platform::serial::device_at(adr);
+  PortDevice* device = device_at(adr);
   return device ? device->fault() : nullptr;
 }
 
-void init_fehler(uint8_t status) {
-  dos::textcolor(0);
-  dos::textbackground(7);
+void init_error_screen(uint8_t status) {
+  dos::textcolor(dos::kBlack);
+  dos::textbackground(dos::kLightGray);
   dos::window(1, 1, 80, 25);
   dos::clrscr();
   dos::stdout_printf("\r\n\n\n\n\n\n\n\n  Irgend etwas stimmt nicht bei der Initialisierung");

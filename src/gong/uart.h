@@ -31,6 +31,6 @@ void uart_wait(uint16_t adr, int64_t deadline_us);
 const char* uart_fault(uint16_t adr);
 
 // The initialisation error screen for a set-up whose status is not 0x60; waits for a key.
-void init_fehler(uint8_t status);
+void init_error_screen(uint8_t status);
 
 }  // namespace gong

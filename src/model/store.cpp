@@ -2,8 +2,8 @@
 
 namespace model {
 
-std::array<uint8_t, kZeilenPlatz> no{};
-std::array<uint8_t, kZeilenPlatz> la{};
+std::array<uint8_t, kLineSlots> no{};
+std::array<uint8_t, kLineSlots> la{};
 int16_t z = 0;
 int16_t zmax = 0;
 int8_t n = 0;
@@ -13,12 +13,12 @@ int16_t notenanz = 0;
 uint8_t neu = 0;
 FixedString<80> rest;
 uint8_t co = 0;
-std::array<uint8_t, kZeilenPlatz> h1{};
-std::array<uint8_t, kZeilenPlatz> h2{};
+std::array<uint8_t, kLineSlots> h1{};
+std::array<uint8_t, kLineSlots> h2{};
 int16_t zh = 0;
 int16_t zh1 = 0;
 
-void melodie_reset() {
+void melody_reset() {
   z = 0;
   zmax = 0;
   no[0] = 19;

@@ -5,8 +5,8 @@
 
 namespace model {
 
-inline constexpr int kNoten = 37;    // note index 0 (pause) to 36
-inline constexpr int kLaengen = 11;  // length index 0 to 9, and 10 as the empty end entry
+inline constexpr int kNoten = 37;        // note index 0 (pause) to 36
+inline constexpr int kLengthCount = 11;  // length index 0 to 9, and 10 as the empty end entry
 
 // Note names, 5 visible characters: "H" is B natural, "is" a sharp, "_t" the low and
 // "_h" the high octave.
@@ -25,13 +25,13 @@ inline constexpr std::array<float, kNoten> ton = {
     783.990f, 830.610f, 880.000f, 932.328f, 987.766f};
 
 // Length names, 6 visible characters; "_V" marks a dotted note (even index).
-inline constexpr std::array<const char*, kLaengen> laenge = {"1   _V", "1     ", "1/2 _V", "1/2   ",
-                                                             "1/4 _V", "1/4   ", "1/8 _V", "1/8   ",
-                                                             "1/16_V", "1/16  ", ""};
+inline constexpr std::array<const char*, kLengthCount> laenge = {
+    "1   _V", "1     ", "1/2 _V", "1/2   ", "1/4 _V", "1/4   ",
+    "1/8 _V", "1/8   ", "1/16_V", "1/16  ", ""};
 
 // Duration units per length: a whole note is 160, a dotted one one and a half times that.
-inline constexpr std::array<int16_t, kLaengen> zeit = {240, 160, 120, 80, 60, 40,
-                                                       30,  20,  15,  10, 0};
+inline constexpr std::array<int16_t, kLengthCount> zeit = {240, 160, 120, 80, 60, 40,
+                                                           30,  20,  15,  10, 0};
 
 // Lookups that stay inside the tables for any index: an index from outside (a foreign
 // file, the gong) shows as question marks and sounds as silence.

@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "platform/clock/clock.h"
+#include "platform/console/colours.h"
 
 namespace dos {
+using namespace platform::colours;  // the colour names of textcolor and textbackground
 
-// Text console (1-based windows and positions; colours 0 to 15).
+// Text console (1-based windows and positions; colours of platform/console/colours.h).
 void window(int left, int top, int right, int bottom);
 void clrscr();
 void gotoxy(int x, int y);

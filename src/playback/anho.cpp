@@ -7,15 +7,15 @@
 #include "model/store.h"
 #include "model/tables.h"
 #include "platform/dos.h"
+#include "platform/keyboard/keyboard.h"
 #include "screens/editor_screen.h"
 
 namespace playback {
 using namespace dos;
+namespace key = platform::key;
 using namespace model;
 
 namespace {
-
-constexpr uint8_t kSpace = 32;
 
 // The waits are 16-bit products handed on as unsigned milliseconds. A tempo of 1 to 255
 // keeps every product below 65536; a foreign file may bring any 16-bit tempo, which is
@@ -26,7 +26,7 @@ int16_t tempo_for_playback() { return std::clamp<int16_t>(r_ges, 1, 255); }
 uint16_t wait_ms(int16_t product) { return static_cast<uint16_t>(product); }
 
 // A melody from outside cannot run the play position past the line arrays.
-bool last_line() { return z >= zmax || z >= kZeilenPlatz - 1; }
+bool last_line() { return z >= zmax || z >= kLineSlots - 1; }
 
 void counters_and_window() {
   screens::nummer();
@@ -57,7 +57,7 @@ void anho() {
       z = zh1;
       break;
     }
-    if (kbhit() && getch() == kSpace) break;  // z stays on the line just played
+    if (kbhit() && getch() == key::Space) break;  // z stays on the line just played
     ++z;
   }
   counters_and_window();

@@ -10,18 +10,18 @@ using namespace dos;
 using namespace model;
 
 void Bild2() {
-  textbackground(0);
+  textbackground(kBlack);
   window(19, 9, 34, 22);
   clrscr();
-  if (neu == 0) melodie_reset();
+  if (neu == 0) melody_reset();
   fenster();
   nummer();
 }
 
 namespace {
 void info_title() {
-  textbackground(11);
-  textcolor(12);
+  textbackground(kLightCyan);
+  textcolor(kLightRed);
   window(35, 1, 78, 8);
   clrscr();
   cputs("  \r                   INFO");
@@ -30,7 +30,7 @@ void info_title() {
 
 void Bild3() {
   info_title();
-  textcolor(4);
+  textcolor(kRed);
   cputs("\r\n Probieren Sie die Note Fis und die");
   cputs("\r\n Tonlänge 1/4 zu ändern. Dann die neue");
   cputs("\r\n Note mit RETURN erstellen usw..");
@@ -42,19 +42,19 @@ void Bild3() {
 
 void Bild3a() {
   info_title();
-  textcolor(4);
+  textcolor(kRed);
   cputs("\r\n Es ist das File: ");
-  textcolor(10);
+  textcolor(kLightGreen);
   cprintf("%s", rest.c_str());
-  textcolor(4);
+  textcolor(kRed);
   cputs(" geladen.");
   cputs("\r\n Man könnte Noten ändern, einfügen,");
   cputs("\r\n in den Gong übertragen, anhören usw..");
   cputs("\r\n Bei neuer Melodie-Erstellung muß man ");
   cputs("\r\n mit ");
-  textcolor(14);
+  textcolor(kYellow);
   cputs("Entf");
-  textcolor(4);
+  textcolor(kRed);
   cputs(" alle Noten löschen.");
   cputs("\r\n Bei erneutem Melodie-Laden wird die");
   cputs("\r\n jetzige Melodie hier im Prg. überschrieben");
@@ -64,18 +64,18 @@ void fenster() {
   zh = static_cast<int16_t>(z + 5);
   for (uint8_t i = 1; i <= 14; ++i) {
     const int row = 15 - i;
-    textbackground(0);
+    textbackground(kBlack);
     window(19, 9, 34, 22);
     if (zh >= 0 && zh <= zmax) {
       n = static_cast<int8_t>(no[zh]);
       l = static_cast<int8_t>(la[zh]);
-      textcolor(zh == z ? 15 : 9);
+      textcolor(zh == z ? kWhite : kLightBlue);
       gotoxy(2, row);
       cputs(note_name(no[zh]));
       gotoxy(10, row);
       cputs(laenge_name(la[zh]));
     } else {
-      textcolor(9);
+      textcolor(kLightBlue);
       gotoxy(2, row);
       cputs("     ");
       gotoxy(10, row);
@@ -86,8 +86,8 @@ void fenster() {
 }
 
 void nummer() {
-  textcolor(6);
-  textbackground(7);
+  textcolor(kBrown);
+  textbackground(kLightGray);
   window(1, 1, 80, 25);
   gotoxy(55, 18);
   cputs("    ");

@@ -6,7 +6,6 @@ namespace screens {
 using namespace dos;
 
 namespace {
-constexpr int kYellow = 14, kBlack = 0, kRed = 4;
 
 void text(int colour, const char* s) {
   textcolor(colour);
@@ -15,7 +14,7 @@ void text(int colour, const char* s) {
 }  // namespace
 
 void Bild1() {
-  textbackground(7);
+  textbackground(kLightGray);
   window(1, 1, 80, 25);
   clrscr();
   text(kYellow, "\r     F2");

@@ -21,12 +21,12 @@ int tuergong_main() {
         Bild3a();
       else
         Bild3();
-      uint8_t code = 0;
+      editor::Result code = editor::Result::keep_waiting;
       do {
         while (!dos::kbhit()) dos::wait_for_event(platform::kForever);
         code = editor::eingabe();
-      } while (code != 1 && code != 2);
-      if (code == 1) break;
+      } while (code == editor::Result::keep_waiting);
+      if (code == editor::Result::quit) break;
       neu = 1;
     }
   }

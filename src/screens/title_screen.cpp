@@ -1,9 +1,11 @@
 // The title screen and the exit screen.
 #include "platform/dos.h"
+#include "platform/keyboard/keyboard.h"
 #include "screens/program.h"
 
 namespace screens {
 using namespace dos;
+namespace key = platform::key;
 
 namespace {
 void text(int colour, const char* s) {
@@ -14,8 +16,8 @@ void text(int colour, const char* s) {
 
 void title_screen() {
   cursor_hidden();
-  textcolor(15);
-  textbackground(12);
+  textcolor(kWhite);
+  textbackground(kLightRed);
   window(1, 1, 80, 8);
   clrscr();
   cputs("  \r       ******************************************************************");
@@ -27,8 +29,7 @@ void title_screen() {
   cputs("\r\n       *   DER TÜRGONG SPIELT DANN DIESE MELODIE. (INSGESAMT 32 STCK.)  *");
   cputs("\r\n       ******************************************************************");
 
-  constexpr int kBlue = 1, kBlack = 0, kRed = 4, kYellow = 14;
-  textbackground(7);
+  textbackground(kLightGray);
   window(1, 9, 80, 25);
   clrscr();
   text(kBlue, "       Die Files ");
@@ -68,24 +69,24 @@ void title_screen() {
 
 bool title_wait_start() {
   while (true) {
-    const uint8_t key = getch();
-    if (key == 27) return false;
-    if (key == 32) return true;
-    if (key == 0) getch();  // the second code of an extended key
+    const uint8_t code = getch();
+    if (code == key::Esc) return false;
+    if (code == key::Space) return true;
+    if (code == 0) getch();  // the second code of an extended key
     refusal_beep();
   }
 }
 
 void exit_screen() {
-  textcolor(7);
-  textbackground(0);
+  textcolor(kLightGray);
+  textbackground(kBlack);
   window(1, 1, 80, 25);
   clrscr();
   for (int i = 0; i < 17; ++i) cputs("\r\n");
   cputs("                     Türgong-Melodie-Editor, Stand ");
-  textcolor(15);
+  textcolor(kWhite);
   cputs("Dezember 2026");
-  textcolor(7);
+  textcolor(kLightGray);
   cputs("\r\n\r\n\r\n                 Danke fürs Komponieren - bis zur nächsten Melodie!");
   for (int i = 0; i < 10; ++i) cputs("\r\n");
   cursor_normal();

@@ -22,24 +22,24 @@ constexpr uint16_t kAdr = 0x3F8;
 
 // Grants every byte; once a block or request has gone out, the answer waits in the
 // receiver byte after byte.
-struct Antwortgeber final : platform::serial::PortDevice {
-  std::deque<uint8_t> antwort;
-  bool angefragt = false;
-  size_t genommen = 0;  // bytes the PC took from the receiver
+struct Answerer final : platform::serial::PortDevice {
+  std::deque<uint8_t> answer;
+  bool asked = false;
+  size_t taken = 0;  // bytes the PC took from the receiver
   uint8_t read(int offset) override {
-    const bool bereit = angefragt && !antwort.empty();
-    if (offset == 5) return static_cast<uint8_t>(0x60 | (bereit ? 1 : 0));
+    const bool ready = asked && !answer.empty();
+    if (offset == 5) return static_cast<uint8_t>(0x60 | (ready ? 1 : 0));
     if (offset == 6) return 0x10;
-    if (offset == 0 && bereit) {
-      const uint8_t b = antwort.front();
-      antwort.pop_front();
-      ++genommen;
+    if (offset == 0 && ready) {
+      const uint8_t b = answer.front();
+      answer.pop_front();
+      ++taken;
       return b;
     }
     return 0;
   }
   void write(int offset, uint8_t value) override {
-    if (offset == 0 && (value == 0xC0 || value == 0x1F)) angefragt = true;
+    if (offset == 0 && (value == 0xC0 || value == 0x1F)) asked = true;
   }
   platform::serial::WaitHint wait_hint() override { return {}; }
 };
@@ -58,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NurEsc keys;
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
-  Antwortgeber gong;
-  gong.antwort.assign(data + 1, data + size);
+  Answerer gong;
+  gong.answer.assign(data + 1, data + size);
   platform::serial::attach(kAdr, gong);
 
   using namespace model;
   store_clear();
-  melodie_reset();
+  melody_reset();
   rest = "LIED.LID";
-  const int16_t bb = data[0] & 1;
+  const auto bb = (data[0] & 1) ? gong::Mode::read : gong::Mode::store_and_check;
   try {
     gong::gong_xfer(kAdr, bb);
   } catch (const platform::NothingScheduled&) {
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::serial::detach(kAdr, &gong);
 
   // rxdat holds 550 bytes; store and check puts the answer from entry 3 on.
-  if (gong.genommen > (bb == 1 ? 550u : 547u)) std::abort();
+  if (gong.taken > (bb == gong::Mode::read ? 550u : 547u)) std::abort();
 
-  const bool uebernommen =
+  const bool taken_over =
       platform::sys().screen.row_text(18).find("Es ist die Melodie vom Gong") != std::string::npos;
-  if (uebernommen) {
-    if (zmax < 0 || zmax > kZmaxGrenze || z != zmax) std::abort();
+  if (taken_over) {
+    if (zmax < 0 || zmax > kZmaxLimit || z != zmax) std::abort();
     for (int i = 0; i <= zmax; ++i)
       if (no[i] > 36 || la[i] > 9) std::abort();
     if (no[zmax + 1] != 0xFF) std::abort();

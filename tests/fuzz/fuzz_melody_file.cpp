@@ -40,7 +40,7 @@ void fill_store() {
   model::z = 2;
   model::zmax = 3;
   model::r_ges = 17;
-  for (int i = 0; i < model::kZeilenPlatz; ++i) {
+  for (int i = 0; i < model::kLineSlots; ++i) {
     model::no[i] = static_cast<uint8_t>(200 + i % 50);
     model::la[i] = static_cast<uint8_t>(100 + i % 50);
   }
@@ -48,7 +48,7 @@ void fill_store() {
 
 struct Snapshot {
   int16_t z, zmax, r_ges;
-  std::array<uint8_t, model::kZeilenPlatz> no, la;
+  std::array<uint8_t, model::kLineSlots> no, la;
   static Snapshot take() { return {model::z, model::zmax, model::r_ges, model::no, model::la}; }
   bool operator==(const Snapshot&) const = default;
 };
@@ -58,13 +58,13 @@ void verify(bool taken, const Snapshot& before, const uint8_t* data, size_t size
     check(Snapshot::take() == before);
     return;
   }
-  check(model::zmax >= 0 && model::zmax <= model::kZmaxGrenze);
+  check(model::zmax >= 0 && model::zmax <= model::kZmaxLimit);
   check(model::z >= 0 && model::z <= model::zmax);
   check(model::r_ges >= 0 && model::r_ges <= 255);
   for (int i = 0; i <= model::zmax; ++i) check(model::no[i] <= 36 && model::la[i] <= 9);
-  for (int i = model::zmax + 1; i < model::kZeilenPlatz; ++i)
+  for (int i = model::zmax + 1; i < model::kLineSlots; ++i)
     check(model::no[i] == before.no[i] && model::la[i] == before.la[i]);
-  check(files::melodie_bild() == std::vector<uint8_t>(data, data + size));
+  check(files::melody_image() == std::vector<uint8_t>(data, data + size));
 }
 
 }  // namespace
@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fill_store();
   Snapshot before = Snapshot::take();
-  const files::LoadResult r = files::melodie_laden("C:\\FUZZ.LID");
+  const files::LoadResult r = files::melody_load("C:\\FUZZ.LID");
   check(r != files::LoadResult::open_failed);
   verify(r == files::LoadResult::ok, before, data, size);
 
   fill_store();
   before = Snapshot::take();
-  verify(files::melodie_uebernehmen(std::span<const uint8_t>(data, size)), before, data, size);
+  verify(files::melody_take(std::span<const uint8_t>(data, size)), before, data, size);
   return 0;
 }

@@ -23,7 +23,7 @@ void melody(TestPlatform& p, std::vector<std::pair<int, int>> lines, int current
   screens::nummer();
 }
 
-uint8_t press(TestPlatform& p, const std::vector<uint8_t>& k) {
+editor::Result press(TestPlatform& p, const std::vector<uint8_t>& k) {
   p.keys.type(k);
   return editor::eingabe();
 }
@@ -60,7 +60,7 @@ TEST(Editor, KeysChangeTheCurrentLineWithinTheirLimits) {
   for (const auto& c : cases) {
     TestPlatform p;
     melody(p, {{c.note, c.length}}, 0);
-    EXPECT_EQ(press(p, c.key), 0) << c.what;
+    EXPECT_EQ(press(p, c.key), editor::Result::keep_waiting) << c.what;
     EXPECT_EQ(no[0], c.want_note) << c.what;
     EXPECT_EQ(la[0], c.want_length) << c.what;
     EXPECT_EQ(p.text_at(20, 17, 14), c.shown) << c.what;
@@ -196,7 +196,7 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
   for (const auto& k : refused) {
     TestPlatform p;
     melody(p, {{19, 5}, {20, 7}}, 1);
-    EXPECT_EQ(press(p, k), 0);
+    EXPECT_EQ(press(p, k), editor::Result::keep_waiting);
     EXPECT_EQ(p.refusal_beeps(), 1) << int(k.back());
     EXPECT_EQ(p.speaker.events.size(), 2u);
     EXPECT_EQ(zmax, 1);
@@ -209,5 +209,5 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
 TEST(Editor, EscQuits) {
   TestPlatform p;
   melody(p, {{19, 5}}, 0);
-  EXPECT_EQ(press(p, key::Esc), 1);
+  EXPECT_EQ(press(p, key::Esc), editor::Result::quit);
 }

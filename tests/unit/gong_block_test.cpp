@@ -24,14 +24,14 @@ void melodie(std::vector<std::pair<int, int>> zeilen, int tempo) {
 }
 
 Bytes block(int laenge) {
-  Puffer txdat{};
-  speicherblock(txdat);
+  Buffer txdat{};
+  store_block(txdat);
   return Bytes(txdat.begin(), txdat.begin() + laenge);
 }
 
 // rxdat as the receive pass leaves it after store and check: AA 55 03, then the answer.
-Puffer empfangen(const Bytes& antwort) {
-  Puffer rxdat{};
+Buffer empfangen(const Bytes& antwort) {
+  Buffer rxdat{};
   rxdat[0] = 0xAA, rxdat[1] = 0x55, rxdat[2] = 0x03;
   std::copy(antwort.begin(), antwort.end(), rxdat.begin() + 3);
   return rxdat;
@@ -56,8 +56,8 @@ TEST(GongBlock, LongestMelodyGives456Bytes) {
   std::vector<std::pair<int, int>> zeilen;
   for (int i = 0; i < 225; ++i) zeilen.push_back({i % 37, i % 10});
   melodie(zeilen, 1);
-  Puffer txdat{};
-  speicherblock(txdat);
+  Buffer txdat{};
+  store_block(txdat);
   EXPECT_EQ(txdat[454], 0xFF);
   EXPECT_EQ(txdat[455], 0x1F);
   for (int i = 4; i < 454; ++i) EXPECT_NE(txdat[i], 0xFF) << i;
@@ -66,16 +66,16 @@ TEST(GongBlock, LongestMelodyGives456Bytes) {
 TEST(GongBlock, ReadRequestIsAlwaysTheSame) {
   testing_support::TestPlatform p;
   melodie({{1, 1}, {2, 2}}, 0xC1);
-  Puffer txdat{};
-  leseanfrage(txdat);
+  Buffer txdat{};
+  read_request(txdat);
   EXPECT_EQ(Bytes(txdat.begin(), txdat.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0xC0}));
 }
 
 TEST(GongBlock, ComparisonRunsFromTheTempoThroughTheByteAfterTheEndMarker) {
   testing_support::TestPlatform p;
   melodie({{19, 5}, {0, 9}}, 16);
-  Puffer txdat{};
-  speicherblock(txdat);
+  Buffer txdat{};
+  store_block(txdat);
   const struct {
     const char* was;
     Bytes antwort;
@@ -89,7 +89,8 @@ TEST(GongBlock, ComparisonRunsFromTheTempoThroughTheByteAfterTheEndMarker) {
       {"changed byte after FF", {0x10, 0x13, 0x05, 0x00, 0x09, 0xFF, 0x00}, false},
       {"high bits on a length", {0x10, 0x13, 0x25, 0x00, 0x09, 0xFF, 0x1F}, false},
   };
-  for (const auto& f : faelle) EXPECT_EQ(vergleich(empfangen(f.antwort), txdat), f.gleich) << f.was;
+  for (const auto& f : faelle)
+    EXPECT_EQ(matches_block(empfangen(f.antwort), txdat), f.gleich) << f.was;
 }
 
 TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
@@ -118,14 +119,14 @@ TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
       {"ends inside a line", {0x20, 0x13}, false},
       {"empty", {}, false},
   };
-  for (const auto& f : faelle) EXPECT_EQ(brauchbar(f.antwort), f.gut) << f.was;
+  for (const auto& f : faelle) EXPECT_EQ(answer_usable(f.antwort), f.gut) << f.was;
 }
 
 TEST(GongBlock, TakeOverReplacesTempoLinesAndCurrentLine) {
   testing_support::TestPlatform p;
   melodie({{19, 5}, {20, 5}, {21, 5}}, 16);
   z = 1;
-  uebernahme(Bytes{0x20, 0x01, 0x29, 0x00, 0x03, 0xFF, 0x00});
+  take_over(Bytes{0x20, 0x01, 0x29, 0x00, 0x03, 0xFF, 0x00});
   EXPECT_EQ(r_ges, 32);
   EXPECT_EQ(zmax, 1);
   EXPECT_EQ(z, 1);

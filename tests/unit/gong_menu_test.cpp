@@ -24,13 +24,13 @@ namespace {
 
 constexpr int64_t kFinalEscMs = 100'000;
 
-uint8_t menu(TestPlatform& p) {
+editor::Result menu(TestPlatform& p) {
   try {
     return gong::gong_menu();
   } catch (const platform::NothingScheduled&) {
     ADD_FAILURE() << "the transfer screen waited for a key that the test did not script";
     (void)p;
-    return 0;
+    return editor::Result::keep_waiting;
   }
 }
 
@@ -47,7 +47,7 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
   ComSettings com{{"sim", "none", "none", "none"}};
   co = '1';
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
 
   const struct {
     int col, row;
@@ -120,7 +120,7 @@ TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
   p.keys.type(key::Up);  // COM4
   p.keys.type(key::Up);  // stays COM4
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(co, '4');
   EXPECT_EQ(p.refusal_beeps(), 2);
   EXPECT_TRUE(bus.accesses().empty()) << "the UART was touched";
@@ -151,7 +151,7 @@ TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
   p.keys.type(key::Up);
   p.keys.type(key::F1);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 1);
   auto* gong = sim::sim_gong_at(0x2F8);
   ASSERT_NE(gong, nullptr);
@@ -179,7 +179,7 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
        {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
     p.keys.type(k);
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 5);
   EXPECT_EQ(rows(p), still);
   EXPECT_TRUE(bus.accesses().empty());
@@ -205,7 +205,7 @@ TEST(GongMenu, AUartThatFailsItsCheckShowsTheErrorScreenInsteadOfAnExchange) {
   BusRecording bus;
   p.keys.type(key::F2);
   p.keys.type({'x'});
-  EXPECT_EQ(menu(p), 2);
+  EXPECT_EQ(menu(p), editor::Result::redraw);
   platform::serial::detach(0x3F8, &uart);
   EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: 20 jetzt!"));
   EXPECT_EQ(p.keys.left(), 0u);
@@ -219,7 +219,7 @@ TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
   p.keys.type(key::F5);
   p.keys.type(key::F2);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(editor::eingabe(), 2);
+  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
   // The main loop's redraw after a sub-program.
   neu = 1;
   screens::Bild1();

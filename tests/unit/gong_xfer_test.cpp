@@ -31,7 +31,8 @@ namespace {
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr int64_t kFinalEscMs = 100'000;  // long after any exchange has ended
 
-enum Modus : int16_t { speichern = 0, lesen = 1 };
+using editor::Result;
+using gong::Mode;
 
 std::vector<std::pair<int, int>> zeilen(int anzahl) {
   std::vector<std::pair<int, int>> z;
@@ -54,7 +55,7 @@ void melodie(const std::vector<std::pair<int, int>>& lines, int tempo = 16) {
 
 // What the melody store held, to show that an exchange left it as it was.
 struct Abbild {
-  std::array<uint8_t, kZeilenPlatz> no_, la_;
+  std::array<uint8_t, kLineSlots> no_, la_;
   int16_t z_, zmax_, r_ges_;
   std::string rest_;
   static Abbild jetzt() { return {no, la, z, zmax, r_ges, rest.str()}; }
@@ -79,13 +80,13 @@ struct Strecke {
   gong_emu::DoorGong& gong() { return port.gong(); }
   // Runs the exchange; the final wait ends with an ESC at kFinalEscMs unless the test
   // scripted its own keys.
-  uint8_t xfer(Modus bb, bool final_esc = true) {
+  Result xfer(Mode bb, bool final_esc = true) {
     if (final_esc) p.keys.at_ms(kFinalEscMs, key::Esc);
     try {
       return gong::gong_xfer(kCom1, bb);
     } catch (const platform::NothingScheduled&) {
       ADD_FAILURE() << "the exchange waited for something that never came";
-      return 0;
+      return Result::keep_waiting;
     }
   }
   int64_t ms() { return p.clock.now_us() / 1000; }
@@ -111,7 +112,7 @@ const std::string kUnbrauchbar = "Der Gong hat eine unbrauchbare Melodie gesende
 TEST(GongXfer, OneLineMelodyIsStoredAndFoundEqual) {
   Strecke s;
   melodie({{19, 5}});
-  EXPECT_EQ(s.xfer(speichern), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check), Result::redraw);
   EXPECT_EQ(s.gong().received(), (Bytes{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(s.gong().sent(), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(s.gong().slot(0), (gong_emu::Melody{16, {{19, 5}}}));
@@ -150,7 +151,7 @@ TEST(GongXfer, AnAnswerThatDiffersFromTheBlockIsAMismatch) {
     Strecke s(mit(f.mb));
     melodie({{19, 5}, {0, 9}});
     const Abbild vorher = Abbild::jetzt();
-    EXPECT_EQ(s.xfer(speichern), 2) << f.was;
+    EXPECT_EQ(s.xfer(Mode::store_and_check), Result::redraw) << f.was;
     EXPECT_TRUE(s.p.shows(17, 18, kFehler)) << f.was;
     EXPECT_TRUE(s.p.shows(17, 20, "Die gesendeten Noten wurden nicht richtig empfangen.")) << f.was;
     EXPECT_TRUE(s.p.shows(17, 21, "Sie sind mit den gesendeten nicht identisch!")) << f.was;
@@ -165,7 +166,7 @@ TEST(GongXfer, ReadRequestIsTheSameWhateverTheStoreHolds) {
   for (int anzahl : {1, 225}) {
     Strecke s;
     melodie(zeilen(anzahl), 0xC0);
-    s.xfer(lesen);
+    s.xfer(Mode::read);
     EXPECT_EQ(s.gong().received(), (Bytes{0xAA, 0x55, 0x03, 0xC0})) << anzahl;
   }
 }
@@ -198,7 +199,7 @@ TEST(GongXfer, ReadOnlyTakesTheGongsMelodyOver) {
     s.gong().set_slot(0, f.im_gong);
     melodie(zeilen(5));
     z = 2;
-    EXPECT_EQ(s.xfer(lesen), 2) << f.was;
+    EXPECT_EQ(s.xfer(Mode::read), Result::redraw) << f.was;
     EXPECT_EQ(s.gong().sent(), f.antwort) << f.was;
     const int letzte = static_cast<int>(f.zeilen.size()) - 1;
     EXPECT_EQ(zmax, letzte) << f.was;
@@ -240,7 +241,7 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
       if (!f.auch_beim_speichern) s.gong().set_slot(0, zu_lang);
       melodie(zeilen(3), 7);
       const Abbild vorher = Abbild::jetzt();
-      EXPECT_EQ(s.xfer(lesen), 2) << f.was;
+      EXPECT_EQ(s.xfer(Mode::read), Result::redraw) << f.was;
       EXPECT_TRUE(Abbild::jetzt() == vorher) << f.was << ": the store changed";
       EXPECT_TRUE(s.p.shows(17, 18, kUnbrauchbar)) << f.was;
       EXPECT_EQ(s.p.fg(17, 18), 14) << f.was;
@@ -251,7 +252,7 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
     if (f.auch_beim_speichern) {
       Strecke s(mit(f.mb));
       melodie(zeilen(3), 7);
-      EXPECT_EQ(s.xfer(speichern), 2) << f.was;
+      EXPECT_EQ(s.xfer(Mode::store_and_check), Result::redraw) << f.was;
       EXPECT_TRUE(s.p.shows(17, 18, kFehler)) << f.was;
     }
   }
@@ -260,7 +261,7 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
 TEST(GongXfer, LongestMelodyIsStoredAndFoundEqual) {
   Strecke s;
   melodie(zeilen(225), 1);
-  EXPECT_EQ(s.xfer(speichern), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check), Result::redraw);
   EXPECT_EQ(s.gong().received().size(), 456u);
   EXPECT_EQ(s.gong().sent().size(), 453u);
   EXPECT_EQ(s.gong().slot(0).lines.size(), 225u);
@@ -270,15 +271,15 @@ TEST(GongXfer, LongestMelodyIsStoredAndFoundEqual) {
 TEST(GongXfer, EscDuringAPassEndsTheExchangeAtOnce) {
   const struct {
     const char* was;
-    Modus bb;
+    Mode bb;
     int64_t esc_ms;
     const char* phase;
     const char* rest_danach;
   } faelle[] = {
-      {"storing, sending", speichern, 1'000, "SENDEN!", "LIED.LID"},
-      {"storing, receiving", speichern, 20'000, "EMPFANGEN!", "LIED.LID"},
-      {"reading, sending", lesen, 250, "SENDEN!", "LIED.LID"},
-      {"reading, receiving", lesen, 5'000, "EMPFANGEN!", "aus dem Gong"},
+      {"storing, sending", Mode::store_and_check, 1'000, "SENDEN!", "LIED.LID"},
+      {"storing, receiving", Mode::store_and_check, 20'000, "EMPFANGEN!", "LIED.LID"},
+      {"reading, sending", Mode::read, 250, "SENDEN!", "LIED.LID"},
+      {"reading, receiving", Mode::read, 5'000, "EMPFANGEN!", "aus dem Gong"},
   };
   for (const auto& f : faelle) {
     Strecke s;
@@ -286,7 +287,7 @@ TEST(GongXfer, EscDuringAPassEndsTheExchangeAtOnce) {
     melodie(zeilen(225));
     const Abbild vorher = Abbild::jetzt();
     s.p.keys.at_ms(f.esc_ms, key::Esc);
-    EXPECT_EQ(s.xfer(f.bb, false), 2) << f.was;
+    EXPECT_EQ(s.xfer(f.bb, false), Result::redraw) << f.was;
     EXPECT_EQ(s.ms(), f.esc_ms) << f.was;
     EXPECT_TRUE(s.p.shows(17, 18, f.phase)) << f.was;
     EXPECT_EQ(rest, f.rest_danach) << f.was;
@@ -306,7 +307,7 @@ TEST(GongXfer, OtherKeysStopTheExchangeWithABeepUntilEsc) {
   s.p.keys.at_ms(1'000, {'x'});
   s.p.keys.at_ms(2'000, key::F1);  // two codes, two beeps
   s.p.keys.at_ms(9'000, key::Esc);
-  EXPECT_EQ(s.xfer(speichern, false), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
   const size_t bis_zur_taste = s.gong().received().size();
   EXPECT_EQ(s.ms(), 9'000);
   EXPECT_EQ(s.p.refusal_beeps(), 3);
@@ -333,7 +334,7 @@ TEST(GongXfer, ReceivedBytesShowInLightGreen) {
   s.gong().set_slot(0, {9, std::vector<gong_emu::Line>(100, {3, 7})});
   BusRecording bus;
   s.p.keys.at_ms(3'000, key::Esc);
-  s.xfer(lesen, false);
+  s.xfer(Mode::read, false);
   Bytes empfangen;
   for (const auto& a : bus.accesses())
     if (!a.write && a.port == kCom1) empfangen.push_back(a.value);
@@ -348,7 +349,7 @@ TEST(GongXfer, KeysAreAnsweredAtOnceWhileTheGongWithholdsCts) {
   melodie({{19, 5}});
   s.p.keys.at_ms(1'234, {'a'});
   s.p.keys.at_ms(1'700, key::Esc);
-  EXPECT_EQ(s.xfer(speichern, false), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
   ASSERT_FALSE(s.p.speaker.events.empty());
   EXPECT_EQ(s.p.speaker.events[0].t_us, 1'234'000);
   EXPECT_EQ(s.ms(), 1'700);
@@ -359,11 +360,11 @@ TEST(GongXfer, KeysAreAnsweredAtOnceWhileTheGongWithholdsCts) {
 TEST(GongXfer, PhaseTextsNameWhatHappens) {
   // A gong that never answers keeps each mode in its receive phase; ESC ends it there.
   const struct {
-    Modus bb;
+    Mode bb;
     int64_t esc_ms;
     std::vector<std::pair<int, std::string>> zeilen;  // row, text from column 17
   } faelle[] = {
-      {speichern,
+      {Mode::store_and_check,
        100,
        {{18, "SENDEN!"},
         {19, "Es werden Daten ausgesendet und im Gong abgespeichert."},
@@ -371,20 +372,20 @@ TEST(GongXfer, PhaseTextsNameWhatHappens) {
         {21, "Bewegung sehen!"},
         {22, "Wenn dies nicht der Fall sein sollte, stimmt etwas nicht!"},
         {23, "Dann muß man Abbrechen mit ESC!"}}},
-      {lesen,
+      {Mode::read,
        100,
        {{18, "SENDEN!"},
         {19, "Es werden Daten ausgesendet damit der Gong seine"},
         {20, "Noten zurück sendet."},
         {21, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
         {24, "Dann muß man Abbrechen mit ESC!"}}},
-      {speichern,
+      {Mode::store_and_check,
        5'000,
        {{18, "EMPFANGEN!"},
         {19, "Es werden Daten empfangen zum Vergleichen."},
         {20, "Man muß in dem schwarzen Fenster laufend HEX-Daten in"},
         {23, "Dann muß man Abbrechen mit ESC!"}}},
-      {lesen,
+      {Mode::read,
        5'000,
        {{18, "EMPFANGEN!"},
         {19, "Es werden die abgespeicherten Noten aus dem Gong"},
@@ -410,7 +411,7 @@ TEST(GongXfer, TheFinalWaitBeepsAtEveryKeyButEsc) {
   melodie({{19, 5}});
   s.p.keys.at_ms(10'000, {'q', 13});
   s.p.keys.at_ms(11'000, key::Esc);
-  EXPECT_EQ(s.xfer(speichern, false), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
   EXPECT_EQ(s.p.refusal_beeps(), 2);
   EXPECT_EQ(s.ms(), 11'000);
 }
@@ -422,7 +423,7 @@ TEST(GongXfer, TheKeyboardIsLookedAtBeforeTheUart) {
   melodie({{19, 5}});
   BusRecording bus;
   s.p.keys.at_ms(200, key::Esc);
-  EXPECT_EQ(s.xfer(speichern, false), 2);
+  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
   for (const auto& a : bus.accesses()) EXPECT_FALSE(a.write && a.port == kCom1) << a;
   EXPECT_EQ(s.p.text_at(4, 12, 27), std::string(27, ' '));
 }
@@ -470,7 +471,7 @@ TEST(GongXfer, BytesWaitingBackToBackAreTakenWithoutRaisingRts) {
   platform::serial::attach(kCom1, uart);
   melodie({{19, 5}});
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(gong::gong_xfer(kCom1, lesen), 2);
+  EXPECT_EQ(gong::gong_xfer(kCom1, Mode::read), Result::redraw);
   platform::serial::detach(kCom1, &uart);
   // RTS off before the first byte of each burst, on again only with the receiver empty,
   // and off after the last byte.
@@ -509,11 +510,11 @@ struct Pty {
 TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
   const struct {
     const char* was;
-    Modus bb;
+    Mode bb;
     int64_t weg_ms;  // when the device goes away
   } faelle[] = {
-      {"storing, sending", speichern, 0},
-      {"reading, receiving", lesen, 1'000},
+      {"storing, sending", Mode::store_and_check, 0},
+      {"reading, receiving", Mode::read, 1'000},
   };
   for (const auto& f : faelle) {
     TestPlatform p;
@@ -524,7 +525,7 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
     const Abbild vorher = Abbild::jetzt();
     p.keys.at_ms(5'000, {'x'});
     p.keys.at_ms(kFinalEscMs, key::Esc);
-    EXPECT_EQ(gong::gong_xfer(adr, f.bb), 2) << f.was;
+    EXPECT_EQ(gong::gong_xfer(adr, f.bb), Result::redraw) << f.was;
     EXPECT_EQ(p.clock.now_us(), kFinalEscMs * 1000) << f.was << ": the message waits for ESC";
     EXPECT_EQ(p.refusal_beeps(), 1) << f.was;
     EXPECT_TRUE(p.shows(17, 18, "FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!")) << f.was;

@@ -32,7 +32,7 @@ Bytes save(TempDrives& drives, const char* name) {
   const std::string path = std::string("C:\\") + name;
   const int h = dos::create_rw(path.c_str());
   EXPECT_GE(h, 0);
-  EXPECT_TRUE(files::melodie_schreiben(h));
+  EXPECT_TRUE(files::melody_write(h));
   EXPECT_EQ(dos::close(h), 0);
   return drives.read_file(name);
 }
@@ -55,12 +55,12 @@ Bytes image(int16_t current, int16_t last, int16_t tempo, int lines, uint8_t not
 TEST(MelodyFile, WritesTheTwoExampleFilesByteForByte) {
   TestPlatform p;
   TempDrives drives;
-  melodie_reset();
+  melody_reset();
   EXPECT_EQ(save(drives, "eins.lid"), (Bytes{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x13, 0x05}));
   set_melody(1, 12, {13, 15, 0}, {5, 5, 3});
   EXPECT_EQ(save(drives, "drei.lid"),
             (Bytes{0x01, 0x00, 0x02, 0x00, 0x0C, 0x00, 0x0D, 0x0F, 0x00, 0x05, 0x05, 0x03}));
-  EXPECT_EQ(files::melodie_bild(), drives.read_file("drei.lid"));
+  EXPECT_EQ(files::melody_image(), drives.read_file("drei.lid"));
 }
 
 TEST(MelodyFile, LoadGivesBackWhatWasSavedUpToTheLongestMelody) {
@@ -75,7 +75,7 @@ TEST(MelodyFile, LoadGivesBackWhatWasSavedUpToTheLongestMelody) {
   EXPECT_EQ(save(drives, "lang.lid").size(), 456u);
 
   set_melody(0, 16, {19}, {5});
-  ASSERT_EQ(files::melodie_laden("C:\\LANG.LID"), files::LoadResult::ok);
+  ASSERT_EQ(files::melody_load("C:\\LANG.LID"), files::LoadResult::ok);
   EXPECT_EQ(z, 224);
   EXPECT_EQ(zmax, 224);
   EXPECT_EQ(r_ges, 50);
@@ -98,8 +98,8 @@ TEST(MelodyFile, ReaderTakesEveryValueTheStoreCanHold) {
     TestPlatform p;
     TempDrives drives;
     drives.write_file("gut.lid", c.file);
-    EXPECT_EQ(files::melodie_laden("C:\\gut.lid"), files::LoadResult::ok) << c.what;
-    EXPECT_EQ(files::melodie_bild(), c.file) << c.what;
+    EXPECT_EQ(files::melody_load("C:\\gut.lid"), files::LoadResult::ok) << c.what;
+    EXPECT_EQ(files::melody_image(), c.file) << c.what;
   }
 }
 
@@ -134,10 +134,10 @@ TEST(MelodyFile, RefusedFilesLeaveTheStoreAsItWas) {
     TempDrives drives;
     set_melody(1, 12, {13, 15, 0}, {5, 5, 3});
     no[3] = 7;  // an entry behind the last line
-    const Bytes before = files::melodie_bild();
+    const Bytes before = files::melody_image();
     drives.write_file("kaputt.lid", c.file);
-    EXPECT_EQ(files::melodie_laden("C:\\kaputt.lid"), files::LoadResult::invalid) << c.what;
-    EXPECT_EQ(files::melodie_bild(), before) << c.what;
+    EXPECT_EQ(files::melody_load("C:\\kaputt.lid"), files::LoadResult::invalid) << c.what;
+    EXPECT_EQ(files::melody_image(), before) << c.what;
     EXPECT_EQ(no[3], 7) << c.what;
   }
 }
@@ -145,9 +145,9 @@ TEST(MelodyFile, RefusedFilesLeaveTheStoreAsItWas) {
 TEST(MelodyFile, AMissingFileIsAnOpenFailure) {
   TestPlatform p;
   TempDrives drives;
-  melodie_reset();
-  EXPECT_EQ(files::melodie_laden("C:\\fehlt.lid"), files::LoadResult::open_failed);
-  EXPECT_EQ(files::melodie_laden("Q:\\fehlt.lid"), files::LoadResult::open_failed);
+  melody_reset();
+  EXPECT_EQ(files::melody_load("C:\\fehlt.lid"), files::LoadResult::open_failed);
+  EXPECT_EQ(files::melody_load("Q:\\fehlt.lid"), files::LoadResult::open_failed);
   EXPECT_EQ(zmax, 0);
   EXPECT_EQ(r_ges, 16);
 }
@@ -157,7 +157,7 @@ TEST(MelodyFile, ShorterMelodyLeavesTheEntriesBehindItsLastLine) {
   TempDrives drives;
   set_melody(1, 12, {13, 15, 0}, {5, 5, 3});
   drives.write_file("kurz.lid", image(0, 0, 16, 1, 19, 5));
-  ASSERT_EQ(files::melodie_laden("C:\\kurz.lid"), files::LoadResult::ok);
+  ASSERT_EQ(files::melody_load("C:\\kurz.lid"), files::LoadResult::ok);
   EXPECT_EQ(zmax, 0);
   EXPECT_EQ(no[1], 15);
   EXPECT_EQ(la[2], 3);

@@ -62,7 +62,8 @@ TEST(Uart, BaseAddressesComeFromTheTableEntryOfEachPort) {
   EXPECT_EQ(gong::com_adr('2'), 0x2F8);
   EXPECT_EQ(gong::com_adr('3'), 0);
   EXPECT_EQ(gong::com_adr('4'), 0x2E8);
-  EXPECT_EQ(platform::serial::peek_word(0x40, 6), 0x2E8);  // physical address 0x406
+  EXPECT_EQ(platform::serial::peek_word(platform::serial::kBiosSegment, 6),
+            0x2E8);  // physical address 0x406
 }
 
 TEST(Uart, BytesWaitingBeforeSetUpAreDropped) {
@@ -115,7 +116,7 @@ TEST(Uart, StatusOtherThan60FailsAndTheErrorScreenShowsItInHex) {
     EXPECT_NE(status, gong::kInitOk);
 
     p.keys.type({'x'});
-    gong::init_fehler(status);
+    gong::init_error_screen(status);
     EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
     EXPECT_TRUE(p.shows(3, 11, c.shown));
     EXPECT_TRUE(p.shows(3, 14, "Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!"));

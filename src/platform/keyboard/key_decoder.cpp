@@ -85,7 +85,7 @@ void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
   size_t i = 0;
   while (i < pending_.size()) {
     const auto b = static_cast<unsigned char>(pending_[i]);
-    if (b == 0x1B) {
+    if (b == key::Esc) {
       const std::string_view rest = std::string_view(pending_).substr(i + 1);
       const int len = sequence_length(rest);
       if (len == 0 && !input_idle) break;  // wait for the rest of the sequence
@@ -94,7 +94,7 @@ void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
         continue;
       }
       if (len <= 0) {  // a lone ESC
-        out.push_back(27);
+        out.push_back(key::Esc);
         i += 1;
         continue;
       }

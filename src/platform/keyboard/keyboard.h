@@ -18,6 +18,11 @@ class Keyboard {
   virtual int64_t wake_deadline_us() const { return INT64_MAX; }
 };
 
+// Codes of the plain keys the program acts on (one code each).
+namespace key {
+inline constexpr uint8_t Backspace = 8, Enter = 13, Esc = 27, Space = 32;
+}
+
 // Scan codes of the extended keys (second code after 0).
 namespace scan {
 inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,

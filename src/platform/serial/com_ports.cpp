@@ -17,8 +17,6 @@
 
 namespace platform::serial {
 namespace {
-constexpr uint16_t kBiosSegment = 0x40;
-
 std::string read_first_line(const std::string& path) {
   std::ifstream in(path);
   std::string line;

@@ -45,8 +45,9 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
 // The table as read from the environment at first use.
 const std::array<ComPort, 4>& com_ports();
 
-// The BIOS data area as far as the system has one: segment 0x40, offsets 0 to 7 hold the
+// The BIOS data area as far as the system has one: segment kBiosSegment, offsets 0 to 7 hold the
 // base addresses of COM1 to COM4 (little-endian words); everything else reads 0.
+inline constexpr uint16_t kBiosSegment = 0x40;
 uint16_t peek_word(uint16_t segment, uint16_t offset);
 
 // The device at a base address of the table, opened on first use; nullptr if no port of

@@ -6,16 +6,9 @@
 
 #include "platform/serial/port_bus.h"
 #include "platform/serial/serial_line.h"
+#include "platform/serial/uart_registers.h"
 
 namespace platform::serial {
-
-namespace reg {
-inline constexpr int data = 0, ier = 1, iir_fcr = 2, lcr = 3, mcr = 4, lsr = 5, msr = 6, scr = 7;
-}
-namespace lsr {
-inline constexpr uint8_t data_ready = 0x01, thre = 0x20, temt = 0x40;
-}
-inline constexpr uint8_t kDlab = 0x80;
 
 class Uart8250 final : public PortDevice {
  public:
