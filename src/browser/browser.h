@@ -46,6 +46,9 @@ struct Browser {
   model::FixedString<100> pfad;    // full path of the selected entry
   model::FixedString<20> lau;      // current drive letter
   model::FixedString<20> lauf;     // lau and ":"
+  // Set by the too-many screen of a drive's root: the next listing of it shows only its
+  // first entries, so that another drive, a directory or ESC can still be chosen there.
+  bool root_cut = false;
 
   int eintraege() const { return merkver_zae + merkdat_zae + 2; }
   bool is_directory(int k) const { return k <= merkver_zae; }
@@ -53,6 +56,15 @@ struct Browser {
     return is_directory(k) ? verz[k].data() : datei[k - merkver_zae - 1].data();
   }
   bool zu_viele() const { return merkdat_zae >= kZuViele || merkver_zae >= kZuViele; }
+  // Keeps the first kZuViele entries of the list, directories first.
+  void keep_first_entries() {
+    if (merkver_zae >= kZuViele - 1) {
+      merkver_zae = kZuViele - 1;
+      merkdat_zae = -1;
+    } else if (merkver_zae + merkdat_zae + 2 > kZuViele) {
+      merkdat_zae = static_cast<int16_t>(kZuViele - merkver_zae - 2);
+    }
+  }
 };
 
 // Screens and panels (browser_screen.cpp).
@@ -77,6 +89,7 @@ void directory_scan(Browser& b);
 // Drives and directories (navigation.cpp).
 void start_step(Browser& b);
 bool path_limit(Browser& b);  // true when it shortened the path: then the start step follows
+void change_dir(Browser& b);  // to path, or to its nearest parent that still exists
 void enter(Browser& b);
 void go_up(Browser& b);
 Step drive_change(Browser& b, char letter);

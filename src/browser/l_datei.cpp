@@ -37,7 +37,17 @@ Step listing_pass(Browser& b) {
   hint_panel();
   first_page_window();
   file_scan(b);
-  directory_scan(b);
+  // Files past the limit refuse the directory whatever else it holds, so its directories
+  // are not looked for; only the shortened listing of a drive's root needs them.
+  if (b.merkdat_zae >= kZuViele && !b.root_cut) {
+    b.merkver_zae = -1;
+  } else {
+    directory_scan(b);
+  }
+  if (b.root_cut) {
+    b.keep_first_entries();
+    b.root_cut = false;
+  }
   first_page(b);
   if (b.eintraege() == 0) {
     b.zus = kNothing;
@@ -132,10 +142,14 @@ Step status_refresh(Browser& b) {
   b.pfad = h_path;
   action_panel(b);
   if (b.zu_viele()) {
+    const bool at_root = b.path.size() == kRootLength;
     root_reset(b);
     too_many_screen(b.lauf.c_str());
     dos::getch();
-    return Step::cancelled;
+    if (!at_root) return Step::cancelled;
+    // Going back to the root that is too big would bring this screen back for good.
+    b.root_cut = true;
+    return Step::start;
   }
   first_page_window();
   return key(b);

@@ -176,13 +176,13 @@ void delete_line() {
 
 void faster() {
   r_ges = static_cast<int16_t>(r_ges - 1);
-  if (r_ges <= 1) r_ges = 1;
+  if (r_ges <= model::kFastestTempo) r_ges = model::kFastestTempo;
   screens::nummer();
 }
 
 void slower() {
   r_ges = static_cast<int16_t>(r_ges + 1);
-  if (r_ges >= 50) r_ges = 50;
+  if (r_ges >= model::kSlowestTempo) r_ges = model::kSlowestTempo;
   screens::nummer();
 }
 

@@ -15,7 +15,6 @@ constexpr size_t kHeaderSize = 6;  // z, zmax, r_ges
 constexpr size_t kLargestFile = kHeaderSize + 2 * (kZmaxLimit + 1);
 constexpr int kHighestNote = 36;
 constexpr int kHighestLength = 9;
-constexpr int kHighestTempo = 255;  // every tempo byte of the gong
 
 int16_t wort(std::span<const uint8_t> b, size_t at) {
   return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
@@ -30,7 +29,7 @@ bool is_melody(std::span<const uint8_t> b) {
   if (b.size() < kHeaderSize + 2) return false;
   const int16_t z = wort(b, 0), zmax = wort(b, 2), r_ges = wort(b, 4);
   if (zmax < 0 || zmax > kZmaxLimit || z < 0 || z > zmax) return false;
-  if (r_ges < 0 || r_ges > kHighestTempo) return false;
+  if (!model::valid_tempo(r_ges)) return false;
   const size_t lines = static_cast<size_t>(zmax) + 1;
   if (b.size() != kHeaderSize + 2 * lines) return false;
   for (size_t i = 0; i < lines; ++i)

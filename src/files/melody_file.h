@@ -16,7 +16,7 @@ enum class LoadResult { ok, open_failed, invalid };
 // Loads the melody file at the DOS path `path` into the store (z, zmax, r_ges, no, la).
 // open_failed when it cannot be opened (the load error screen's case); invalid when it is
 // not a melody file: a size other than 2 x zmax + 8, zmax outside 0 to 253, z outside 0
-// to zmax, a note above 36, a length above 9 or a tempo outside 0 to 255. On anything but
+// to zmax, a note above 36, a length above 9 or a tempo outside 1 to 50 (the editor's). On anything but
 // ok the store is exactly as it was. Entries behind the new last line are not touched.
 LoadResult melody_load(const char* path);
 

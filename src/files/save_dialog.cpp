@@ -216,9 +216,9 @@ bool save_as(const std::string& name) {
   }
   screen_b(s1);
   if (getch() == key::Esc) return false;
-  const int handle = open_read(s1.c_str());
-  if (handle >= 0) {
-    dos::close(handle);
+  // Any entry of the name asks first, also one that cannot be read or is no regular file
+  // (that one is then refused by the create, never replaced).
+  if (entry_exists(s1.c_str())) {
     screen_c();
     if (getch() == key::Esc) return false;
   }

@@ -50,7 +50,7 @@ bool matches_block(const Buffer& rxdat, const Buffer& txdat) {
 
 bool answer_usable(std::span<const uint8_t> answer) {
   const size_t count = answer.size();
-  if (count < 2 || answer[0] == kEndMarker) return false;
+  if (count < 2 || !valid_tempo(answer[0])) return false;
   // Line i has its note at 1 + 2i and its length at 2 + 2i; the end marker stands in the
   // note position of slot i, which must be a slot of the store behind at least one line.
   for (size_t i = 0;; ++i) {

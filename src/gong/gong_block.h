@@ -26,7 +26,8 @@ void read_request(Buffer& txdat);
 // equals txdat from the start through the byte after the first 0xFF.
 bool matches_block(const Buffer& rxdat, const Buffer& txdat);
 
-// An answer (tempo first) that the melody store can take: it ends with the byte after
+// An answer (tempo first) that the melody store can take: its tempo is one the editor
+// keeps (1 to 50), it ends with the byte after
 // its first 0xFF, that 0xFF stands in a note position behind at least one line and at
 // most as many as the store holds, and every note is 0 to 36 and every length 0 to 9
 // once masked. `answer` holds exactly the bytes received.

@@ -10,6 +10,13 @@ namespace model {
 
 inline constexpr int kLineSlots = 255;      // room in the line arrays
 inline constexpr int16_t kZmaxLimit = 253;  // highest zmax any writer may leave (end-marker slot)
+// The tempo r_ges the editor keeps, and the only one taken from a file or from the gong:
+// 0 would make every note silent, and a tempo byte of 0xC0 in a store block reads to
+// the gong as its read request.
+inline constexpr int16_t kFastestTempo = 1, kSlowestTempo = 50;
+inline constexpr bool valid_tempo(int r_ges) {
+  return r_ges >= kFastestTempo && r_ges <= kSlowestTempo;
+}
 
 extern std::array<uint8_t, kLineSlots> no;  // note index of each line
 extern std::array<uint8_t, kLineSlots> la;  // length index of each line

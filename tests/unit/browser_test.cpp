@@ -393,6 +393,137 @@ TEST(Browser, OverlongStartPathLosesOneNameAtATime) {
   }
 }
 
+// Another program renames a directory above the current one between the start and F4:
+// the browser starts from the nearest parent that still exists, and every path-too-long
+// screen on the way stands higher than the one before.
+TEST(Browser, ACurrentDirectoryThatHasGoneGivesWayToItsNearestParent) {
+  const std::string deep =
+      "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/IIIIIIII/"
+      "JJJJJJJJ/KKKKKKKK/LLLLLLLL";  // C:\ and these: 110 characters
+  const struct {
+    std::string renamed;               // host directory renamed to its name and "X"
+    std::vector<std::string> screens;  // paths the path-too-long screens show
+    std::string listed;                // the directory the browser ends up listing
+  } cases[] = {
+      {"AAAAAAAA", {}, "C:\\"},
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC", {}, "C:\\AAAAAAAA\\BBBBBBBB"},
+      // The nearest parent is still too long: from there one name per screen as usual.
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ",
+       {"C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH",
+        "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG",
+        "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF"},
+       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF"},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p;
+    TempDrives d;
+    d.make_dir(deep);
+    d.start_in(deep);
+    std::filesystem::rename(d.host(c.renamed), d.host(c.renamed + "X"));
+    for (size_t i = 0; i < c.screens.size(); ++i) {
+      const int64_t t = 1000 * static_cast<int64_t>(i + 1);
+      look_at_ms(p, t - 500, [&p, s = c.screens[i]] {
+        EXPECT_EQ(rows_with(p, "Der Pfad ist für dieses Programm zu lang !!!!").size(), 1u) << s;
+        EXPECT_EQ(rows_with(p, "      " + s).size(), 1u) << s;
+      });
+      p.keys.at_ms(t, {'x'});
+    }
+    EXPECT_FALSE(browse().ended) << c.renamed;
+    EXPECT_EQ(p.keys.left(), 0u) << c.renamed;
+    EXPECT_EQ(trimmed(p.row(1)), "  " + c.listed) << c.renamed;
+    EXPECT_EQ("C:\\" + current_dir(), c.listed) << c.renamed;
+  }
+}
+
+// A directory that goes away while it is shown: entering it lists where the browser is,
+// going up from it finds the nearest parent that is still there.
+TEST(Browser, ADirectoryThatGoesAwayWhileShownIsNeverEntered) {
+  TestPlatform p;
+  TempDrives d;
+  d.make_dir("LIEDER/ALT/NEU");
+  d.start_in("LIEDER/ALT");
+  look_at_ms(p, 500, [&] {
+    EXPECT_EQ(list_row(p, 2), "NEU");
+    std::filesystem::rename(d.host("LIEDER/ALT/NEU"), d.host("LIEDER/ALT/NEUER"));
+  });
+  p.keys.at_ms(1000, key::Down);
+  p.keys.at_ms(1000, key::Down);
+  p.keys.at_ms(1000, key::Enter);  // on NEU, which has gone
+  look_at_ms(p, 1500, [&] {
+    EXPECT_EQ(trimmed(p.row(1)), "  C:\\LIEDER\\ALT");
+    EXPECT_EQ(list_row(p, 2), "NEUER");
+    std::filesystem::rename(d.host("LIEDER"), d.host("LIEDER2"));
+  });
+  p.keys.at_ms(2000, key::Enter);  // on ".": the parent LIEDER has gone too
+  EXPECT_FALSE(browse().ended);
+  EXPECT_EQ(trimmed(p.row(1)), "  C:\\");
+  EXPECT_EQ(current_dir(), "");
+  EXPECT_EQ(list_row(p, 0), "LIEDER2");
+}
+
+// A root of 996 entries or more: after the too-many screen the browser lists its first
+// 995 entries (directories first), so that the user can still go elsewhere.
+TEST(Browser, ARootWithTooManyEntriesListsItsFirstEntriesAfterTheScreen) {
+  TestPlatform p;
+  TempDrives d(TempDrives::Drives::c_and_d);
+  for (const char* dir : {"ERSTES", "ZWEITES", "DRITTES"}) d.make_dir(dir);
+  empty_files(d, "", 996);
+  d.write_file("b.lid", {}, 'D');
+  std::vector<std::string> want;
+  for (const auto& name : search("C:\\*.*", dos::FA_DIREC))
+    if (name.size() != 9 || name[0] != 'f') want.push_back(upper(name));
+  ASSERT_EQ(want.size(), 3u);
+  for (const auto& name : search("C:\\*.*", dos::FA_ARCH)) want.push_back(lower(name));
+  want.resize(995);
+  rest = "vorher.lid";
+
+  look_at_ms(p, 500, [&] {
+    EXPECT_EQ(rows_with(p, "Dies sind zu viele Einträge!").size(), 1u);
+    EXPECT_EQ(rows_with(p, "Es wird auf --> C:\\ als AKTUELLES VERZ. zurückgesetzt!").size(), 1u);
+  });
+  p.keys.at_ms(1000, {'x'});
+  look_at_ms(p, 1500, [&] {
+    EXPECT_TRUE(rows_with(p, "Dies sind zu viele Einträge!").empty());
+    EXPECT_EQ(trimmed(p.row(1)), "  C:\\");
+    for (int r = 0; r < 22; ++r) EXPECT_EQ(list_row(p, r), want[r]) << "row " << r;
+  });
+  // To the last entry and one further: the bar stays on the 995th.
+  for (int i = 0; i < 995; ++i) p.keys.at_ms(2000, key::Down);
+  look_at_ms(p, 2500, [&] {
+    EXPECT_EQ(list_row(p, 21), want[994]);
+    EXPECT_EQ(p.bg(3, 24), 3);
+    EXPECT_EQ(list_row(p, 20), want[993]);
+  });
+  p.keys.at_ms(3000, {'d'});  // another drive still works
+  look_at_ms(p, 3500, [&] {
+    EXPECT_EQ(trimmed(p.row(1)), "  D:\\");
+    EXPECT_EQ(list_row(p, 0), "b.lid");
+  });
+  p.keys.at_ms(4000, {'c'});  // and the big root again: the screen, then its first entries
+  p.keys.at_ms(5000, {'x'});
+  look_at_ms(p, 5500, [&] { EXPECT_EQ(list_row(p, 0), want[0]); });
+  p.keys.at_ms(6000, key::Esc);
+  const Outcome o = browse();
+  ASSERT_TRUE(o.ended);
+  EXPECT_EQ(o.result, "");
+  EXPECT_EQ(rest.str(), "vorher.lid");
+  EXPECT_EQ(p.keys.left(), 0u);
+}
+
+// The path line spells every directory as the list shows it, however the host spells it.
+TEST(Browser, DirectoriesAreSpeltInThePathLineAsTheListShowsThem) {
+  TestPlatform p;
+  TempDrives d;
+  d.make_dir("d/Sub");
+  d.start_in("d/Sub");
+  look_at_ms(p, 500, [&] { EXPECT_EQ(trimmed(p.row(1)), "  C:\\D\\SUB"); });
+  p.keys.at_ms(1000, key::Enter);  // on "."
+  EXPECT_FALSE(browse().ended);
+  EXPECT_EQ(trimmed(p.row(1)), "  C:\\D");
+  EXPECT_EQ(list_row(p, 2), "SUB");
+  EXPECT_EQ(current_dir(), "D");
+}
+
 TEST(Browser, EntryLimitEndsAtTheTooManyScreenAndTheRoot) {
   const struct {
     int files, dirs;  // created in C:\VIELE, which also lists "." and ".."

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,7 +55,7 @@ TEST(DiskDrives, StartsOnTheDriveAndDirectoryHoldingTheWorkingDirectory) {
 
   drives.start_in("Lieder/Alt");
   EXPECT_EQ(dos::getdisk(), 2);
-  EXPECT_EQ(curdir(), "Lieder\\Alt");
+  EXPECT_EQ(curdir(), "LIEDER\\ALT");  // upper case, as DOS reports it
   EXPECT_EQ(curdir(4), "");
 
   drives.start_in("X", 'D');
@@ -73,7 +74,7 @@ TEST(DiskDrives, EveryDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(curdir(), "LIEDER");
   EXPECT_EQ(dos::_chdrive(4), 0);
   EXPECT_EQ(dos::getdisk(), 3);
-  EXPECT_EQ(curdir(), "work");
+  EXPECT_EQ(curdir(), "WORK");
   EXPECT_EQ(curdir(3), "LIEDER");
   EXPECT_EQ(dos::_chdrive(5), -1);  // E: is no drive
   EXPECT_EQ(dos::_chdrive(0), -1);
@@ -83,7 +84,7 @@ TEST(DiskDrives, EveryDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(dos::getcurdir(5, unused), -1);
 }
 
-TEST(DiskPaths, ChdirFollowsDotsBackslashesAndCaseOfTheHost) {
+TEST(DiskPaths, ChdirFollowsDotsAndBackslashesWithoutRegardToCase) {
   TempDrives drives;
   drives.make_dir("Lieder/Alt");
   const struct {
@@ -91,17 +92,17 @@ TEST(DiskPaths, ChdirFollowsDotsBackslashesAndCaseOfTheHost) {
     int result;
     const char* after;
   } steps[] = {
-      {"LIEDER", 0, "Lieder"},
-      {"alt", 0, "Lieder\\Alt"},
-      {"..", 0, "Lieder"},
-      {".", 0, "Lieder"},
+      {"LIEDER", 0, "LIEDER"},
+      {"alt", 0, "LIEDER\\ALT"},
+      {"..", 0, "LIEDER"},
+      {".", 0, "LIEDER"},
       {"\\", 0, ""},
-      {"C:\\LIEDER\\ALT\\", 0, "Lieder\\Alt"},
+      {"C:\\LIEDER\\ALT\\", 0, "LIEDER\\ALT"},
       {"..\\..", 0, ""},
       {"..", -1, ""},
-      {"C:/lieder/./alt/../Alt", 0, "Lieder\\Alt"},
-      {"\\NICHTDA", -1, "Lieder\\Alt"},
-      {"Z:\\", -1, "Lieder\\Alt"},
+      {"C:/lieder/./alt/../Alt", 0, "LIEDER\\ALT"},
+      {"\\NICHTDA", -1, "LIEDER\\ALT"},
+      {"Z:\\", -1, "LIEDER\\ALT"},
   };
   for (const auto& s : steps) {
     EXPECT_EQ(dos::chdir(s.path), s.result) << s.path;
@@ -169,6 +170,34 @@ TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
   std::vector<std::string> many;
   for (int i = 0; i < 10; ++i) many.push_back("melodie nummer " + std::to_string(i) + ".lid");
   EXPECT_EQ(dos::disk::assign_short_names(many).back(), "MELOD~10.LID");
+}
+
+TEST(DiskShortNames, ManyNamesWithACommonPrefixNumberOnWithoutGaps) {
+  // 120 long names of one base, with the names ~3, ~10 and ~100 already taken (two by
+  // valid short names, one kept from before), and names of another base that cut to the
+  // same six letters: every alias is the lowest number free, in byte order of the names.
+  std::vector<std::string> host = {"MELODI~3.LID", "MELOD~10.LID"};
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "melodie nummer %03d.lid", i);
+    host.push_back(name);
+  }
+  host.push_back("melodix.lid.lid");  // sorts behind the others: MELODI, number 120 on
+  host.push_back("alt-bekannt.lid");
+  const auto dos = dos::disk::assign_short_names(host, {{"alt-bekannt.lid", "MELO~100.LID"}});
+  EXPECT_EQ(dos[0], "MELODI~3.LID");
+  EXPECT_EQ(dos[1], "MELOD~10.LID");
+  EXPECT_EQ(dos[2], "MELODI~1.LID");
+  EXPECT_EQ(dos[3], "MELODI~2.LID");
+  EXPECT_EQ(dos[4], "MELODI~4.LID");
+  EXPECT_EQ(dos[8], "MELODI~8.LID");
+  EXPECT_EQ(dos[9], "MELODI~9.LID");
+  EXPECT_EQ(dos[10], "MELOD~11.LID");       // ~10 is taken
+  EXPECT_EQ(dos[10 + 88], "MELOD~99.LID");  // the last with two digits
+  EXPECT_EQ(dos[10 + 89], "MELO~101.LID");  // ~100 is kept for another name
+  EXPECT_EQ(dos[121], "MELO~123.LID");      // the last of the 120
+  EXPECT_EQ(dos[122], "MELO~124.LID");      // the other base of the same six letters
+  EXPECT_EQ(dos[123], "MELO~100.LID");
 }
 
 TEST(DiskShortNames, AnAliasStaysWhenTheDirectoryGainsNames) {
@@ -319,8 +348,8 @@ TEST(DiskDrives, EnvironmentMapsTheDrivesAndTheLongestRootHoldsTheStart) {
     int drive;
     const char* dir;
   } cases[] = {
-      {"", "musik", "musik/Lieder", 3, "Lieder"},  // D:'s root is the longer match
-      {"", nullptr, "musik/Lieder", 2, "musik\\Lieder"},
+      {"", "musik", "musik/Lieder", 3, "LIEDER"},  // D:'s root is the longer match
+      {"", nullptr, "musik/Lieder", 2, "MUSIK\\LIEDER"},
       {"andere", "musik", "musik", 3, ""},
       {"andere", "musik", "", 2, ""},  // on no drive: the root of C:
   };

@@ -192,7 +192,8 @@ TEST(GongXfer, ReadOnlyTakesTheGongsMelodyOver) {
        {5, 36, 0x29, 0, 1, 0xFF, 0x1F},
        {{36, 9}, {0, 1}},
        5},
-      {"any tempo", {0xFE, {{0, 0}}}, {}, {0xFE, 0, 0, 0xFF, 0x1F}, {{0, 0}}, 0xFE},
+      {"fastest tempo", {16, {{0, 0}}}, {.tempo = 1}, {1, 0, 0, 0xFF, 0x1F}, {{0, 0}}, 1},
+      {"slowest tempo", {16, {{0, 0}}}, {.tempo = 50}, {50, 0, 0, 0xFF, 0x1F}, {{0, 0}}, 50},
   };
   for (const auto& f : faelle) {
     Strecke s(mit(f.mb));
@@ -228,6 +229,9 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
   } faelle[] = {
       {"no line", {.no_line = true}, true},
       {"0xFF as tempo", {.set_bytes = {{0, 0xFF}}}, true},
+      {"tempo 0", {.tempo = 0}, true},
+      {"tempo 51", {.tempo = 51}, true},
+      {"tempo of the read request", {.tempo = 0xC0}, true},
       {"first 0xFF on a length", {.set_bytes = {{2, 0xFF}}}, true},
       {"note above 36", {.set_bytes = {{1, 37}}}, true},
       {"length above 9", {.set_bytes = {{2, 0x0A}}}, true},

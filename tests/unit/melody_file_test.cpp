@@ -89,8 +89,8 @@ TEST(MelodyFile, ReaderTakesEveryValueTheStoreCanHold) {
     Bytes file;
   } cases[] = {
       {"254 lines", image(253, 253, 16, 254)},
-      {"tempo 0", image(0, 0, 0, 1)},
-      {"tempo 255 from the gong", image(0, 0, 255, 1)},
+      {"fastest tempo", image(0, 0, 1, 1)},
+      {"slowest tempo", image(0, 0, 50, 1)},
       {"highest note and length", image(0, 0, 16, 1, 36, 9)},
       {"pause, dotted whole", image(0, 0, 16, 1, 0, 0)},
   };
@@ -126,7 +126,12 @@ TEST(MelodyFile, RefusedFilesLeaveTheStoreAsItWas) {
       {"z behind zmax", image(3, 2, 16, 3)},
       {"note 37", wrong_note},
       {"length 10", wrong_length},
+      // Only the tempo the editor keeps: 0 would be silent, 0xC0 reads as the gong's
+      // read request in the next store block.
       {"tempo -1", image(0, 0, -1, 1)},
+      {"tempo 0", image(0, 0, 0, 1)},
+      {"tempo 51", image(0, 0, 51, 1)},
+      {"tempo 0xC0", image(0, 0, 0xC0, 1)},
       {"tempo 256", image(0, 0, 256, 1)},
   };
   for (const auto& c : cases) {

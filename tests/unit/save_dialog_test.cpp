@@ -1,7 +1,11 @@
 // The save dialog of F3 on a temporary drive C:: name entry, confirmation, overwrite
 // question, create error, rest on every way out, and files that are never half-written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,16 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// Runs the dialog on whatever platform is installed: true when it ended by itself.
+bool run_dialog() {
+  try {
+    files::abspeichern();
+    return true;
+  } catch (const platform::NothingScheduled&) {
+    return false;
+  }
+}
 
 const Bytes kDefaultMelody{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x13, 0x05};
 
@@ -164,7 +178,9 @@ TEST_F(SaveTest, ConfirmationShowsTheFullPath) {
     const char* host_dir;
     const char* shown;
   } dirs[] = {{"LIEDER", "\"C:\\LIEDER\\abc.lid\""},
-              {"Lieder/Alt", "\"C:\\Lieder\\Alt\\abc.lid\""}};
+              // Directory names as the browser lists them, upper case; the name as typed.
+              {"Lieder/Alt", "\"C:\\LIEDER\\ALT\\abc.lid\""},
+              {"d", "\"C:\\D\\abc.lid\""}};
   for (const auto& d : dirs) {
     TestPlatform q;
     TempDrives dq;
@@ -234,6 +250,84 @@ TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
   EXPECT_EQ(drives.mode("abc.lid"), 0640u);
   EXPECT_EQ(drives.list(), (std::vector<std::string>{"abc.lid"}));  // no new file left beside it
   EXPECT_EQ(rest, "abc.lid");
+}
+
+// Any entry of the name is asked about; only a regular file (or a link to one) is then
+// replaced, anything else is refused with screen D and stays as it was.
+TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
+  const struct {
+    const char* what;
+    std::function<void(const TempDrives&)> make;  // puts an entry x.lid into the root
+    bool replaced;
+    mode_t type;  // of x.lid afterwards, links not followed
+  } cases[] = {
+      {"file", [](const TempDrives& d) { d.write_text("x.lid", "alt"); }, true, S_IFREG},
+      {"link to a file",
+       [](const TempDrives& d) {
+         d.write_text("ziel.lid", "alt");
+         ASSERT_EQ(symlink("ziel.lid", d.host("x.lid").c_str()), 0);
+       },
+       true, S_IFLNK},
+      {"fifo", [](const TempDrives& d) { ASSERT_EQ(mkfifo(d.host("x.lid").c_str(), 0644), 0); },
+       false, S_IFIFO},
+      {"dangling link",
+       [](const TempDrives& d) { ASSERT_EQ(symlink("nirgends", d.host("x.lid").c_str()), 0); },
+       false, S_IFLNK},
+      {"link to a directory",
+       [](const TempDrives& d) {
+         d.make_dir("ziel");
+         ASSERT_EQ(symlink("ziel", d.host("x.lid").c_str()), 0);
+       },
+       false, S_IFLNK},
+      {"directory", [](const TempDrives& d) { d.make_dir("x.lid"); }, false, S_IFDIR},
+  };
+  for (const auto& c : cases) {
+    TestPlatform q;
+    TempDrives d;
+    c.make(d);
+    q.show_editor();
+    rest = "alt.lid";
+    q.keys.type_text("x\r ");
+    EXPECT_FALSE(run_dialog()) << c.what;
+    EXPECT_TRUE(q.shows(1, 20, "  Die Datei \"x.lid\" ist schon vorhanden!!")) << c.what;
+
+    q.keys.type_text("x\r  ");
+    EXPECT_EQ(run_dialog(), c.replaced) << c.what;
+    struct stat st {};
+    ASSERT_EQ(lstat(d.host("x.lid").c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.what;
+    if (c.replaced) {
+      const char* file = c.type == S_IFLNK ? "ziel.lid" : "x.lid";
+      EXPECT_EQ(d.read_file(file), kDefaultMelody) << c.what;
+      EXPECT_EQ(rest, "x.lid") << c.what;
+    } else {
+      EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\x.lid \"")) << c.what;
+      EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern!")) << c.what;
+    }
+  }
+}
+
+// A file without read permission, as a user who is not root meets it: it is asked about
+// like any other and replaced with its permission bits.
+TEST_F(SaveTest, AFileThatCannotBeReadIsAskedAboutAndReplaced) {
+  drives.write_text("x.lid", "alt");
+  drives.set_mode("x.lid", 0222);
+  const auto as_a_user = [&] {
+    if (geteuid() == 0) {
+      // The user needs to reach the drive and write into it.
+      const std::filesystem::path c_root = drives.root();
+      chmod(c_root.parent_path().c_str(), 0777);
+      chmod(c_root.c_str(), 0777);
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    }
+    type("x\r ");
+    if (run() || !p.shows(1, 20, "  Die Datei \"x.lid\" ist schon vorhanden!!")) _exit(3);
+    type("x\r  ");
+    _exit(run() && rest == "x.lid" ? 0 : 4);
+  };
+  EXPECT_EXIT(as_a_user(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(drives.read_file("x.lid"), kDefaultMelody);
+  EXPECT_EQ(drives.mode("x.lid"), 0222u);
 }
 
 TEST_F(SaveTest, AFileNamedInOtherCaseIsTheSameFile) {

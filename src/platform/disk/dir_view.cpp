@@ -17,6 +17,36 @@ std::string host_join(const std::string& host_dir, std::string_view name) {
   return path;
 }
 
+namespace {
+
+enum class Kind { file, directory, other };
+
+// The type readdir reports, or for a link (and on file systems that report none) the
+// type of what the name leads to.
+Kind kind_of(const std::string& host_dir, const dirent& d) {
+  switch (d.d_type) {
+    case DT_REG:
+      return Kind::file;
+    case DT_DIR:
+      return Kind::directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      break;
+    default:
+      return Kind::other;
+  }
+  struct stat st {};
+  if (stat(host_join(host_dir, d.d_name).c_str(), &st) != 0) return Kind::other;
+  if (S_ISDIR(st.st_mode)) return Kind::directory;
+  return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
+}
+
+}  // namespace
+
+bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st) {
+  return stat(host_join(host_dir, e.host_name).c_str(), &st) == 0;
+}
+
 std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;
@@ -25,12 +55,9 @@ std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
     if (d->d_name[0] == '.') continue;
     Entry e;
     e.host_name = d->d_name;
-    if (stat(host_join(host_dir, e.host_name).c_str(), &e.st) != 0) continue;
-    if (S_ISDIR(e.st.st_mode)) {
-      e.is_dir = true;
-    } else if (!S_ISREG(e.st.st_mode)) {
-      continue;
-    }
+    const auto kind = kind_of(host_dir, *d);
+    if (kind == Kind::other) continue;
+    e.is_dir = kind == Kind::directory;
     view.push_back(std::move(e));
   }
   std::sort(view.begin(), view.end(),
@@ -59,6 +86,20 @@ const Entry* find_entry(const std::vector<Entry>& view, std::string_view dos_nam
   for (const Entry& e : view)
     if (same_name(e.host_name, dos_name)) return &e;
   return nullptr;
+}
+
+std::optional<std::string> find_any_entry(const std::string& host_dir,
+                                          const std::vector<Entry>& view,
+                                          std::string_view dos_name) {
+  if (const Entry* e = find_entry(view, dos_name)) return e->host_name;
+  struct stat st {};
+  if (lstat(host_join(host_dir, dos_name).c_str(), &st) == 0) return std::string(dos_name);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
+  if (!dir) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* d = readdir(dir.get()))
+    if (same_name(d->d_name, dos_name) && (!found || d->d_name < *found)) found = d->d_name;
+  return found;
 }
 
 }  // namespace dos::disk

@@ -13,18 +13,30 @@ struct Entry {
   std::string host_name;   // as the host spells it
   std::string short_name;  // the 8.3 name DOS shows (the host name itself when it is one)
   bool is_dir = false;
-  struct stat st {};  // of the entry, symbolic links followed
 };
 
 // The regular files and directories of a host directory, symbolic links followed, sorted
 // by host name. Dot files are hidden, and sockets, fifos, devices and dangling links are
-// left out; none of them takes a short name. Empty when the directory cannot be read.
+// left out; none of them takes a short name. Nothing when the directory cannot be read.
+// Only the names are read (and the type of a link): a big directory costs one pass of
+// readdir, and an entry's status is asked for by whoever needs it.
 std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir);
+
+// The status of an entry of `host_dir`, symbolic links followed; false when it has gone.
+bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st);
 
 // The entry a DOS path component names: its short name compared without regard to case
 // first (short names are unique in that sense), else the host name as spelt, else the
 // host name without regard to case (the first in byte order).
 const Entry* find_entry(const std::vector<Entry>& view, std::string_view dos_name);
+
+// The host name of the entry a DOS name stands for in `host_dir`, whatever its kind: the
+// entry of the DOS view (as find_entry), else a host entry spelt so, else one spelt so but
+// for case (the first in byte order). The last two find what DOS does not list: a fifo, a
+// socket, a device or a dangling link, which a new file of that name would replace.
+std::optional<std::string> find_any_entry(const std::string& host_dir,
+                                          const std::vector<Entry>& view,
+                                          std::string_view dos_name);
 
 // Host path of `name` inside `host_dir`.
 std::string host_join(const std::string& host_dir, std::string_view name);

@@ -48,9 +48,14 @@ int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
 // Files by DOS path. Handles are small non-negative numbers; -1 is a failure. A host
 // file or directory without any write permission bit counts as write-protected (the DOS
 // read-only attribute), also where the host would let the program write (as root):
-// create_rw refuses to create in such a directory or over such a file. A new file's
-// name must be a valid 8.3 name; it is created spelt as given.
+// create_rw refuses to create in such a directory or over such a file. Only a regular
+// file (or a link to one) is ever replaced: an entry of the name that is a directory, a
+// fifo, a socket, a device or a dangling link refuses the create. A new file's name must
+// be a valid 8.3 name; it is created spelt as given.
 int open_read(const char* path);  // an existing file, binary
+// True when the directory holds an entry of the path's name, of any kind and whatever its
+// permissions: a file, a directory, a link (a dangling one too), a fifo, a device.
+bool entry_exists(const char* path);
 int create_rw(const char* path);  // ordinary file, read and write permission; emptied
 int read(int handle, void* buf, unsigned count);         // bytes read, -1 on error
 int write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error

@@ -12,6 +12,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/resolve.h"
+#include "platform/disk/short_names.h"
 
 namespace dos {
 namespace disk {
@@ -75,6 +76,7 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
 }  // namespace disk
 
 using disk::drive_table;
+using disk::upper;
 
 void install_drives(const DriveMap& roots, const std::string& working_dir) {
   disk::DriveTable table;
@@ -146,7 +148,7 @@ int getcurdir(int drive, std::string& directory) {
   directory.clear();
   for (const disk::Component& c : t.drives[index].cwd) {
     if (!directory.empty()) directory += '\\';
-    directory += c.short_name;
+    directory += upper(c.short_name);  // as DOS reports it and the browser lists it
   }
   return 0;
 }

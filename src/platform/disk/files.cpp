@@ -63,7 +63,8 @@ int register_fd(int fd) {
 
 // Where a file to be created goes: the host path of the existing entry of that name, or
 // of a new file spelt as given. Nothing when the directory or the existing file is
-// write-protected, the name is a directory, or a new name is no valid 8.3 name.
+// write-protected, the entry of the name is no regular file, or a new name is no valid
+// 8.3 name.
 struct CreateTarget {
   std::string path;
   bool exists = false;
@@ -82,14 +83,17 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
     return std::nullopt;
   }
   CreateTarget t;
-  if (const disk::Entry* e = disk::find_entry(*view, parent->name)) {
-    if (e->is_dir || disk::write_protected(e->st)) {
+  if (const auto name = disk::find_any_entry(dir, *view, parent->name)) {
+    t.path = disk::host_join(dir, *name);
+    if (::stat(t.path.c_str(), &t.st) != 0 || !S_ISREG(t.st.st_mode)) {
+      errno = EEXIST;  // a renamed file would take the place of something else
+      return std::nullopt;
+    }
+    if (disk::write_protected(t.st)) {
       errno = EACCES;
       return std::nullopt;
     }
-    t.path = disk::host_join(dir, e->host_name);
     t.exists = true;
-    t.st = e->st;
     return t;
   }
   if (!disk::is_short_name(parent->name)) {
@@ -153,6 +157,14 @@ int open_read(const char* path) {
   const disk::Entry* e = disk::find_entry(*view, parent->name);
   if (!e || e->is_dir) return -1;
   return register_fd(::open(disk::host_join(dir, e->host_name).c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+bool entry_exists(const char* path) {
+  const auto parent = disk::resolve_parent(path);
+  if (!parent) return false;
+  const std::string dir = parent->dir.host();
+  const auto view = disk::read_dir_view(dir);
+  return view && disk::find_any_entry(dir, *view, parent->name).has_value();
 }
 
 int create_rw(const char* path) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/dir_view.h"
@@ -15,13 +16,15 @@
 
 namespace dos {
 
+// The entries are collected by name; each one's status is read only when it is handed
+// out, so a search that the caller ends early has not paid for the rest.
 struct SearchState {
   struct Found {
-    std::string name;
-    uint8_t attrib = 0;
-    uint16_t time = 0, date = 0;
-    uint32_t size = 0;
+    std::string name;       // as delivered
+    std::string host_name;  // inside host_dir; "." for the directory itself
+    bool is_dir = false;
   };
+  std::string host_dir;
   std::vector<Found> found;
   size_t next = 0;
 };
@@ -37,32 +40,30 @@ void dos_time(time_t t, uint16_t& time, uint16_t& date) {
   time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
-SearchState::Found found_of(std::string name, const struct stat& st, bool is_dir) {
-  SearchState::Found f;
-  f.name = std::move(name);
-  f.attrib = is_dir ? FA_DIREC : FA_ARCH;
-  if (disk::write_protected(st)) f.attrib |= FA_RDONLY;
-  dos_time(st.st_mtime, f.time, f.date);
-  f.size = is_dir ? 0 : static_cast<uint32_t>(st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : st.st_size);
-  return f;
-}
-
-int deliver(ffblk* blk) {
-  SearchState* s = blk->state.get();
-  if (!s || s->next >= s->found.size()) {
-    blk->state.reset();
-    return -1;
-  }
-  const SearchState::Found& f = s->found[s->next++];
-  blk->ff_attrib = f.attrib;
-  blk->ff_ftime = f.time;
-  blk->ff_fdate = f.date;
-  blk->ff_fsize = f.size;
+void fill(ffblk* blk, const SearchState::Found& f, const struct stat& st) {
+  blk->ff_attrib = static_cast<uint8_t>(f.is_dir ? FA_DIREC : FA_ARCH);
+  if (disk::write_protected(st)) blk->ff_attrib |= FA_RDONLY;
+  dos_time(st.st_mtime, blk->ff_ftime, blk->ff_fdate);
+  blk->ff_fsize =
+      f.is_dir ? 0 : static_cast<uint32_t>(st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : st.st_size);
   const size_t n =
       f.name.size() < sizeof blk->ff_name - 1 ? f.name.size() : sizeof blk->ff_name - 1;
   f.name.copy(blk->ff_name, n);
   blk->ff_name[n] = '\0';
-  return 0;
+}
+
+// Hands out the next entry that is still there.
+int deliver(ffblk* blk) {
+  SearchState* s = blk->state.get();
+  while (s && s->next < s->found.size()) {
+    const SearchState::Found& f = s->found[s->next++];
+    struct stat st {};
+    if (::stat(disk::host_join(s->host_dir, f.host_name).c_str(), &st) != 0) continue;
+    fill(blk, f, st);
+    return 0;
+  }
+  blk->state.reset();
+  return -1;
 }
 
 }  // namespace
@@ -76,23 +77,21 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
   if (!view) return -1;
 
   auto state = std::make_shared<SearchState>();
+  state->host_dir = host;
   const bool dirs_too = (attrib & FA_DIREC) != 0;
   if (dirs_too && !parent->dir.dirs.empty()) {
-    struct stat st {};
-    ::stat(host.c_str(), &st);
     for (const char* dots : {".", ".."})
-      if (disk::wildcard_match(parent->name, dots))
-        state->found.push_back(found_of(dots, st, true));
+      if (disk::wildcard_match(parent->name, dots)) state->found.push_back({dots, ".", true});
   }
-  std::vector<const disk::Entry*> entries;
+  // Sorted by the short name as DOS compares it, upper case (each key made once).
+  std::vector<std::pair<std::string, const disk::Entry*>> entries;
   for (const disk::Entry& e : *view)
     if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
-      entries.push_back(&e);
-  std::sort(entries.begin(), entries.end(), [](const disk::Entry* a, const disk::Entry* b) {
-    return disk::upper(a->short_name) < disk::upper(b->short_name);
-  });
-  for (const disk::Entry* e : entries)
-    state->found.push_back(found_of(e->short_name, e->st, e->is_dir));
+      entries.emplace_back(disk::upper(e.short_name), &e);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, e] : entries)
+    state->found.push_back({e->short_name, e->host_name, e->is_dir});
   blk->state = std::move(state);
   return deliver(blk);
 }

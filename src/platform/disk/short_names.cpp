@@ -40,19 +40,39 @@ std::string alias_part(std::string_view part) {
   return out;
 }
 
-std::string make_alias(std::string_view host_name, const std::set<std::string>& taken) {
-  const size_t dot = host_name.rfind('.');
-  const bool has_ext = dot != std::string_view::npos && dot > 0;
-  std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
-  std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
-  if (base.empty()) base = "_";
-  for (int n = 1;; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    std::string alias = base.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) alias += "." + ext;
-    if (!taken.count(alias)) return alias;
+// Gives out the aliases BASE~N.EXT, each with the lowest N not yet taken. The aliases
+// whose tail has the same number of digits and whose cut BASE and EXT agree form a
+// family: its N-th alias is one string, whichever long name asks for it. Since taken
+// names are never given back, each family remembers the lowest N that may still be
+// free, and a directory of many names with a common prefix costs one look-up per name
+// instead of one per name and number.
+class AliasMaker {
+ public:
+  explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
+
+  std::string take(std::string_view host_name) {
+    const size_t dot = host_name.rfind('.');
+    const bool has_ext = dot != std::string_view::npos && dot > 0;
+    std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
+    const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
+    if (base.empty()) base = "_";
+    long first = 1;  // the lowest number with `digits` digits
+    for (size_t digits = 1;; ++digits, first *= 10) {
+      const size_t tail = 1 + digits;  // "~" and the number
+      const std::string stem = base.substr(0, tail < 8 ? 8 - tail : 0);
+      long& n = lowest_free_[stem + '/' + ext + '/' + std::to_string(digits)];
+      for (n = std::max(n, first); n < first * 10; ++n) {
+        std::string alias = stem + "~" + std::to_string(n);
+        if (!ext.empty()) alias += "." + ext;
+        if (taken_.insert(alias).second) return alias;
+      }
+    }
   }
-}
+
+ private:
+  std::set<std::string>& taken_;
+  std::map<std::string, long> lowest_free_;
+};
 
 }  // namespace
 
@@ -94,11 +114,9 @@ std::vector<std::string> assign_short_names(const std::vector<std::string>& host
     if (short_names[i].empty() && before != kept.end() && taken.insert(before->second).second)
       short_names[i] = before->second;
   }
-  for (size_t i : order) {
-    if (!short_names[i].empty()) continue;
-    short_names[i] = make_alias(host_names[i], taken);
-    taken.insert(short_names[i]);
-  }
+  AliasMaker aliases(taken);
+  for (size_t i : order)
+    if (short_names[i].empty()) short_names[i] = aliases.take(host_names[i]);
   return short_names;
 }
 

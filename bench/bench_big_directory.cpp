@@ -1,0 +1,185 @@
+// Measures the editor in and below a big directory: N melody files whose names share a
+// long prefix, so that every one needs a short alias (MELODI~1.LID ... MEL~1000.LID ...).
+// For 1 000, 10 000 and 30 000 names it times, on the real binary on a pseudo-terminal:
+//   start  the program started in a directory below the big one, to the title screen;
+//   F4     the program started in the big directory, from F4 to the too-many screen;
+// and compares each with `ls -l` of the big directory (the best of three runs of each).
+// Goal: both within 2 x `ls -l`. Exits non-zero when one misses it.
+//   build/bench/bench_big_directory build/tuergong [names ...]   (default 1000 10000 30000)
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Reads what the program sends until `needle` was seen or the timeout passed.
+bool read_until(int fd, const std::string& needle, int timeout_ms) {
+  const auto start = Clock::now();
+  std::string seen;
+  char buf[4096];
+  while (ms_since(start) < timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Reads and drops output until none came for quiet_ms.
+void drain(int fd, int quiet_ms) {
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, quiet_ms) > 0 && read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+double best_of_three(const std::function<double()>& run) {
+  double best = run();
+  for (int i = 0; i < 2; ++i) best = std::min(best, run());
+  return best;
+}
+
+// `ls -l dir` with its output thrown away, wall time in ms.
+double ls_l(const std::string& dir) {
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execlp("ls", "ls", "-l", dir.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "ls -l %s failed\n", dir.c_str());
+    std::exit(2);
+  }
+  return ms_since(t0);
+}
+
+// The program as a user starts it: drive C: over `drive_c`, working directory `cwd`.
+struct Program {
+  pid_t pid = -1;
+  int fd = -1;
+  Clock::time_point started;
+
+  Program(const std::string& binary, const std::string& drive_c, const std::string& cwd) {
+    winsize ws{25, 80, 0, 0};
+    started = Clock::now();
+    pid = forkpty(&fd, nullptr, nullptr, &ws);
+    if (pid == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("TUERGONG_SOUND", "none", 1);
+      setenv("TUERGONG_DRIVE_C", drive_c.c_str(), 1);
+      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
+        setenv(v, "none", 1);
+      execl(binary.c_str(), binary.c_str(), nullptr);
+      _exit(127);
+    }
+  }
+  ~Program() {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(fd);
+  }
+  void expect(const std::string& needle, int timeout_ms) const {
+    if (read_until(fd, needle, timeout_ms)) return;
+    std::fprintf(stderr, "the program never showed \"%s\"\n", needle.c_str());
+    std::exit(2);
+  }
+  void send(const char* keys) const { (void)!write(fd, keys, std::string(keys).size()); }
+};
+
+double start_to_title(const std::string& binary, const std::string& drive_c,
+                      const std::string& cwd) {
+  Program p(binary, drive_c, cwd);
+  p.expect("Programm beenden", 120000);
+  return ms_since(p.started);
+}
+
+double f4_to_too_many(const std::string& binary, const std::string& drive_c,
+                      const std::string& cwd) {
+  Program p(binary, drive_c, cwd);
+  p.expect("Programm beenden", 120000);
+  drain(p.fd, 100);
+  p.send(" ");
+  p.expect("INFO", 5000);
+  drain(p.fd, 200);
+  const auto t = Clock::now();
+  p.send("\033OS");  // F4
+  p.expect("Dies sind zu viele", 120000);
+  return ms_since(t);
+}
+
+void make_files(const std::string& dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/melodie nummer %05d.lid", i);
+    const int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+      std::perror("create");
+      std::exit(2);
+    }
+    close(fd);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s path/to/tuergong [names ...]\n", argv[0]);
+    return 2;
+  }
+  std::vector<int> counts;
+  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {1000, 10000, 30000};
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::string binary = fs::absolute(argv[1]).string();
+  std::string base = (fs::temp_directory_path() / "tuergong-bench-XXXXXX").string();
+  if (!mkdtemp(base.data())) return 2;
+
+  bool all_met = true;
+  for (const int count : counts) {
+    const std::string big = base + "/LIEDER";
+    fs::remove_all(big);
+    fs::create_directories(big + "/ARBEIT");
+    make_files(big, count);
+
+    const double ls_ms = best_of_three([&] { return ls_l(big); });
+    const double start_ms =
+        best_of_three([&] { return start_to_title(binary, base, big + "/ARBEIT"); });
+    const double f4_ms = best_of_three([&] { return f4_to_too_many(binary, base, big); });
+    const bool met = start_ms <= 2 * ls_ms && f4_ms <= 2 * ls_ms;
+    all_met = all_met && met;
+    std::printf(
+        "%5d names: ls -l %7.1f ms | start below them %7.1f ms | F4 to the too-many screen "
+        "%7.1f ms | goal <= %.1f ms: %s\n",
+        count, ls_ms, start_ms, f4_ms, 2 * ls_ms, met ? "met" : "MISSED");
+  }
+  fs::remove_all(base);
+  return all_met ? 0 : 1;
+}
