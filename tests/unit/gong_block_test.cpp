@@ -14,26 +14,26 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void melodie(std::vector<std::pair<int, int>> zeilen, int tempo) {
-  zmax = static_cast<int16_t>(zeilen.size() - 1);
-  for (size_t i = 0; i < zeilen.size(); ++i) {
-    no[i] = static_cast<uint8_t>(zeilen[i].first);
-    la[i] = static_cast<uint8_t>(zeilen[i].second);
+void melody(std::vector<std::pair<int, int>> lines, int tempo) {
+  zmax = static_cast<int16_t>(lines.size() - 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    no[i] = static_cast<uint8_t>(lines[i].first);
+    la[i] = static_cast<uint8_t>(lines[i].second);
   }
   r_ges = static_cast<int16_t>(tempo);
 }
 
-Bytes block(int laenge) {
+Bytes block(int size) {
   Buffer txdat{};
   store_block(txdat);
-  return Bytes(txdat.begin(), txdat.begin() + laenge);
+  return Bytes(txdat.begin(), txdat.begin() + size);
 }
 
 // rxdat as the receive pass leaves it after store and check: AA 55 03, then the answer.
-Buffer empfangen(const Bytes& antwort) {
+Buffer received(const Bytes& answer) {
   Buffer rxdat{};
   rxdat[0] = 0xAA, rxdat[1] = 0x55, rxdat[2] = 0x03;
-  std::copy(antwort.begin(), antwort.end(), rxdat.begin() + 3);
+  std::copy(answer.begin(), answer.end(), rxdat.begin() + 3);
   return rxdat;
 }
 
@@ -41,21 +41,21 @@ Buffer empfangen(const Bytes& antwort) {
 
 TEST(GongBlock, StoreBlockCarriesTempoLinesAndTheEndMarkerKeptInTheStore) {
   testing_support::TestPlatform p;
-  melodie({{19, 5}}, 16);
+  melody({{19, 5}}, 16);
   EXPECT_EQ(block(8), (Bytes{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(no[1], 0xFF);
   EXPECT_EQ(la[1], 0xFF);
 
   // Lengths go out masked; a note 0xFF inside the melody ends the block early.
-  melodie({{0, 0x29}, {36, 0}, {0xFF, 3}, {7, 7}}, 50);
+  melody({{0, 0x29}, {36, 0}, {0xFF, 3}, {7, 7}}, 50);
   EXPECT_EQ(block(10), (Bytes{0xAA, 0x55, 0x03, 50, 0, 9, 36, 0, 0xFF, 3}));
 }
 
 TEST(GongBlock, LongestMelodyGives456Bytes) {
   testing_support::TestPlatform p;
-  std::vector<std::pair<int, int>> zeilen;
-  for (int i = 0; i < 225; ++i) zeilen.push_back({i % 37, i % 10});
-  melodie(zeilen, 1);
+  std::vector<std::pair<int, int>> lines;
+  for (int i = 0; i < 225; ++i) lines.push_back({i % 37, i % 10});
+  melody(lines, 1);
   Buffer txdat{};
   store_block(txdat);
   EXPECT_EQ(txdat[454], 0xFF);
@@ -65,7 +65,7 @@ TEST(GongBlock, LongestMelodyGives456Bytes) {
 
 TEST(GongBlock, ReadRequestIsAlwaysTheSame) {
   testing_support::TestPlatform p;
-  melodie({{1, 1}, {2, 2}}, 0xC1);
+  melody({{1, 1}, {2, 2}}, 0xC1);
   Buffer txdat{};
   read_request(txdat);
   EXPECT_EQ(Bytes(txdat.begin(), txdat.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0xC0}));
@@ -73,14 +73,14 @@ TEST(GongBlock, ReadRequestIsAlwaysTheSame) {
 
 TEST(GongBlock, ComparisonRunsFromTheTempoThroughTheByteAfterTheEndMarker) {
   testing_support::TestPlatform p;
-  melodie({{19, 5}, {0, 9}}, 16);
+  melody({{19, 5}, {0, 9}}, 16);
   Buffer txdat{};
   store_block(txdat);
   const struct {
-    const char* was;
-    Bytes antwort;
-    bool gleich;
-  } faelle[] = {
+    const char* what;
+    Bytes answer;
+    bool equal;
+  } cases[] = {
       {"the same", {0x10, 0x13, 0x05, 0x00, 0x09, 0xFF, 0x1F}, true},
       {"bytes after the end do not count", {0x10, 0x13, 0x05, 0x00, 0x09, 0xFF, 0x1F, 0x44}, true},
       {"one line less", {0x10, 0x13, 0x05, 0xFF, 0x1F}, false},
@@ -89,22 +89,22 @@ TEST(GongBlock, ComparisonRunsFromTheTempoThroughTheByteAfterTheEndMarker) {
       {"changed byte after FF", {0x10, 0x13, 0x05, 0x00, 0x09, 0xFF, 0x00}, false},
       {"high bits on a length", {0x10, 0x13, 0x25, 0x00, 0x09, 0xFF, 0x1F}, false},
   };
-  for (const auto& f : faelle)
-    EXPECT_EQ(matches_block(empfangen(f.antwort), txdat), f.gleich) << f.was;
+  for (const auto& f : cases)
+    EXPECT_EQ(matches_block(received(f.answer), txdat), f.equal) << f.what;
 }
 
 TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
-  auto zeilen = [](int anzahl) {
+  auto lines = [](int count) {
     Bytes a{16};
-    for (int i = 0; i < anzahl; ++i) a.insert(a.end(), {19, 5});
+    for (int i = 0; i < count; ++i) a.insert(a.end(), {19, 5});
     a.insert(a.end(), {0xFF, 0x1F});
     return a;
   };
   const struct {
-    const char* was;
-    Bytes antwort;
-    bool gut;
-  } faelle[] = {
+    const char* what;
+    Bytes answer;
+    bool good;
+  } cases[] = {
       {"one line", {0x20, 0x01, 0x09, 0xFF, 0x00}, true},
       {"length with high bits", {0x20, 0x01, 0x29, 0xFF, 0x00}, true},
       {"fastest tempo", {0x01, 0x24, 0x00, 0xFF, 0xFF}, true},
@@ -112,8 +112,8 @@ TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
       {"tempo 0", {0x00, 0x24, 0x00, 0xFF, 0xFF}, false},
       {"tempo 51", {0x33, 0x24, 0x00, 0xFF, 0xFF}, false},
       {"tempo of the read request", {0xC0, 0x24, 0x00, 0xFF, 0xFF}, false},
-      {"254 lines fill the store", zeilen(254), true},
-      {"255 lines do not fit", zeilen(255), false},
+      {"254 lines fill the store", lines(254), true},
+      {"255 lines do not fit", lines(255), false},
       {"no line", {0x20, 0xFF, 0x1F}, false},
       {"0xFF as tempo", {0xFF, 0x13}, false},
       {"first 0xFF on a length", {0x20, 0x13, 0xFF, 0x1F}, false},
@@ -123,12 +123,12 @@ TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
       {"ends inside a line", {0x20, 0x13}, false},
       {"empty", {}, false},
   };
-  for (const auto& f : faelle) EXPECT_EQ(answer_usable(f.antwort), f.gut) << f.was;
+  for (const auto& f : cases) EXPECT_EQ(answer_usable(f.answer), f.good) << f.what;
 }
 
 TEST(GongBlock, TakeOverReplacesTempoLinesAndCurrentLine) {
   testing_support::TestPlatform p;
-  melodie({{19, 5}, {20, 5}, {21, 5}}, 16);
+  melody({{19, 5}, {20, 5}, {21, 5}}, 16);
   z = 1;
   take_over(Bytes{0x20, 0x01, 0x29, 0x00, 0x03, 0xFF, 0x00});
   EXPECT_EQ(r_ges, 32);

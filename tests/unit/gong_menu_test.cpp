@@ -53,7 +53,7 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
     int col, row;
     const char* text;
     int fg, bg;
-  } felder[] = {
+  } fields[] = {
       // menu area, light grey
       {42, 8, "F1", 14, 7},
       {44, 8, " -Melodie in den Türgong", 0, 7},
@@ -96,7 +96,7 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
       {5, 5, " -ändern der COM-Port-Nummer", 0, 6},
       {1, 6, "                                       ", 0, 6},
   };
-  for (const auto& f : felder) {
+  for (const auto& f : fields) {
     EXPECT_TRUE(p.shows(f.col, f.row, f.text)) << f.text;
     // The text colour shows on the first glyph that is not a blank.
     const size_t glyph = std::string_view(f.text).find_first_not_of(' ');
@@ -189,7 +189,7 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
 
 namespace {
 // A port address that answers like a UART still shifting out a byte.
-struct Beschaeftigt final : platform::serial::PortDevice {
+struct Busy final : platform::serial::PortDevice {
   uint8_t read(int offset) override { return offset == 5 ? 0x20 : 0x00; }
   void write(int, uint8_t) override {}
   platform::serial::WaitHint wait_hint() override { return {}; }
@@ -199,7 +199,7 @@ struct Beschaeftigt final : platform::serial::PortDevice {
 TEST(GongMenu, AUartThatFailsItsCheckShowsTheErrorScreenInsteadOfAnExchange) {
   TestPlatform p;
   ComSettings com{{"sim", "none", "none", "none"}};
-  Beschaeftigt uart;
+  Busy uart;
   platform::serial::attach(0x3F8, uart);
   co = '1';
   BusRecording bus;

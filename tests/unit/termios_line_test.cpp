@@ -119,6 +119,17 @@ namespace {
 
 bool shim_loaded() { return dlsym(RTLD_DEFAULT, "tuergong_modem_shim_loaded") != nullptr; }
 
+// Under AddressSanitizer its runtime must be the first library of the process, ahead of
+// anything preloaded: the child preloads the runtime this program runs with, then the
+// shim. Empty when the program is not built with the sanitizer.
+std::string sanitizer_runtime() {
+  Dl_info info{};
+  void* init = dlsym(RTLD_DEFAULT, "__asan_init");
+  if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr) return "";
+  const std::string path = info.dli_fname;
+  return path.find(".so") == std::string::npos ? "" : path;  // a static runtime needs nothing
+}
+
 void rerun_with_shim() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
   const std::filesystem::path shim = exe.parent_path() / "helpers" / "libtuergong_modem_shim.so";
@@ -128,7 +139,9 @@ void rerun_with_shim() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const std::string preload = "LD_PRELOAD=" + shim.string();
+  const std::string runtime = sanitizer_runtime();
+  const std::string preload =
+      "LD_PRELOAD=" + (runtime.empty() ? "" : runtime + ":") + shim.string();
   const std::string dir = std::string("TUERGONG_MODEM_SHIM_DIR=") + dir_template;
   std::vector<std::string> env_text{preload, dir};
   for (char** e = environ; *e; ++e)
