@@ -1,7 +1,7 @@
 #include "files/melody_file.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "model/store.h"
 #include "platform/disk/disk.h"
@@ -44,14 +44,37 @@ bool write_all(int handle, const void* data, unsigned count) {
 
 }  // namespace
 
+std::optional<Melody> melody_from_image(std::span<const uint8_t> b) {
+  if (!is_melody(b)) return std::nullopt;
+  Melody m;
+  m.z = wort(b, 0);
+  m.r_ges = wort(b, 4);
+  const size_t lines = static_cast<size_t>(wort(b, 2)) + 1;
+  m.no.assign(b.begin() + kHeaderSize, b.begin() + kHeaderSize + lines);
+  m.la.assign(b.begin() + kHeaderSize + lines, b.begin() + kHeaderSize + 2 * lines);
+  return m;
+}
+
+std::vector<uint8_t> image_of(const Melody& m) {
+  std::vector<uint8_t> image;
+  if (m.zmax() < 0 || m.zmax() > kZmaxLimit || m.la.size() != m.no.size()) return image;
+  for (int16_t v : {m.z, m.zmax(), m.r_ges}) {
+    const auto b = bytes_of(v);
+    image.insert(image.end(), b.begin(), b.end());
+  }
+  image.insert(image.end(), m.no.begin(), m.no.end());
+  image.insert(image.end(), m.la.begin(), m.la.end());
+  return image;
+}
+
 bool melody_take(std::span<const uint8_t> b) {
-  if (!is_melody(b)) return false;
-  model::z = wort(b, 0);
-  model::zmax = wort(b, 2);
-  model::r_ges = wort(b, 4);
-  const size_t lines = static_cast<size_t>(model::zmax) + 1;
-  std::memcpy(model::no.data(), b.data() + kHeaderSize, lines);
-  std::memcpy(model::la.data(), b.data() + kHeaderSize + lines, lines);
+  const auto m = melody_from_image(b);
+  if (!m) return false;
+  model::z = m->z;
+  model::zmax = m->zmax();
+  model::r_ges = m->r_ges;
+  std::copy(m->no.begin(), m->no.end(), model::no.begin());
+  std::copy(m->la.begin(), m->la.end(), model::la.begin());
   return true;
 }
 
@@ -69,16 +92,14 @@ LoadResult melody_load(const char* path) {
 }
 
 std::vector<uint8_t> melody_image() {
-  std::vector<uint8_t> image;
-  if (model::zmax < 0 || model::zmax > kZmaxLimit) return image;
-  for (int16_t v : {model::z, model::zmax, model::r_ges}) {
-    const auto b = bytes_of(v);
-    image.insert(image.end(), b.begin(), b.end());
-  }
-  const size_t lines = static_cast<size_t>(model::zmax) + 1;
-  image.insert(image.end(), model::no.begin(), model::no.begin() + lines);
-  image.insert(image.end(), model::la.begin(), model::la.begin() + lines);
-  return image;
+  if (model::zmax < 0 || model::zmax > kZmaxLimit) return {};
+  const auto lines = static_cast<size_t>(model::zmax) + 1;
+  Melody m;
+  m.z = model::z;
+  m.r_ges = model::r_ges;
+  m.no.assign(model::no.begin(), model::no.begin() + lines);
+  m.la.assign(model::la.begin(), model::la.begin() + lines);
+  return image_of(m);
 }
 
 bool melody_write(int handle) {

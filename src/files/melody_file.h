@@ -6,18 +6,38 @@
 // The one-line default melody is the 8-byte file 00 00 00 00 10 00 13 05.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace files {
+
+// A melody as a value, apart from the store: what a melody file holds. zmax is
+// no.size() - 1; no and la always have the same size.
+struct Melody {
+  int16_t z = 0;
+  int16_t r_ges = 16;
+  std::vector<uint8_t> no;
+  std::vector<uint8_t> la;
+
+  int16_t zmax() const { return static_cast<int16_t>(no.size()) - 1; }
+  bool operator==(const Melody&) const = default;
+};
+
+// The melody that a file's bytes describe, by the same check as melody_load; nothing
+// when they are not a melody file.
+std::optional<Melody> melody_from_image(std::span<const uint8_t> bytes);
+
+// The file image of a melody; empty when its zmax lies outside 0 to 253.
+std::vector<uint8_t> image_of(const Melody& m);
 
 enum class LoadResult { ok, open_failed, invalid };
 
 // Loads the melody file at the DOS path `path` into the store (z, zmax, r_ges, no, la).
 // open_failed when it cannot be opened (the load error screen's case); invalid when it is
 // not a melody file: a size other than 2 x zmax + 8, zmax outside 0 to 253, z outside 0
-// to zmax, a note above 36, a length above 9 or a tempo outside 1 to 50 (the editor's). On anything but
-// ok the store is exactly as it was. Entries behind the new last line are not touched.
+// to zmax, a note above 36, a length above 9 or a tempo outside 1 to 50 (the editor's). On anything
+// but ok the store is exactly as it was. Entries behind the new last line are not touched.
 LoadResult melody_load(const char* path);
 
 // The same check and copy for a file's bytes already in memory: true when they are a

@@ -13,6 +13,7 @@
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
 #include "platform/sound/select.h"
+#include "platform/sound/square_wave.h"
 #include "platform/sound/tone_timeline.h"
 #include "platform/sound/wav_speaker.h"
 #include "support/tone_runs.h"
@@ -103,6 +104,23 @@ void expect_score(const std::vector<int16_t>& samples, int64_t offset) {
 }
 
 }  // namespace
+
+TEST(SquareWave, FillingRunsGivesTheSamplesOfOneCallEach) {
+  // Frequencies of every kind against the rate: even and odd, a divisor, the highest
+  // the rate carries, and silence; each over pieces that end inside a half period.
+  for (const unsigned hz : {0u, 1u, 130u, 440u, 987u, 1000u, 12345u, 23999u}) {
+    platform::SquareWave one(kRate), runs(kRate);
+    one.start(hz);
+    runs.start(hz);
+    std::vector<int16_t> want, got;
+    for (size_t piece : {1u, 7u, 54u, 55u, 1000u, 48000u, 3u}) {
+      for (size_t i = 0; i < piece; ++i) want.push_back(one.next());
+      got.resize(got.size() + piece);
+      runs.fill(got.data() + got.size() - piece, piece);
+    }
+    EXPECT_EQ(got, want) << hz << " Hz";
+  }
+}
 
 TEST(WavSpeaker, WritesTheScoreOnTheProgramsClock) {
   const TempDir dir;

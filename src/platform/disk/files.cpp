@@ -13,6 +13,7 @@
 
 #include "platform/disk/dir_view.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/replace_file.h"
 #include "platform/disk/resolve.h"
 #include "platform/disk/short_names.h"
 
@@ -24,12 +25,7 @@ constexpr int kFirstHandle = 5;  // 0 to 4 are the standard handles of DOS
 struct OpenFile {
   int fd = -1;
   bool replacement = false;
-  std::string temp_path;    // the new file while it is written
-  std::string target_path;  // the file it replaces on close
-  mode_t mode = 0;          // permission bits the target gets
-  bool keep_owner = false;  // the replaced file's owner and group, where the host allows
-  uid_t uid = 0;
-  gid_t gid = 0;
+  disk::Replacement pending;  // the new file and the one it replaces on close
 };
 
 std::array<OpenFile, 20> open_files{};
@@ -104,44 +100,14 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
   return t;
 }
 
-mode_t default_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool flush_to_disk(int fd) {
+// Flushes the new file, gives it its permission bits and renames it over the target.
+bool commit(OpenFile& f) {
   if (faults.flush_fails) {
+    disk::drop_replacement(f.pending);
     errno = EIO;
     return false;
   }
-  return ::fsync(fd) == 0;
-}
-
-// Makes the rename itself durable.
-void flush_directory(const std::string& file_path) {
-  const std::string dir = file_path.substr(0, file_path.rfind('/') + 1);
-  const int fd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Flushes the new file, gives it its permission bits and renames it over the target.
-bool commit(OpenFile& f) {
-  // The owner and group stay where the host allows it (as root, or the owner's own
-  // groups); the permission bits stay in any case.
-  if (f.keep_owner && ::fchown(f.fd, f.uid, f.gid) != 0) errno = 0;
-  bool ok = flush_to_disk(f.fd) && ::fchmod(f.fd, f.mode) == 0;
-  ok = (::close(f.fd) == 0) && ok;
-  f.fd = -1;
-  ok = ok && ::rename(f.temp_path.c_str(), f.target_path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(f.temp_path.c_str());
-    return false;
-  }
-  flush_directory(f.target_path);
-  return true;
+  return disk::commit_replacement(f.pending);
 }
 
 }  // namespace
@@ -176,31 +142,14 @@ int create_rw(const char* path) {
 int create_replacement(const char* path) {
   auto t = create_target(path);
   if (!t) return -1;
-  // A symbolic link stays a link: the file it points to is the one replaced.
-  if (t->exists) {
-    if (char* real = ::realpath(t->path.c_str(), nullptr)) {
-      t->path = real;
-      std::free(real);
-    }
-  }
-  const size_t slash = t->path.rfind('/');
-  std::string temp = t->path.substr(0, slash + 1) + "." + t->path.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
+  auto r = disk::open_replacement(t->path, t->exists ? &t->st : nullptr);
+  if (!r) return -1;
   OpenFile f;
-  f.fd = fd;
+  f.fd = r->fd;
   f.replacement = true;
-  f.temp_path = temp;
-  f.target_path = t->path;
-  f.mode = t->exists ? (t->st.st_mode & 07777) : default_file_mode();
-  f.keep_owner = t->exists;
-  f.uid = t->st.st_uid;
-  f.gid = t->st.st_gid;
+  f.pending = *r;
   const int h = new_handle(f);
-  if (h < 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-  }
+  if (h < 0) disk::drop_replacement(*r);
   return h;
 }
 
@@ -258,7 +207,7 @@ void discard(int handle) {
   OpenFile* f = file_of(handle);
   if (!f) return;
   ::close(f->fd);
-  if (f->replacement) ::unlink(f->temp_path.c_str());
+  if (f->replacement) ::unlink(f->pending.temp_path.c_str());
   *f = OpenFile{};
 }
 

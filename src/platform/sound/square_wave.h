@@ -2,6 +2,8 @@
 // an integer phase so that its average frequency is exact at any sample rate and every
 // tone starts at the beginning of a period. Plain data, usable from a signal handler.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -32,6 +34,25 @@ class SquareWave {
     phase_ += hz_;
     if (phase_ >= rate_) phase_ -= rate_;
     return s;
+  }
+
+  // The next n samples at once, the same as n calls of next(): whole half periods are
+  // filled as runs, for rendering a long score in one go.
+  void fill(int16_t* out, size_t n) {
+    if (hz_ == 0) {
+      std::fill_n(out, n, int16_t{0});
+      return;
+    }
+    while (n > 0) {
+      const bool high = 2 * phase_ < rate_;
+      // The high half ends at the first phase of at least rate / 2, the low one at the wrap.
+      const unsigned end = high ? (rate_ + 1) / 2 : rate_;
+      const size_t run = std::min<size_t>(n, (end - phase_ + hz_ - 1) / hz_);
+      out = std::fill_n(out, run, high ? kAmplitude : static_cast<int16_t>(-kAmplitude));
+      n -= run;
+      phase_ += static_cast<unsigned>(run) * hz_;
+      if (phase_ >= rate_) phase_ -= rate_;
+    }
   }
 
  private:

@@ -8,13 +8,10 @@
 #include <cstdint>
 
 #include "platform/console/terminal_signals.h"
-#include "platform/sound/square_wave.h"
+#include "platform/sound/wav_render.h"
 
 namespace platform {
 namespace {
-
-constexpr off_t kHeaderBytes = 44;
-constexpr int64_t kMaxSamples = (0xFFFF'FFFFLL - 36) / 2;  // what the 32-bit sizes can count
 
 // The file being written. Plain data kept outside the object, so that the last-moment
 // hook (run from a signal handler too) can write the sound up to the end and the sizes.
@@ -23,10 +20,7 @@ constexpr int64_t kMaxSamples = (0xFFFF'FFFFLL - 36) / 2;  // what the 32-bit si
 struct OpenWav {
   int fd = -1;
   Clock* clock = nullptr;
-  bool started = false;  // the file's first sample is the first change of the speaker
-  int64_t origin_us = 0;
-  int64_t written = 0;  // samples in the file
-  SquareWave wave{WavSpeaker::kRate};
+  WavTimeline timeline;
 };
 OpenWav g_wav;
 bool g_hook_installed = false;
@@ -46,53 +40,29 @@ void write_at(const uint8_t* data, size_t n, off_t offset) {
   }
 }
 
-void write_sizes() {
-  uint8_t b[4];
-  const auto data_bytes = static_cast<uint32_t>(g_wav.written * 2);
-  put_le(b, 36 + data_bytes, 4);
-  write_at(b, 4, 4);
-  put_le(b, data_bytes, 4);
-  write_at(b, 4, 40);
-}
-
 void write_header() {
-  uint8_t h[kHeaderBytes] = {'R', 'I', 'F', 'F', 0,   0,   0,   0,
-                             'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-  put_le(h + 16, 16, 4);  // size of the format chunk
-  put_le(h + 20, 1, 2);   // PCM
-  put_le(h + 22, 1, 2);   // mono
-  put_le(h + 24, WavSpeaker::kRate, 4);
-  put_le(h + 28, WavSpeaker::kRate * 2, 4);  // bytes per second
-  put_le(h + 32, 2, 2);                      // bytes per sample frame
-  put_le(h + 34, 16, 2);                     // bits per sample
-  h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-  write_at(h, sizeof h, 0);
-  write_sizes();
+  const auto h = wav_header(g_wav.timeline.written());
+  write_at(h.data(), h.size(), 0);
 }
 
 // Writes the sound as it stands up to the program time t_us.
 void sound_until(int64_t t_us) {
-  if (!g_wav.started) return;
-  const int64_t end =
-      std::min(SquareWave::samples_in(t_us - g_wav.origin_us, WavSpeaker::kRate), kMaxSamples);
-  if (end <= g_wav.written) return;
-  while (g_wav.written < end) {
-    const int64_t n = std::min<int64_t>(end - g_wav.written, g_chunk.size() / 2);
-    for (int64_t i = 0; i < n; ++i)
-      put_le(&g_chunk[2 * i], static_cast<uint16_t>(g_wav.wave.next()), 2);
-    write_at(g_chunk.data(), static_cast<size_t>(2 * n), kHeaderBytes + 2 * g_wav.written);
-    g_wav.written += n;
+  WavTimeline& t = g_wav.timeline;
+  int64_t due = t.due(t_us);
+  if (due == 0) return;
+  while (due > 0) {
+    const int64_t n = std::min<int64_t>(due, g_chunk.size() / 2);
+    const auto at = static_cast<off_t>(kWavHeaderBytes + 2 * t.written());
+    for (int64_t i = 0; i < n; ++i) put_le(&g_chunk[2 * i], static_cast<uint16_t>(t.take()), 2);
+    write_at(g_chunk.data(), static_cast<size_t>(2 * n), at);
+    due -= n;
   }
-  write_sizes();
+  write_header();
 }
 
 void change_at(int64_t t_us, unsigned hz) {
-  if (!g_wav.started) {
-    g_wav.started = true;
-    g_wav.origin_us = t_us;
-  }
   sound_until(t_us);
-  g_wav.wave.start(hz);
+  g_wav.timeline.change(t_us, hz);
 }
 
 // However the program ends: the sound up to this moment, and the sizes. Only pwrite and

@@ -6,12 +6,13 @@
 
 #include "platform/clock/clock.h"
 #include "platform/sound/speaker.h"
+#include "platform/sound/wav_render.h"
 
 namespace platform {
 
 class WavSpeaker final : public Speaker {
  public:
-  static constexpr unsigned kRate = 48000;
+  static constexpr unsigned kRate = kWavRate;
 
   // Creates (or empties) the file. nullptr when it cannot be created, or while another
   // WAV file is being written: one at a time, so the end of the program can finish it.

@@ -1,0 +1,34 @@
+// The formats by name and file extension, and reading or writing a melody in any of them.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lid/melody.h"
+#include "lid/midi.h"
+
+namespace lid {
+
+enum class Format { lid, txt, rtttl, mid, wav, ly, pdf, png };
+
+// "lid", ".LID", "mid" or "midi": the format of that name or extension.
+std::optional<Format> format_named(std::string_view name);
+// The format of a path by its extension.
+std::optional<Format> format_of_path(std::string_view path);
+std::string_view extension_of(Format f);
+bool readable(Format f);
+bool textual(Format f);  // fit for a terminal
+
+ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoice& choice = {});
+
+// The bytes of a written format (all but pdf and png, which lilypond makes from the ly).
+// `title` names the melody where the format has a place for a name.
+std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title);
+
+// The checked reader of the editor's melody files, with a warning above its line limit.
+ReadResult read_lid(std::span<const uint8_t> bytes);
+
+}  // namespace lid

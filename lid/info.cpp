@@ -1,0 +1,72 @@
+#include "lid/info.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "lid/sound.h"
+
+namespace lid {
+namespace {
+
+// Display width in characters (the names may hold umlauts).
+size_t width(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// m:ss,t rounded to the tenth of a second.
+std::string minutes(int64_t ms) {
+  ms += 50;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld,%lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 100 % 10));
+  return buf;
+}
+
+}  // namespace
+
+InfoRow info_of(const std::string& file, const Melody& m) {
+  InfoRow r;
+  r.file = file;
+  r.lines = std::to_string(m.no.size());
+  r.duration = minutes(duration_ms(m));
+  r.speed = std::to_string(speed_value(m.r_ges));
+  int low = 99, high = 0;
+  for (uint8_t n : m.no)
+    if (n != 0) low = std::min<int>(low, n), high = std::max<int>(high, n);
+  r.range = high == 0 ? "nur Pausen" : note_name(low) + " bis " + note_name(high);
+  if (m.r_ges < kTempoMin || m.r_ges > kTempoMax)
+    r.fits = "nein: Tempo außerhalb des Editors";
+  else if (m.no.size() > static_cast<size_t>(kEditorLines))
+    r.fits = "nein: mehr als " + std::to_string(kEditorLines) + " Zeilen";
+  else
+    r.fits = "ja";
+  return r;
+}
+
+std::string info_table(const std::vector<InfoRow>& rows) {
+  std::vector<std::array<std::string, 6>> table = {
+      {"Datei", "Zeilen", "Dauer", "Geschwindigkeit", "Tonumfang", "passt in den Gong"}};
+  for (const InfoRow& r : rows)
+    table.push_back({r.file, r.lines, r.duration, r.speed, r.range, r.fits});
+  std::array<size_t, 6> widths{};
+  for (const auto& row : table)
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
+  std::string out;
+  for (const auto& row : table) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      // Numbers right-aligned, text left-aligned.
+      const bool number = c >= 1 && c <= 3;
+      const std::string pad(widths[c] - width(row[c]), ' ');
+      line += number ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : "");
+      if (c + 1 < row.size()) line += "  ";
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace lid

@@ -1,0 +1,315 @@
+// tuergong-lid: melody files in and out of the world's formats, their facts, and playing
+// them from the command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lid/formats.h"
+#include "lid/info.h"
+#include "lid/lilypond.h"
+#include "lid/play.h"
+#include "platform/disk/replace_file.h"
+
+namespace {
+
+using namespace lid;
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+constexpr size_t kLargestInput = 64 << 20;
+
+struct Input {
+  std::optional<std::string> format;
+  MidiChoice midi;
+};
+
+std::string shown_name(const std::string& path) { return path == "-" ? "(Standardeingabe)" : path; }
+
+void report(const std::string& file, const Message& m, const char* kind) {
+  if (m.line > 0)
+    std::fprintf(stderr, "%s:%d:%d: %s: %s\n", file.c_str(), m.line, m.column, kind,
+                 m.text.c_str());
+  else
+    std::fprintf(stderr, "%s: %s: %s\n", file.c_str(), kind, m.text.c_str());
+}
+
+void fail(const std::string& file, const std::string& text) {
+  report(file, Message{0, 0, text}, "Fehler");
+}
+
+std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
+  FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!f) {
+    fail(path, std::string("lässt sich nicht öffnen: ") + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  if (struct stat st{}; ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+    bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kLargestInput + 1));
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kLargestInput)
+    bytes.insert(bytes.end(), buf, buf + n);
+  const bool bad = std::ferror(f);
+  if (f != stdin) std::fclose(f);
+  if (bad) {
+    fail(shown_name(path), "Lesefehler");
+    return std::nullopt;
+  }
+  if (bytes.size() > kLargestInput) {
+    fail(shown_name(path), "größer als 64 MB; so große Melodiedateien gibt es nicht");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The format given by option or, without one, by the file's extension.
+std::optional<Format> format_for(const std::string& path, const std::optional<std::string>& named,
+                                 const char* option) {
+  if (named) {
+    if (auto f = format_named(*named)) return f;
+    std::fprintf(stderr, "tuergong-lid: unbekanntes Format „%s“ bei %s\n", named->c_str(), option);
+    return std::nullopt;
+  }
+  if (auto f = format_of_path(path)) return f;
+  std::fprintf(stderr,
+               "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
+               "gibt es an (lid, txt, rtttl, mid, wav, ly, pdf, png)\n",
+               shown_name(path).c_str(), option);
+  return std::nullopt;
+}
+
+// Reads a melody; prints its warnings, or the error. kOk, kFailed or kUsage in `status`.
+std::optional<Melody> load(const std::string& path, const Input& in, int& status) {
+  const auto format = format_for(path, in.format, "--von");
+  if (!format || !readable(*format)) {
+    if (format)
+      std::fprintf(stderr, "tuergong-lid: %s: %s wird nur geschrieben, nicht gelesen\n",
+                   shown_name(path).c_str(), std::string(extension_of(*format)).c_str());
+    status = kUsage;
+    return std::nullopt;
+  }
+  const auto bytes = read_input(path);
+  if (!bytes) {
+    status = kFailed;
+    return std::nullopt;
+  }
+  ReadResult r = read_melody(*format, *bytes, in.midi);
+  for (const Message& w : r.warnings) report(shown_name(path), w, "Warnung");
+  if (!r.melody) {
+    report(shown_name(path), r.error, "Fehler");
+    status = kFailed;
+    return std::nullopt;
+  }
+  status = kOk;
+  return r.melody;
+}
+
+int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+  if (path == "-") {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout)) {
+      fail("(Standardausgabe)", "Schreibfehler");
+      return kFailed;
+    }
+    return kOk;
+  }
+  const auto overwrite = force ? dos::disk::Overwrite::allowed : dos::disk::Overwrite::never;
+  if (!dos::disk::write_file_replacing(path, bytes, overwrite)) {
+    if (errno == EEXIST)
+      fail(path, "gibt es schon; --force ersetzt sie");
+    else
+      fail(path, std::string("lässt sich nicht schreiben: ") + std::strerror(errno));
+    return kFailed;
+  }
+  return kOk;
+}
+
+std::string title_for(const std::string& in, const std::string& out) {
+  const std::string& named = in != "-" ? in : out;
+  if (named == "-") return "Melody";
+  return std::filesystem::path(named).stem().string();
+}
+
+struct ConvertArgs {
+  std::string in, out;
+  Input input;
+  std::optional<std::string> to;
+  std::optional<std::string> name;
+  bool force = false;
+};
+
+int convert(const ConvertArgs& a) {
+  const auto out_format = format_for(a.out, a.to, "--nach");
+  if (!out_format) return kUsage;
+  if (a.out != "-" && !a.force && std::filesystem::exists(a.out)) {
+    fail(a.out, "gibt es schon; --force ersetzt sie");
+    return kFailed;
+  }
+  int status = kOk;
+  const auto m = load(a.in, a.input, status);
+  if (!m) return status;
+  if (const auto why = unwritable(*m)) {
+    fail(shown_name(a.in), "wird nicht geschrieben: " + *why);
+    return kFailed;
+  }
+  const std::string title = a.name.value_or(title_for(a.in, a.out));
+  if (*out_format != Format::pdf && *out_format != Format::png)
+    return write_output(a.out, write_melody(*out_format, *m, title), a.force);
+
+  const auto ly = write_melody(Format::ly, *m, title);
+  const auto engraved = engrave(std::string(ly.begin(), ly.end()),
+                                *out_format == Format::pdf ? Engraving::pdf : Engraving::png);
+  if (engraved.file) return write_output(a.out, *engraved.file, a.force);
+  const std::string kept =
+      a.out == "-" ? "-" : std::filesystem::path(a.out).replace_extension(".ly").string();
+  const int wrote = kept == "-" ? kFailed : write_output(kept, ly, a.force);
+  const std::string keeps = wrote == kOk ? "; die Noten stehen in " + kept : "";
+  if (engraved.not_installed)
+    fail(a.out, "lilypond ist nicht installiert (Debian-Paket „lilypond“)" + keeps);
+  else
+    fail(a.out, engraved.error + keeps);
+  return kFailed;
+}
+
+void input_options(CLI::App* cmd, Input& in) {
+  cmd->add_option("--von", in.format, "Format der Eingabe statt ihrer Endung (nötig bei -)")
+      ->type_name("FORMAT");
+  cmd->add_option("--spur", in.midi.track,
+                  "MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten")
+      ->type_name("N")
+      ->check(CLI::Range(1, 65535));
+  cmd->add_option("--kanal", in.midi.channel, "MIDI: der Kanal (1 bis 16)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16));
+}
+
+// CLI11's messages in the words of the help text.
+std::string usage_error(const CLI::App* app, const CLI::Error& e) {
+  std::string text = e.what();
+  const std::pair<std::string, std::string> kPhrases[] = {
+      {"A subcommand is required", "ein Befehl fehlt (info, convert oder play)"},
+      {"The following arguments were not expected: ", "unerwartet: "},
+      {"The following argument was not expected: ", "unerwartet: "},
+      {"Could not convert: ", "keine Zahl: "},
+      {" not in range ", " liegt nicht in "},
+      {"Value ", "Wert "},
+      {" is required", " fehlt"},
+      {"Expected exactly 1 arguments to ", "ein Wert fehlt bei "},
+      {"Expected at least 1 arguments to ", "ein Wert fehlt bei "},
+      {", got 0", ""},
+      {" to ", " bis "},
+  };
+  for (const auto& [en, de] : kPhrases)
+    for (size_t at; (at = text.find(en)) != std::string::npos;) text.replace(at, en.size(), de);
+  std::string name = app->get_name();
+  for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
+    name = p->get_name() + " " + name;
+  return "tuergong-lid: " + text + "\nMehr mit „" + name + " --help“.\n";
+}
+
+void german(CLI::App& app) {
+  app.failure_message(usage_error);
+  auto f = app.get_formatter();
+  f->label("Usage", "Aufruf");
+  f->label("OPTIONS", "OPTIONEN");
+  f->label("SUBCOMMAND", "BEFEHL");
+  f->label("SUBCOMMANDS", "BEFEHLE");
+  f->label("Positionals", "Argumente");
+  f->label("REQUIRED", "(nötig)");
+  f->label("TEXT", "TEXT");
+  f->label("INT", "ZAHL");
+  f->column_width(34);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
+               "tuergong-lid"};
+  german(app);
+  app.option_defaults()->group("Optionen");
+  app.set_help_flag("-h,--help", "diese Hilfe zeigen");
+  app.set_version_flag("--version", std::string("tuergong-lid ") + TUERGONG_LID_VERSION,
+                       "die Version zeigen");
+  app.require_subcommand(1);
+  app.footer(
+      "Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
+      "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
+      "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
+      "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
+      "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.");
+
+  std::vector<std::string> info_files;
+  Input info_input;
+  auto* info = app.add_subcommand("info",
+                                  "je Datei: Zeilen, Dauer, Geschwindigkeit, Tonumfang, "
+                                  "ob sie in den Gong passt");
+  info->group("Befehle");
+  info->set_help_flag("-h,--help", "diese Hilfe zeigen");
+  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("DATEI");
+  input_options(info, info_input);
+
+  ConvertArgs conv;
+  auto* convert_cmd = app.add_subcommand("convert", "eine Melody in ein anderes Format umwandeln");
+  convert_cmd->group("Befehle");
+  convert_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
+  convert_cmd->add_option("EIN", conv.in, "gelesene Datei (- für die Standardeingabe)")
+      ->required()
+      ->type_name("DATEI");
+  convert_cmd->add_option("AUS", conv.out, "geschriebene Datei (- für die Standardausgabe)")
+      ->required()
+      ->type_name("DATEI");
+  convert_cmd->add_flag("-f,--force", conv.force, "eine vorhandene Ausgabedatei ersetzen");
+  convert_cmd->add_option("--nach", conv.to, "Format der Ausgabe statt ihrer Endung (nötig bei -)")
+      ->type_name("FORMAT");
+  convert_cmd
+      ->add_option("--name", conv.name,
+                   "Name der Melody in RTTTL und als Titel der Noten (sonst der Dateiname)")
+      ->type_name("TEXT");
+  input_options(convert_cmd, conv.input);
+
+  std::string play_file;
+  Input play_input;
+  auto* play_cmd =
+      app.add_subcommand("play", "eine Melody abspielen wie der Editor (Strg+C hält an)");
+  play_cmd->group("Befehle");
+  play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
+  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");
+  input_options(play_cmd, play_input);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsage;
+  }
+
+  if (*info) {
+    std::vector<InfoRow> rows;
+    int worst = kOk;
+    for (const std::string& file : info_files) {
+      int status = kOk;
+      if (const auto m = load(file, info_input, status))
+        rows.push_back(info_of(shown_name(file), *m));
+      worst = std::max(worst, status);
+    }
+    if (!rows.empty()) std::fputs(info_table(rows).c_str(), stdout);
+    return worst;
+  }
+  if (*convert_cmd) return convert(conv);
+  int status = kOk;
+  const auto m = load(play_file, play_input, status);
+  if (!m) return status;
+  return play(*m);
+}

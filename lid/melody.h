@@ -1,0 +1,57 @@
+// What every format of the converter shares: the melody as a value, the editor's limits,
+// and the messages a reader gives (a position where it has one).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/melody_file.h"
+#include "model/store.h"
+
+namespace lid {
+
+using files::Melody;
+
+inline constexpr int kEditorLines = 225;  // the editor adds no line beyond these
+inline constexpr int kMaxLines = 254;     // what the editor's melody file reader takes
+inline constexpr int16_t kTempoMin = model::kFastestTempo;  // r_ges the editor can set
+inline constexpr int16_t kTempoMax = model::kSlowestTempo;
+inline constexpr int kGap = 3;  // duration units of silence before every line
+
+// A warning or an error. line 0: the message has no line and column (it may name a
+// position of its own, a MIDI tick for instance).
+struct Message {
+  int line = 0;
+  int column = 0;
+  std::string text;
+};
+
+struct ReadResult {
+  std::optional<Melody> melody;   // nothing when the input was refused
+  Message error;                  // why, when refused
+  std::vector<Message> warnings;  // every approximation made on the way
+};
+
+inline ReadResult refused(int line, int column, std::string text) {
+  ReadResult r;
+  r.error = Message{line, column, std::move(text)};
+  return r;
+}
+
+// The editor's names without their padding blanks: "Fis", "C_t", "1/4_V".
+std::string note_name(int index);
+std::string length_name(int index);
+// "1 Note", "3 Noten".
+inline std::string counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The speed value the editor shows for a tempo.
+inline int speed_value(int16_t r_ges) { return 16 - r_ges; }
+
+// Why a melody cannot be written for the editor, or nothing when it can: a tempo the
+// editor cannot set, or more lines than its melody file takes.
+std::optional<std::string> unwritable(const Melody& m);
+
+}  // namespace lid

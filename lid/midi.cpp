@@ -1,0 +1,543 @@
+#include "lid/midi.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "lid/assemble.h"
+#include "model/tables.h"
+
+namespace lid {
+namespace {
+
+constexpr int kUnitsPerQuarter = 40;                // a quarter note is 40 duration units
+constexpr uint8_t kSquareLead = 80;                 // General MIDI program 81, "Lead 1 (square)"
+constexpr int kPercussionChannel = 9;               // channel 10 holds drums, no melody
+constexpr int kKeyOffset = 47;                      // MIDI key of note index i is i + 47 (A = 69)
+constexpr uint32_t kDefaultTempo = 500'000;         // µs per quarter when a file sets none
+constexpr std::string_view kPauseMark = "Pause";    // marker at the start of a written rest
+constexpr std::string_view kCurrentMark = "Zeile";  // marker at the start of the current line
+constexpr double kExact = 1e-6;
+
+struct Note {
+  uint64_t on = 0, off = 0;
+  uint8_t pitch = 0, channel = 0;
+  uint16_t track = 0;
+};
+
+struct Tempo {
+  uint64_t tick;
+  uint32_t us_per_quarter;
+};
+
+struct Song {
+  int division = 0;                          // ticks per quarter note
+  std::function<void(const Note&)> on_note;  // each note as its end is read
+  std::vector<Tempo> tempos;
+  std::vector<uint64_t> pause_marks, current_marks;
+  std::vector<uint64_t> track_ends;
+  int unended = 0;  // notes still sounding when their track ended
+};
+
+struct Failure {
+  std::string text;
+};
+
+// Reads big-endian numbers and variable-length quantities inside one span.
+class Bytes {
+ public:
+  explicit Bytes(std::span<const uint8_t> b) : b_(b) {}
+  bool left(size_t n) const { return b_.size() - i_ >= n; }
+  size_t at() const { return i_; }
+  bool done() const { return i_ >= b_.size(); }
+  uint8_t peek() const { return b_[i_]; }
+  uint8_t u8() {
+    if (!left(1)) throw Failure{"die Datei endet mitten in einem Ereignis"};
+    return b_[i_++];
+  }
+  uint32_t be(int n) {
+    uint32_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | u8();
+    return v;
+  }
+  uint32_t vlq() {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const uint8_t b = u8();
+      v = v << 7 | (b & 0x7F);
+      if (!(b & 0x80)) return v;
+    }
+    throw Failure{"eine Längenangabe ist länger als vier Bytes"};
+  }
+  std::span<const uint8_t> take(size_t n) {
+    if (!left(n)) throw Failure{"die Datei endet mitten in einem Ereignis"};
+    const auto s = b_.subspan(i_, n);
+    i_ += n;
+    return s;
+  }
+
+ private:
+  std::span<const uint8_t> b_;
+  size_t i_ = 0;
+};
+
+std::string_view text_of(std::span<const uint8_t> s) {
+  return {reinterpret_cast<const char*>(s.data()), s.size()};
+}
+
+void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
+  Bytes b(data);
+  uint64_t tick = 0;
+  uint8_t status = 0;
+  // One sounding note per channel and key: a new start of the same key ends the old one.
+  std::array<int64_t, 16 * 128> sounding;
+  sounding.fill(-1);
+  auto end_note = [&](int channel, int key) {
+    int64_t& on = sounding[channel * 128 + key];
+    if (on < 0) return;
+    song.on_note({static_cast<uint64_t>(on), tick, static_cast<uint8_t>(key),
+                  static_cast<uint8_t>(channel), track});
+    on = -1;
+  };
+  while (!b.done()) {
+    tick += b.vlq();
+    const uint8_t first = b.u8();
+    if (first == 0xFF) {
+      const uint8_t type = b.u8();
+      const auto body = b.take(b.vlq());
+      if (type == 0x2F) break;
+      if (type == 0x51 && body.size() == 3)
+        song.tempos.push_back(
+            {tick, static_cast<uint32_t>(body[0] << 16 | body[1] << 8 | body[2])});
+      if (type == 0x06 && text_of(body) == kPauseMark) song.pause_marks.push_back(tick);
+      if (type == 0x06 && text_of(body) == kCurrentMark) song.current_marks.push_back(tick);
+      continue;
+    }
+    if (first == 0xF0 || first == 0xF7) {
+      b.take(b.vlq());
+      status = 0;
+      continue;
+    }
+    uint8_t data1;
+    if (first & 0x80) {
+      if (first >= 0xF0)
+        throw Failure{"unerwartetes Statusbyte in Spur " + std::to_string(track + 1)};
+      status = first;
+      data1 = b.u8();
+    } else {
+      if (!status) throw Failure{"Datenbyte ohne Status in Spur " + std::to_string(track + 1)};
+      data1 = first;
+    }
+    const int kind = status & 0xF0, channel = status & 0x0F;
+    const uint8_t data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : b.u8();
+    if ((data1 | data2) & 0x80)
+      throw Failure{"Datenbyte über 127 in Spur " + std::to_string(track + 1)};
+    if (kind == 0x80 || (kind == 0x90 && data2 == 0)) end_note(channel, data1);
+    if (kind == 0x90 && data2 > 0) {
+      end_note(channel, data1);
+      sounding[channel * 128 + data1] = static_cast<int64_t>(tick);
+    }
+  }
+  for (int k = 0; k < 16 * 128; ++k) {
+    if (sounding[k] >= 0) {
+      ++song.unended;
+      end_note(k / 128, k % 128);
+    }
+  }
+  song.track_ends.push_back(tick);
+}
+
+// The file's tempo map, marks and track ends; its notes go to on_note. The notes are
+// not kept here: a caller keeps only those it wants, so a long file needs little memory.
+Song read_song(std::span<const uint8_t> bytes, std::function<void(const Note&)> on_note) {
+  Bytes b(bytes);
+  if (!b.left(14) || text_of(b.take(4)) != "MThd") throw Failure{"keine MIDI-Datei (MThd fehlt)"};
+  const uint32_t header = b.be(4);
+  if (header < 6 || !b.left(header)) throw Failure{"der Kopf der MIDI-Datei ist zu kurz"};
+  const auto head = b.take(header);
+  const int format = head[0] << 8 | head[1];
+  const int division = head[4] << 8 | head[5];
+  if (format > 1)
+    throw Failure{"MIDI-Typ " + std::to_string(format) + "; gelesen werden Typ 0 und 1"};
+  if (division & 0x8000) throw Failure{"Zeitbasis in SMPTE-Bildern wird nicht gelesen"};
+  if (division == 0) throw Failure{"Zeitbasis 0 Ticks je Viertel"};
+  Song song;
+  song.division = division;
+  song.on_note = std::move(on_note);
+  uint16_t track = 0;
+  while (b.left(8)) {
+    const auto id = text_of(b.take(4));
+    const uint32_t length = b.be(4);
+    if (!b.left(length))
+      throw Failure{"die Datei endet mitten in Spur " + std::to_string(track + 1)};
+    const auto body = b.take(length);
+    if (id != "MTrk") continue;  // chunks of other kinds are skipped, as the standard says
+    if (track == UINT16_MAX) throw Failure{"mehr als 65535 Spuren"};
+    read_track(body, track++, song);
+  }
+  if (track == 0) throw Failure{"keine Spur in der Datei"};
+  std::stable_sort(song.tempos.begin(), song.tempos.end(),
+                   [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+  return song;
+}
+
+// Where each tick lies in time: microseconds along the tempo map.
+class TempoMap {
+ public:
+  TempoMap(const std::vector<Tempo>& tempos, int division) : division_(division) {
+    segments_.push_back({0, 0.0, kDefaultTempo});
+    for (const Tempo& t : tempos) {
+      if (t.us_per_quarter == 0) continue;
+      if (t.tick == segments_.back().tick) {
+        segments_.back().us_per_quarter = t.us_per_quarter;
+        continue;
+      }
+      segments_.push_back({t.tick, us(t.tick), t.us_per_quarter});
+    }
+  }
+  double us(uint64_t tick) const {
+    auto s = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                              [](uint64_t t, const Segment& seg) { return t < seg.tick; });
+    --s;
+    return s->us + static_cast<double>(tick - s->tick) * s->us_per_quarter / division_;
+  }
+  uint32_t tempo_at(uint64_t tick) const {
+    auto s = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                              [](uint64_t t, const Segment& seg) { return t < seg.tick; });
+    return std::prev(s)->us_per_quarter;
+  }
+  size_t changes() const { return segments_.size() - 1; }
+
+ private:
+  struct Segment {
+    uint64_t tick;
+    double us;
+    uint32_t us_per_quarter;
+  };
+  int division_;
+  std::vector<Segment> segments_;
+};
+
+std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
+
+// The notes of the chosen track and channel; by default the pair with the most notes
+// outside the drum channel. Every pair left out is named in a warning.
+using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
+
+// The notes of the chosen track and channel; by default the pair with the most notes
+// outside the drum channel. Every pair left out is named in a warning.
+std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& count,
+                               const MidiChoice& choice, std::vector<Message>& warnings) {
+  std::optional<std::pair<int, int>> best;
+  if (!choice.track && !choice.channel) {
+    int most = -1;
+    for (const auto& [key, n] : count) {
+      const int score = n - (key.second == kPercussionChannel ? 1'000'000'000 : 0);
+      if (score > most) most = score, best = key;
+    }
+  }
+  auto taken = [&](int track, int channel) {
+    if (best) return std::pair<int, int>{track, channel} == *best;
+    if (choice.track && track != *choice.track - 1) return false;
+    if (choice.channel && channel != *choice.channel - 1) return false;
+    return true;
+  };
+  std::vector<Note> notes;
+  read_song(bytes, [&](const Note& n) {
+    if (taken(n.track, n.channel)) notes.push_back(n);
+  });
+  if (notes.empty()) throw Failure{"keine Note in der gewählten Spur und dem gewählten Kanal"};
+  for (const auto& [key, n] : count)
+    if (!taken(key.first, key.second))
+      warnings.push_back({0, 0,
+                          "Spur " + std::to_string(key.first + 1) + ", Kanal " +
+                              std::to_string(key.second + 1) + " (" + counted(n, "Note", "Noten") +
+                              ") nicht übernommen; wählbar mit --spur und --kanal"});
+  return notes;
+}
+
+// One voice. Notes that start within a 1/32 of each other sound together: the highest
+// of them is kept, from the first start. A later start cuts a lower note that still
+// sounds; a lower note that starts under a higher one is dropped.
+std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<Message>& warnings) {
+  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+    return a.on != b.on ? a.on < b.on : a.pitch > b.pitch;
+  });
+  const uint64_t together = std::max(1, division / 8);
+  std::vector<Note> voice;
+  int chord = 0, under = 0, cut = 0;
+  uint64_t first_chord = 0, first_under = 0, first_cut = 0;
+  auto count = [](int& n, uint64_t& first, uint64_t tick) {
+    if (n++ == 0) first = tick;
+  };
+  for (size_t i = 0; i < notes.size();) {
+    // The notes that start together with notes[i].
+    Note top = notes[i];
+    size_t end = i + 1;
+    while (end < notes.size() && notes[end].on - notes[i].on < together) {
+      if (notes[end].pitch > top.pitch) top = notes[end];
+      count(chord, first_chord, notes[i].on);
+      ++end;
+    }
+    top.on = notes[i].on;
+    i = end;
+    if (!voice.empty() && top.on < voice.back().off) {
+      if (top.pitch > voice.back().pitch) {
+        count(cut, first_cut, top.on);
+        voice.back().off = top.on;
+      } else {
+        count(under, first_under, top.on);
+        continue;
+      }
+    }
+    voice.push_back(top);
+  }
+  if (chord)
+    warnings.push_back({0, 0,
+                        counted(chord, "tieferer Akkordton", "tiefere Akkordtöne") +
+                            " weggelassen (erster bei " + where(first_chord) + ")"});
+  if (under)
+    warnings.push_back({0, 0,
+                        counted(under, "Note", "Noten") +
+                            " unter einer klingenden höheren weggelassen (erste bei " +
+                            where(first_under) + ")"});
+  if (cut)
+    warnings.push_back({0, 0,
+                        counted(cut, "Note", "Noten") +
+                            " beim Einsatz einer höheren gekürzt (erste bei " + where(first_cut) +
+                            ")"});
+  return voice;
+}
+
+bool whole(double v) { return std::abs(v - std::round(v)) < kExact; }
+
+std::optional<int> exact_length(double units) {
+  for (int i = 0; i < 10; ++i)
+    if (std::abs(units - model::zeit[i]) < kExact) return i;
+  return std::nullopt;
+}
+
+// A file that holds the gong's own timing (each line the gap, then the note; rests
+// marked where they begin) is read back line for line. Nothing when it does not.
+std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<Note>& voice,
+                                           const TempoMap& map, size_t track_end_index) {
+  if (map.changes() != 0) return std::nullopt;
+  const double unit_us = static_cast<double>(map.tempo_at(0)) / kUnitsPerQuarter;
+  if (!whole(unit_us / 1000)) return std::nullopt;
+  const auto r_ges = static_cast<long>(std::lround(unit_us / 1000));
+  if (r_ges < kTempoMin || r_ges > kTempoMax) return std::nullopt;
+  auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+  std::vector<double> marks;
+  for (uint64_t t : song.pause_marks) marks.push_back(units(t));
+  std::sort(marks.begin(), marks.end());
+
+  Melody m;
+  m.r_ges = static_cast<int16_t>(r_ges);
+  std::vector<double> starts;  // where each line begins
+  // The rests from `from` to `to`: each begins at a mark and lasts the gap and a length.
+  auto rests = [&](double from, double to) {
+    while (to - from > kExact) {
+      auto next = std::upper_bound(marks.begin(), marks.end(), from + kExact);
+      const double end = (next != marks.end() && *next < to - kExact) ? *next : to;
+      const auto length = exact_length(end - from - kGap);
+      if (!length || !std::binary_search(marks.begin(), marks.end(), from,
+                                         [](double a, double b) { return a < b - kExact; }))
+        return false;
+      starts.push_back(from);
+      m.no.push_back(0);
+      m.la.push_back(static_cast<uint8_t>(*length));
+      from = end;
+    }
+    return true;
+  };
+  double line_start = 0;
+  for (const Note& n : voice) {
+    const double on = units(n.on), off = units(n.off);
+    if (!whole(on) || !whole(off) || !rests(line_start, on - kGap)) return std::nullopt;
+    const auto length = exact_length(off - on);
+    const auto note = note_index(n.pitch);
+    if (!length || !note) return std::nullopt;
+    starts.push_back(on - kGap);
+    m.no.push_back(static_cast<uint8_t>(*note));
+    m.la.push_back(static_cast<uint8_t>(*length));
+    line_start = off;
+  }
+  if (!rests(line_start, units(song.track_ends[track_end_index]))) return std::nullopt;
+  for (uint64_t t : song.current_marks) {
+    const double at = units(t);
+    for (size_t i = 0; i < starts.size(); ++i)
+      if (std::abs(starts[i] - at) < kExact) m.z = static_cast<int16_t>(i);
+  }
+  return m;
+}
+
+// A melody read exactly, cut to the editor's lines where it has more.
+ReadResult exactly(Melody m) {
+  ReadResult r;
+  if (m.no.size() > static_cast<size_t>(kEditorLines)) {
+    const size_t missing = m.no.size() - kEditorLines;
+    r.warnings.push_back({0, 0,
+                          "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten (" +
+                              counted(missing, "Zeile fehlt", "Zeilen fehlen") + ")"});
+    m.no.resize(kEditorLines);
+    m.la.resize(kEditorLines);
+    if (m.z >= kEditorLines) m.z = 0;
+  }
+  r.melody = std::move(m);
+  return r;
+}
+
+}  // namespace
+
+ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
+  try {
+    NoteCount count;
+    const Song song = read_song(bytes, [&](const Note& n) { ++count[{n.track, n.channel}]; });
+    if (count.empty()) {
+      // Nothing but rests: a melody only when the gong's own timing marks them.
+      if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
+          rests && !rests->no.empty())
+        return exactly(std::move(*rests));
+      throw Failure{"die Datei enthält keine Note"};
+    }
+    std::vector<Message> warnings;
+    if (song.unended)
+      warnings.push_back(
+          {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
+    const std::vector<Note> voice =
+        one_voice(chosen_notes(bytes, count, choice, warnings), song.division, warnings);
+    const TempoMap map(song.tempos, song.division);
+
+    if (warnings.empty())
+      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
+        return exactly(std::move(*exact));
+
+    // Music from elsewhere: lengths in the time they sound, measured in units of the
+    // tempo under which most notes start.
+    // Of tempos with equally many starts, the one heard first.
+    std::map<uint32_t, int> starts_per_tempo;
+    for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
+    uint32_t tempo = kDefaultTempo;
+    int most = 0;
+    for (const Note& n : voice) {
+      const uint32_t t = map.tempo_at(n.on);
+      if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
+    }
+    const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
+    const double exact_r = unit_us / 1000;
+    const auto r_ges =
+        static_cast<int16_t>(std::clamp<long>(std::lround(exact_r), kTempoMin, kTempoMax));
+    if (std::abs(exact_r - r_ges) > kExact) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf,
+                    "Tempo %.1f Viertel je Minute (%.2f ms je Einheit) als Geschwindigkeit %d "
+                    "(%d ms je Einheit) übernommen",
+                    60e6 / tempo, exact_r, speed_value(r_ges), r_ges);
+      warnings.push_back({0, 0, buf});
+    }
+    if (starts_per_tempo.size() > 1)
+      warnings.push_back({0, 0,
+                          "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
+                          "meisten Noten"});
+
+    auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+    // A line lasts from its start to the next start; a silence before the next start
+    // becomes a rest when it is at least a 1/32 long, else it belongs to the note.
+    constexpr double kShortestRest = 5;
+    std::vector<SourceNote> lines;
+    int gaps = 0;
+    if (const double lead = units(voice.front().on); lead >= kShortestRest)
+      lines.push_back({kPause, lead, {0, 0, where(0)}});
+    for (size_t i = 0; i < voice.size(); ++i) {
+      const Note& n = voice[i];
+      const double on = units(n.on), sound = units(n.off) - on;
+      // The last line reaches to the end of its track, where a written rest may end.
+      const bool last = i + 1 == voice.size();
+      const double span =
+          units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
+      const double rest = span - model::zeit[nearest_length(sound)];
+      if (last && rest < kShortestRest) {
+        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+      } else if (span - sound < kShortestRest || rest < kShortestRest) {
+        gaps += span - sound > kExact;
+        lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
+      } else {
+        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+        lines.push_back({kPause, rest, {0, 0, where(n.off)}});
+      }
+    }
+    if (gaps)
+      warnings.push_back(
+          {0, 0,
+           counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
+    ReadResult r = assemble(lines, r_ges, kEditorLines);
+    r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
+    return r;
+  } catch (const Failure& f) {
+    return refused(0, 0, f.text);
+  }
+}
+
+namespace {
+
+void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t buf[5];
+  int n = 0;
+  buf[n++] = v & 0x7F;
+  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int k = bytes - 1; k >= 0; --k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+void put_marker(std::vector<uint8_t>& track, uint32_t delta, std::string_view text) {
+  put_vlq(track, delta);
+  track.insert(track.end(), {0xFF, 0x06, static_cast<uint8_t>(text.size())});
+  track.insert(track.end(), text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> write_midi(const Melody& m) {
+  std::vector<uint8_t> track;
+  put_vlq(track, 0);
+  track.insert(track.end(), {0xFF, 0x51, 0x03});
+  put_be(track, static_cast<uint32_t>(m.r_ges) * kUnitsPerQuarter * 1000, 3);
+  track.insert(track.end(), {0x00, 0xC0, kSquareLead});
+  uint32_t delta = 0;  // ticks since the last event written
+  for (size_t i = 0; i < m.no.size(); ++i) {
+    const auto length = static_cast<uint32_t>(model::zeit_units(m.la[i]));
+    if (static_cast<int>(i) == m.z && m.z != 0) {
+      put_marker(track, delta, kCurrentMark);
+      delta = 0;
+    }
+    if (m.no[i] == 0) {
+      put_marker(track, delta, kPauseMark);
+      delta = kGap + length;
+      continue;
+    }
+    const auto key = static_cast<uint8_t>(m.no[i] + kKeyOffset);
+    put_vlq(track, delta + kGap);
+    track.insert(track.end(), {0x90, key, 100});
+    put_vlq(track, length);
+    track.insert(track.end(), {0x80, key, 64});
+    delta = 0;
+  }
+  put_vlq(track, delta);
+  track.insert(track.end(), {0xFF, 0x2F, 0x00});
+
+  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
+  put_be(out, kUnitsPerQuarter, 2);  // one tick per duration unit
+  out.insert(out.end(), {'M', 'T', 'r', 'k'});
+  put_be(out, static_cast<uint32_t>(track.size()), 4);
+  out.insert(out.end(), track.begin(), track.end());
+  return out;
+}
+
+}  // namespace lid

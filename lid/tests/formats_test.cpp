@@ -1,0 +1,143 @@
+// The formats that keep a melody: the editor's file, the text form, MIDI and RTTTL
+// written and read back; the text form's refusals with their positions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lid/formats.h"
+#include "lid/midi.h"
+#include "lid/rtttl.h"
+#include "lid/text_form.h"
+#include "melodies.h"
+
+using namespace lid;
+using lid_test::corner_melodies;
+using lid_test::melody;
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(RoundTrip, LidTextLidAndLidMidiLidAreIdentical) {
+  for (const auto& [what, m] : corner_melodies()) {
+    const auto lid = files::image_of(m);
+    const ReadResult from_lid = read_lid(lid);
+    ASSERT_TRUE(from_lid.melody) << what;
+    EXPECT_EQ(*from_lid.melody, m) << what;
+
+    const ReadResult text = read_text(write_text(*from_lid.melody));
+    ASSERT_TRUE(text.melody) << what << ": " << text.error.text;
+    EXPECT_TRUE(text.warnings.empty()) << what;
+    EXPECT_EQ(files::image_of(*text.melody), lid) << what;
+
+    const ReadResult midi = read_midi(write_midi(m));
+    ASSERT_TRUE(midi.melody) << what << ": " << midi.error.text;
+    EXPECT_TRUE(midi.warnings.empty()) << what << ": " << midi.warnings.front().text;
+    EXPECT_EQ(files::image_of(*midi.melody), lid) << what;
+  }
+}
+
+TEST(RoundTrip, LidRtttlLidKeepsNotesAndLengths) {
+  for (const auto& [what, m] : corner_melodies()) {
+    const std::string text = write_rtttl(m, "Test");
+    const ReadResult r = read_rtttl(text);
+    ASSERT_TRUE(r.melody) << what << ": " << text << ": " << r.error.text;
+    EXPECT_EQ(r.melody->no, m.no) << what << ": " << text;
+    EXPECT_EQ(r.melody->la, m.la) << what << ": " << text;
+    // b is a whole number, so a tempo comes back exactly where 1500 / b gives it back.
+    EXPECT_NEAR(r.melody->r_ges, m.r_ges, 1) << what;
+  }
+}
+
+TEST(TextForm, ReadsTheDocumentedExampleWithCommentsAndFreeBlanks) {
+  const ReadResult r = read_text(
+      "# Ode an die Freude – Ludwig van Beethoven, 1824 (9. Sinfonie, 4. Satz)\n"
+      "Tempo 6\n"
+      "\n"
+      "  Zeile   2   # the second line is current\n"
+      "Fis 1/4\n"
+      "\tC_t   1/8_V\r\n"
+      "Pause 1/16");
+  ASSERT_TRUE(r.melody) << r.error.text;
+  EXPECT_EQ(*r.melody, melody(10, {19, 1, 0}, {5, 6, 9}, 1));
+  EXPECT_EQ(write_text(*r.melody), "Tempo 6\nZeile 2\nFis 1/4\nC_t 1/8_V\nPause 1/16\n");
+}
+
+TEST(TextForm, RefusesWithLineColumnAndWhatWasExpected) {
+  struct Case {
+    const char* text;
+    int line, column;
+    const char* expected;  // part of the message
+  };
+  const Case cases[] = {
+      {"Fis 1/4\n", 1, 1, "Tempo-Zeile erwartet"},
+      {"Tempo 0\nFis 1/3\n", 2, 5, "Länge erwartet"},
+      {"Tempo 0\n  Fiss 1/4\n", 2, 3, "Notenname erwartet"},
+      {"Tempo 0\nC_T 1/4\n", 2, 1, "„C_T“"},
+      {"Tempo 16\nFis 1/4\n", 1, 7, "Geschwindigkeit von -34 bis 15"},
+      {"Tempo -35\n", 1, 7, "Geschwindigkeit"},
+      {"Tempo x\n", 1, 7, "Geschwindigkeit"},
+      {"Tempo 0\nFis 1/4\nTempo 1\n", 3, 1, "zweite Tempo-Zeile"},
+      {"Tempo 0\nTempo 1\n", 2, 1, "zweite Tempo-Zeile"},
+      {"Tempo 0\nFis 1/4 1/4\n", 2, 9, "Zeilenende"},
+      {"Tempo 0\nFis\n", 2, 4, "Länge erwartet"},
+      {"Tempo 0\n# ä\nÄ 1/4\n", 3, 1, "„Ä“"},
+      {"Tempo 0\nZeile 3\nFis 1/4\nFis 1/4\n", 2, 7, "Zeilennummer 1 bis 2"},
+      {"Tempo 0\nZeile 0\nFis 1/4\n", 2, 7, "Zeilennummer"},
+      {"Tempo 0\n# nothing\n", 2, 1, "keine Melodiezeile"},
+      {"# nothing\n", 1, 1, "Tempo-Zeile fehlt"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = read_text(c.text);
+    EXPECT_FALSE(r.melody) << c.text;
+    EXPECT_EQ(r.error.line, c.line) << c.text;
+    EXPECT_EQ(r.error.column, c.column) << c.text << ": " << r.error.text;
+    EXPECT_NE(r.error.text.find(c.expected), std::string::npos) << c.text << ": " << r.error.text;
+  }
+}
+
+TEST(TextForm, TakesWhatTheEditorsReaderTakesAndWarnsAboveTheEditorsLimit) {
+  auto lines = [](int n) {
+    std::string s = "Tempo 0\n";
+    for (int i = 0; i < n; ++i) s += "C 1/8\n";
+    return s;
+  };
+  EXPECT_TRUE(read_text(lines(225)).warnings.empty());
+  const ReadResult most = read_text(lines(254));
+  ASSERT_TRUE(most.melody);
+  ASSERT_EQ(most.warnings.size(), 1u);
+  EXPECT_EQ(most.warnings[0].line, 227);  // the 226th melody line
+  const ReadResult over = read_text(lines(255));
+  EXPECT_FALSE(over.melody);
+  EXPECT_EQ(over.error.line, 256);
+}
+
+TEST(LidFile, GoesThroughTheEditorsCheck) {
+  EXPECT_TRUE(read_lid(std::vector<uint8_t>{0, 0, 0, 0, 16, 0, 19, 5}).melody);
+  for (const std::vector<uint8_t>& bad :
+       std::vector<std::vector<uint8_t>>{{0, 0, 0, 0, 16, 0, 19},      // one byte short
+                                         {0, 0, 0, 0, 16, 0, 37, 5},   // note 37
+                                         {0, 0, 0, 0, 16, 0, 19, 10},  // length 10
+                                         {1, 0, 0, 0, 16, 0, 19, 5},   // z behind zmax
+                                         {0, 0, 0, 0, 0, 1, 19, 5}})   // tempo 256
+    EXPECT_FALSE(read_lid(bad).melody);
+}
+
+TEST(Writers, RefuseATempoTheEditorCannotSet) {
+  EXPECT_FALSE(unwritable(melody(1, {19}, {5})));
+  EXPECT_FALSE(unwritable(melody(50, {19}, {5})));
+  EXPECT_TRUE(unwritable(melody(0, {19}, {5})));
+  EXPECT_TRUE(unwritable(melody(51, {19}, {5})));
+}
+
+TEST(Formats, AreKnownByNameAndExtension) {
+  EXPECT_EQ(format_of_path("a/B.LID"), Format::lid);
+  EXPECT_EQ(format_of_path("x.midi"), Format::mid);
+  EXPECT_EQ(format_of_path("dir.v2/noext"), std::nullopt);
+  EXPECT_EQ(format_of_path(".txt"), std::nullopt);
+  EXPECT_EQ(format_named("RTTTL"), Format::rtttl);
+  EXPECT_FALSE(readable(Format::wav));
+  EXPECT_EQ(bytes(write_text(melody(16, {19}, {5}))), bytes("Tempo 0\nFis 1/4\n"));
+}

@@ -1,0 +1,172 @@
+// MIDI reading on files made by abc2midi (data/make.sh): two tracks with a chord, a tempo
+// change, a 1/32 run, notes out of range; each with its lines and its warnings. And the
+// faults of broken files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lid/midi.h"
+#include "lid/text_form.h"
+
+using namespace lid;
+
+namespace {
+
+std::vector<uint8_t> data_file(const std::string& name) {
+  std::ifstream in(std::string(LID_TEST_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string warnings_of(const ReadResult& r) {
+  std::string all;
+  for (const Message& w : r.warnings) all += w.text + "\n";
+  return all;
+}
+
+constexpr const char* kTempo120 =
+    "Tempo 120.0 Viertel je Minute (12.50 ms je Einheit) als Geschwindigkeit 3 (13 ms je "
+    "Einheit) übernommen\n";
+
+}  // namespace
+
+TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
+  struct Case {
+    const char* file;
+    MidiChoice choice;
+    const char* text;  // the melody in the text form
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {"zwei_stimmen.mid",
+       {},
+       "Tempo 3\nG_t 1/4\nD 1/4\nE 1/8\nF 1/8\nG 1/4\nPause 1/2\nC_h 1/2\n",
+       std::string("Spur 3, Kanal 2 (5 Noten) nicht übernommen; wählbar mit --spur und --kanal\n"
+                   "2 tiefere Akkordtöne weggelassen (erster bei Tick 1)\n") +
+           kTempo120 +
+           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+           "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs "
+           "(C_t bis H_h) fallen\n"
+           "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"zwei_stimmen.mid",
+       {3, std::nullopt},
+       "Tempo 3\nC_t 1/4\nG_t 1/4\nC_t 1/4\nG_t 1/4\nC_t 1\n",
+       std::string("Spur 2, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und --kanal\n") +
+           kTempo120 +
+           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"zwei_stimmen.mid",
+       {std::nullopt, 2},
+       "Tempo 3\nC_t 1/4\nG_t 1/4\nC_t 1/4\nG_t 1/4\nC_t 1\n",
+       std::string("Spur 2, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und --kanal\n") +
+           kTempo120 +
+           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"tempowechsel.mid",
+       {},
+       "Tempo 3\nC 1/4\nD 1/4\nE 1/4\nF 1/4\nG 1/2\nA 1/2\nH 1\n",
+       std::string(kTempo120) +
+           "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der meisten Noten\n"
+           "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"zweiunddreissigstel.mid",
+       {},
+       "Tempo 1\nC 1/16\nD 1/16\nE 1/16\nF 1/16\nG 1/16\nA 1/16\nH 1/16\nC_h 1/16\nC_h 1/4\n"
+       "Pause 1/4\nA_t 1/2\n",
+       "8 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+       "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
+       "bis H_h) fallen\n"
+       "Tick 1: Länge 1/32 zu 1/16 gerundet\nTick 61: Länge 1/32 zu 1/16 gerundet\n"
+       "Tick 121: Länge 1/32 zu 1/16 gerundet\nTick 181: Länge 1/32 zu 1/16 gerundet\n"
+       "Tick 241: Länge 1/32 zu 1/16 gerundet\nTick 301: Länge 1/32 zu 1/16 gerundet\n"
+       "Tick 361: Länge 1/32 zu 1/16 gerundet\nTick 421: Länge 1/32 zu 1/16 gerundet\n"
+       "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"ausserhalb.mid",
+       {},
+       "Tempo 6\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\nPause 1/4\n",
+       // abc2midi ends the track a few ticks after the bar: the last rest is a little long.
+       "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+       "alle Noten 2 Oktaven tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
+       "bis H_h) fallen\n"
+       "Tick 2881: Note außerhalb des Tonumfangs, 1 Oktave tiefer gesetzt\n"
+       "Tick 3360: Länge 42.08/160 zu 1/4 gerundet\n"
+       "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = data_file(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    const ReadResult r = read_midi(bytes, c.choice);
+    ASSERT_TRUE(r.melody) << c.file << ": " << r.error.text;
+    EXPECT_EQ(write_text(*r.melody), c.text) << c.file;
+    EXPECT_EQ(warnings_of(r), c.warnings) << c.file;
+  }
+}
+
+TEST(MidiFromAbc2midi, AChoiceWithoutNotesIsRefused) {
+  const ReadResult r = read_midi(data_file("zwei_stimmen.mid"), {1, std::nullopt});
+  EXPECT_FALSE(r.melody);
+  EXPECT_EQ(r.error.text, "keine Note in der gewählten Spur und dem gewählten Kanal");
+}
+
+TEST(MidiWriter, IsTypeZeroWithASquareLeadAndOneTickPerUnit) {
+  Melody m;
+  m.r_ges = 16;
+  m.no = {19, 0};
+  m.la = {5, 9};
+  const std::vector<uint8_t> expected = {
+      'M',  'T',  'h',  'd',  0,    0,    0,   6,   0,
+      0,    0,    1,    0,    40,  // type 0, 1 track, 40 per quarter
+      'M',  'T',  'r',  'k',  0,    0,    0,   31,  0,
+      0xFF, 0x51, 3,    0x09, 0xC4, 0x00,                 // 640 ms per quarter: 16 per unit
+      0,    0xC0, 80,                                     // Lead 1 (square)
+      3,    0x90, 66,   100,  40,   0x80, 66,  64,        // gap, Fis 1/4
+      0,    0xFF, 0x06, 5,    'P',  'a',  'u', 's', 'e',  // the rest begins
+      13,   0xFF, 0x2F, 0};                               // gap and 1/16 later the end
+  EXPECT_EQ(write_midi(m), expected);
+}
+
+TEST(MidiReader, RefusesBrokenFilesWithTheReason) {
+  auto file = [](std::vector<uint8_t> header, std::vector<uint8_t> track) {
+    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    f.insert(f.end(), header.begin(), header.end());
+    f.insert(f.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())});
+    f.insert(f.end(), track.begin(), track.end());
+    return f;
+  };
+  const std::vector<uint8_t> note = {0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{'R', 'I', 'F', 'F'}, "keine MIDI-Datei (MThd fehlt)"},
+      {file({0, 2, 0, 1, 0, 96}, note), "MIDI-Typ 2; gelesen werden Typ 0 und 1"},
+      {file({0, 0, 0, 1, 0xE7, 0x28}, note), "Zeitbasis in SMPTE-Bildern wird nicht gelesen"},
+      {file({0, 0, 0, 1, 0, 96}, {0, 60, 100}), "Datenbyte ohne Status in Spur 1"},
+      {file({0, 0, 0, 1, 0, 96}, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100}),
+       "eine Längenangabe ist länger als vier Bytes"},
+      {file({0, 0, 0, 1, 0, 96}, {0, 0x90, 60}), "die Datei endet mitten in einem Ereignis"},
+      {file({0, 0, 0, 1, 0, 96}, {0, 0x90, 60, 200}), "Datenbyte über 127 in Spur 1"},
+      {file({0, 0, 0, 1, 0, 96}, {0, 0xFF, 0x2F, 0}), "die Datei enthält keine Note"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = read_midi(c.bytes);
+    EXPECT_FALSE(r.melody) << c.error;
+    EXPECT_EQ(r.error.text, c.error);
+  }
+  auto cut = file({0, 0, 0, 1, 0, 96}, note);
+  cut.pop_back();
+  EXPECT_EQ(read_midi(cut).error.text, "die Datei endet mitten in Spur 1");
+}
+
+TEST(MidiReader, CutsAtTheEditorsLimitAndSaysSo) {
+  Melody m;
+  m.r_ges = 10;
+  for (int i = 0; i < 240; ++i) m.no.push_back(13 + i % 12), m.la.push_back(7);
+  const ReadResult r = read_midi(write_midi(m));
+  ASSERT_TRUE(r.melody);
+  EXPECT_EQ(r.melody->no.size(), 225u);
+  EXPECT_EQ(std::vector<uint8_t>(m.no.begin(), m.no.begin() + 225), r.melody->no);
+  EXPECT_EQ(warnings_of(r), "nach 225 Zeilen abgeschnitten (15 Zeilen fehlen)\n");
+}
