@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev libcli11-dev lilypond
+          libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev libcli11-dev
           dpkg-dev file lintian man-db desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

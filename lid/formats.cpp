@@ -62,8 +62,6 @@ bool readable(Format f) {
   return f == Format::lid || f == Format::txt || f == Format::rtttl || f == Format::mid;
 }
 
-bool textual(Format f) { return f == Format::txt || f == Format::rtttl || f == Format::ly; }
-
 ReadResult read_lid(std::span<const uint8_t> bytes) {
   auto m = files::melody_from_image(bytes);
   if (!m)

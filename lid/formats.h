@@ -20,7 +20,6 @@ std::optional<Format> format_named(std::string_view name);
 std::optional<Format> format_of_path(std::string_view path);
 std::string_view extension_of(Format f);
 bool readable(Format f);
-bool textual(Format f);  // fit for a terminal
 
 ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoice& choice = {});
 

@@ -89,6 +89,8 @@ expect_err "noten.ly"
 if command -v lilypond >/dev/null; then
   expect_status 0 "$lid" convert a.lid noten.png
   [ "$(head -c 4 noten.png | od -An -tx1 | tr -d ' ')" = 89504e47 ] || fail "noten.png is no PNG"
+else
+  echo "SKIP: lilypond is not installed, so noten.png through it is not tried" >&2
 fi
 
 # The info table; a bad file among good ones gives 1 and the good rows.

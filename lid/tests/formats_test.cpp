@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lid/formats.h"
+#include "lid/lilypond.h"
 #include "lid/midi.h"
 #include "lid/rtttl.h"
 #include "lid/text_form.h"
@@ -140,4 +141,13 @@ TEST(Formats, AreKnownByNameAndExtension) {
   EXPECT_EQ(format_named("RTTTL"), Format::rtttl);
   EXPECT_FALSE(readable(Format::wav));
   EXPECT_EQ(bytes(write_text(melody(16, {19}, {5}))), bytes("Tempo 0\nFis 1/4\n"));
+}
+
+TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {
+  // C_t, Fis, H_h, a rest and the two dotted lengths at the default tempo.
+  const std::string ly =
+      write_lilypond(melody(16, {1, 19, 36, 0, 22}, {5, 4, 1, 9, 8}), "Ein \"Lied\"");
+  for (const char* part : {"\\language \"deutsch\"", "title = \"Ein \\\"Lied\\\"\"",
+                           "\\tempo 4 = 94", " c4 fis'4. h''1 r16 a'16.\n"})
+    EXPECT_NE(ly.find(part), std::string::npos) << part << " in\n" << ly;
 }
