@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev libcli11-dev
-          dpkg-dev file lintian man-db desktop-file-utils)
+          libjpeg-turbo-progs dpkg-dev file lintian man-db desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
