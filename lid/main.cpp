@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "lid/formats.h"
 #include "lid/info.h"
 #include "lid/lilypond.h"
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
   german(app);
   app.option_defaults()->group("Optionen");
   app.set_help_flag("-h,--help", "diese Hilfe zeigen");
-  app.set_version_flag("--version", std::string("tuergong-lid ") + TUERGONG_LID_VERSION,
+  app.set_version_flag("--version", std::string("tuergong-lid ") + app::kVersion,
                        "die Version zeigen");
   app.require_subcommand(1);
   app.footer(
