@@ -1,5 +1,5 @@
 // Exchange time and CPU use of a store block over the simulated line on the real clock,
-// through the UART operations and uart_wait, against the line's limit.
+// through the UART operations and their waits, against the line's limit.
 //   bench_sim_exchange [lines]     (default 20; 225 is the editor's longest melody, ~30 s)
 // The CPU time shows that the waits block: a spinning loop would use the whole wall time.
 #include <sys/resource.h>
@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
   const int64_t t0 = clock.now_us();
   if (gong::com_init(adr) != gong::kInitOk) return 1;
   for (uint8_t b : block) {
-    while (!gong::tx_ready(adr)) gong::uart_wait(adr, platform::kForever);
+    while (!gong::tx_ready(adr)) gong::tx_wait(adr);
     gong::tx_put(adr, b);
   }
   size_t received = 0;
   bool end = false, done = false;
   while (!done) {
-    while (!gong::rx_ready(adr)) gong::uart_wait(adr, platform::kForever);
+    while (!gong::rx_ready(adr)) gong::rx_wait(adr);
     gong::rts_off(adr);
     do {
       const uint8_t b = gong::rx_get(adr);

@@ -70,7 +70,7 @@ void DoorGong::complete_store(int64_t t_us) {
 }
 
 void DoorGong::queue_answer(int64_t t_us) {
-  if (config_.misbehave.never_answer) return;
+  if (config_.misbehave.never_answer || !outgoing_.empty()) return;
   const auto bytes = answer_for(slots_[static_cast<size_t>(slot_index())]);
   outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
   answer_at_us_ = t_us + config_.answer_delay_us;

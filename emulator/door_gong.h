@@ -7,6 +7,9 @@
 //   store block   AA 55 03 tempo (note length)... FF 1F   keeps tempo and lines in the
 //                 chosen slot, then answers with the slot: tempo (note length)... FF 1F
 //   read request  AA 55 03 C0                              answers with the slot
+// The gong answers one request at a time: a store block or read request that completes
+// while an answer is still going out is carried out (a store block is kept) but not
+// answered, so no more than one answer ever waits to be sent.
 // A byte that does not fit the header starts the search for AA anew. A block with more
 // than kMaxLines lines before its FF is dropped without an answer, and so is a block (or
 // header) that pauses longer than block_gap_us: the PC gave up on it.
@@ -107,6 +110,7 @@ class DoorGong {
   int blocks_stored() const { return blocks_stored_; }
   int requests_answered() const { return requests_answered_; }
   bool answer_pending() const { return !outgoing_.empty(); }
+  size_t answer_bytes_pending() const { return outgoing_.size(); }
 
   // The bytes the gong sends for a melody, with the configured misbehaviour.
   std::vector<uint8_t> answer_for(const Melody& m) const;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-
 namespace gong_emu {
 
 using platform::serial::kDivisor300Baud;
 using platform::serial::kFormat8N1;
 namespace modem = platform::serial::modem;
+using platform::serial::Await;
 
 GongHost::GongHost(SerialLine& line, DoorGong& gong, Clock& clock)
     : line_(line), gong_(gong), clock_(clock) {
@@ -39,7 +39,7 @@ bool GongHost::step() {
 }
 
 WaitHint GongHost::wait_hint() {
-  WaitHint h = line_.wait_hint();
+  WaitHint h = line_.wait_hint(Await::any);
   const int64_t gong_next = gong_.next_event_us(clock_.now_us());
   if (gong_next != kNever) h.deadline_us = std::min(h.deadline_us, gong_next);
   return h;

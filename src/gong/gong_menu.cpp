@@ -7,6 +7,7 @@
 #include "model/store.h"
 #include "platform/dos.h"
 #include "platform/keyboard/keyboard.h"
+#include "platform/serial/com_ports.h"
 
 namespace gong {
 using namespace dos;
@@ -111,7 +112,7 @@ void port_box(uint16_t& adr, bool& aa) {
 Result start_transfer(uint16_t adr, Mode bb) {
   const uint8_t status = com_init(adr);
   if (status != kInitOk) {
-    init_error_screen(status);
+    init_error_screen(status, uart_fault(adr));
     return Result::redraw;
   }
   return gong_xfer(adr, bb);
@@ -120,6 +121,7 @@ Result start_transfer(uint16_t adr, Mode bb) {
 }  // namespace
 
 Result gong_menu() {
+  platform::serial::rescan_com_ports();  // an adapter plugged in or pulled out is seen at once
   menu_panel();
   hex_field_clear();
   info_line();

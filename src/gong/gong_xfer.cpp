@@ -34,16 +34,17 @@ bool key_stops() {
 }
 
 // One turn after another until `ready` holds: the keyboard first, then the UART, then a
-// blocking wait on the port and the keyboard. A device that fails reads like a UART that
-// is always ready, so its health is looked at right after its status.
-template <typename Ready>
-PassEnd wait_until(uint16_t adr, Ready ready) {
+// blocking wait on the keyboard and on what `ready` looks at (`wait`). A device that
+// fails reads like a UART that is always ready, so its health is looked at right after
+// its status.
+template <typename Ready, typename Wait>
+PassEnd wait_until(uint16_t adr, Ready ready, Wait wait) {
   while (true) {
     if (key_stops()) return PassEnd::cancelled;
     const bool ready_now = ready();
     if (uart_fault(adr) != nullptr) return PassEnd::device_failed;
     if (ready_now) return PassEnd::done;
-    uart_wait(adr, platform::kForever);
+    wait();
   }
 }
 
@@ -71,8 +72,9 @@ void hex_field_done() {
 PassEnd send_pass(uint16_t adr, const Buffer& txdat, bool reading) {
   bool after_end = false;
   for (int index = 0; index < kBufferSize; ++index) {
-    if (const PassEnd e = wait_until(adr, [adr] { return tx_ready(adr); }); e != PassEnd::done)
-      return e;
+    const PassEnd e = wait_until(
+        adr, [adr] { return tx_ready(adr); }, [adr] { tx_wait(adr); });
+    if (e != PassEnd::done) return e;
     const uint8_t byte = txdat[index];
     cprintf("%.2X ", byte);
     tx_put(adr, byte);
@@ -92,8 +94,9 @@ PassEnd send_pass(uint16_t adr, const Buffer& txdat, bool reading) {
 PassEnd receive_pass(uint16_t adr, Buffer& rxdat, int& index) {
   bool after_end = false;
   while (true) {
-    if (const PassEnd e = wait_until(adr, [adr] { return rx_ready(adr); }); e != PassEnd::done)
-      return e;
+    const PassEnd e = wait_until(
+        adr, [adr] { return rx_ready(adr); }, [adr] { rx_wait(adr); });
+    if (e != PassEnd::done) return e;
     rts_off(adr);
     do {
       const uint8_t byte = rx_get(adr);

@@ -2,8 +2,6 @@
 // order, as on the PC's 8250 (see platform/serial for what answers them).
 #include "gong/uart.h"
 
-#include <algorithm>
-
 #include "platform/dos.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
@@ -51,28 +49,32 @@ void rts_on(uint16_t adr) { outportb(adr + reg::mcr, modem::rts_out); }
 
 void rts_off(uint16_t adr) { outportb(adr + reg::mcr, 0x00); }
 
-void uart_wait(uint16_t adr, int64_t deadline_us) {
+namespace {
+void uart_wait(uint16_t adr, platform::serial::Await what) {
   PortDevice* device = device_at(adr);
   if (!device) {
-    dos::wait_for_event(deadline_us);
+    dos::wait_for_event(platform::kForever);
     return;
   }
-  const WaitHint hint = device->wait_hint();
-  const int64_t deadline = std::min(deadline_us, hint.deadline_us);
+  const WaitHint hint = device->wait_hint(what);
   if (hint.fd < 0) {
-    dos::wait_for_event(deadline);
+    dos::wait_for_event(hint.deadline_us);
     return;
   }
   const pollfd fds[] = {{hint.fd, hint.events, 0}};
-  dos::wait_for_event(deadline, fds);
+  dos::wait_for_event(hint.deadline_us, fds);
 }
+}  // namespace
+
+void tx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::send); }
+void rx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::receive); }
 
 const char* uart_fault(uint16_t adr) {
   PortDevice* device = device_at(adr);
   return device ? device->fault() : nullptr;
 }
 
-void init_error_screen(uint8_t status) {
+void init_error_screen(uint8_t status, const char* reason) {
   dos::textcolor(dos::kBlack);
   dos::textbackground(dos::kLightGray);
   dos::window(1, 1, 80, 25);
@@ -80,6 +82,7 @@ void init_error_screen(uint8_t status) {
   dos::stdout_printf("\r\n\n\n\n\n\n\n\n  Irgend etwas stimmt nicht bei der Initialisierung");
   dos::stdout_printf("            \r\n\n  des COM-Port's -->Status: %X jetzt!", status);
   dos::stdout_printf("          \r\n\n\n  Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!");
+  if (reason) dos::stdout_printf("\r\n\n  %s", reason);
   dos::getch();
 }
 

@@ -19,18 +19,23 @@ uint8_t rx_get(uint16_t adr);
 void rts_on(uint16_t adr);
 void rts_off(uint16_t adr);
 
-// Blocks until the port or the keyboard may have something new, or until the deadline:
-// the wait of one idle turn of an exchange loop (never a spin). On the simulated line it
-// ends at the line's next event (in tests, virtual time jumps there); on a device it
-// watches the device for input and looks again after a few ms while CTS is off or the
-// transmitter is busy, which no descriptor announces.
-void uart_wait(uint16_t adr, int64_t deadline_us);
+// The wait of one idle turn of an exchange loop (never a spin): blocks until tx_ready
+// (tx_wait) or rx_ready (rx_wait) may have become true, or a key may be waiting, and
+// wakes for nothing else: a byte that arrives during the send pass does not end
+// tx_wait. On the simulated line they end at the line's next event (in tests, virtual
+// time jumps there); on a device, tx_wait ends at the moment the last byte has left the
+// wire by the line's rate, or looks again after a short while while CTS is off (no
+// descriptor announces CTS), and rx_wait watches the device for input.
+void tx_wait(uint16_t adr);
+void rx_wait(uint16_t adr);
 // A device that failed (unplugged adapter, I/O error): its German description, or
 // nullptr while the port works. A failed device reads like a missing UART (every
 // register all ones, so com_init gives 0xFF); the next com_init opens it anew.
 const char* uart_fault(uint16_t adr);
 
 // The initialisation error screen for a set-up whose status is not 0x60; waits for a key.
-void init_error_screen(uint8_t status);
+// A device that could not be set up (uart_fault) adds its reason and remedy as one more
+// line below the three texts.
+void init_error_screen(uint8_t status, const char* reason = nullptr);
 
 }  // namespace gong

@@ -15,9 +15,7 @@ SimLine::SimLine(Clock& clock, gong_emu::Config config)
   });
 }
 
-SimLine::~SimLine() {
-  clock_.remove_source(source_id_);
-}
+SimLine::~SimLine() { clock_.remove_source(source_id_); }
 
 int64_t SimLine::next_event_us() const {
   int64_t next = gong_.next_event_us(now_us_);
@@ -31,6 +29,7 @@ void SimLine::advance_to(int64_t t_us) {
     const int64_t next = next_event_us();
     if (next > t_us) break;
     now_us_ = next;
+    ++events_;
     if (pc_shift_ && pc_shift_->done_us == next) pc_byte_done(next);
     if (gong_shift_ && gong_shift_->done_us == next) gong_byte_done();
     start_gong_byte(next);
@@ -127,8 +126,15 @@ void SimLine::tx_put(uint8_t byte) {
   }
 }
 
-WaitHint SimLine::wait_hint() {
+// A wait may last until the next event only if nothing happened since the last wait:
+// the program's look at the registers in between spans several moments, so an event in
+// it may have come after the program saw the register it changed. Then it looks again.
+WaitHint SimLine::wait_hint(Await) {
   sync();
+  if (events_ != events_at_last_wait_) {
+    events_at_last_wait_ = events_;
+    return WaitHint{-1, 0, now_us_};
+  }
   return WaitHint{-1, 0, next_event_us()};
 }
 

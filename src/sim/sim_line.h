@@ -16,6 +16,7 @@ namespace sim {
 
 using platform::Clock;
 using platform::kForever;
+using platform::serial::Await;
 using platform::serial::SerialLine;
 using platform::serial::WaitHint;
 namespace modem = platform::serial::modem;
@@ -39,7 +40,7 @@ class SimLine final : public SerialLine {
   bool tx_holding_empty() override;
   bool tx_empty() override;
   void tx_put(uint8_t byte) override;
-  WaitHint wait_hint() override;
+  WaitHint wait_hint(Await what) override;
 
   gong_emu::DoorGong& gong() { return gong_; }
   bool pc_rts() const { return mcr_ & modem::rts_out; }
@@ -73,6 +74,7 @@ class SimLine final : public SerialLine {
   std::optional<OnWire> gong_shift_;
   std::optional<uint8_t> rbr_;
   uint8_t errors_ = 0;
+  uint64_t events_ = 0, events_at_last_wait_ = 0;  // events that advance_to went through
 };
 
 }  // namespace sim

@@ -11,8 +11,8 @@
 
 #include "emulator/door_gong.h"
 #include "platform/clock/clock.h"
-#include "sim/sim_line.h"
 #include "platform/serial/uart_8250.h"
+#include "sim/sim_line.h"
 
 namespace sim {
 

@@ -61,5 +61,19 @@ wait_for "Ges.-Zeilenanzahl: 1"
 wait_for "Fis     1/4"
 grep -q "AA 55 03 C0" "$tmp/emu.out" || { cat "$tmp/emu.out" >&2; exit 1; }
 
+# A second editor on the same port, while the first still has it, is told so.
+tmux -L "$sock" new-window -d -t :1 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
+second() { tmux -L "$sock" capture-pane -p -t :1; }
+for _ in $(seq 50); do second | grep -q "Leertaste" && break; sleep 0.1; done
+tmux -L "$sock" send-keys -t :1 Space
+for _ in $(seq 50); do second | grep -q "Ges.-Zeilenanzahl" && break; sleep 0.1; done
+tmux -L "$sock" send-keys -t :1 F5
+for _ in $(seq 50); do second | grep -q "HIER STEHT DIE AKTUELLE INFO" && break; sleep 0.1; done
+tmux -L "$sock" send-keys -t :1 F1
+for _ in $(seq 50); do second | grep -q "Belegt" && break; sleep 0.1; done
+second | grep -q "Status: FF jetzt!" || { echo "FAIL: no init error screen" >&2; second >&2; exit 1; }
+second | grep -q "Belegt: erst das andere Programm am Port beenden" ||
+  { echo "FAIL: the second editor was not told the port is in use" >&2; second >&2; exit 1; }
+
 keys Escape
 echo "ok"

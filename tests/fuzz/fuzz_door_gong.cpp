@@ -1,6 +1,8 @@
 // The door-gong emulator against arbitrary wire bytes from the PC: the settings text up to
 // the first newline, then the bytes. It must never keep more lines than a slot holds, and
-// without misbehaviour every answer it sends ends with FF 1F.
+// without misbehaviour every answer it sends ends with FF 1F; it holds at most one answer
+// and sends all of it within the step budget.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -20,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool well_behaved = options.empty();
   gong_emu::DoorGong gong(config);
   int64_t t = 0;
+  // However many requests come, no more than one answer waits: the longest there is.
+  const size_t longest_answer = std::max(gong_emu::kMaxOverlong, 2 * gong_emu::kMaxLines + 3);
   for (char c : wire) {
     t += 33'334;
     gong.on_byte(static_cast<uint8_t>(c), t);
+    if (gong.answer_bytes_pending() > longest_answer) std::abort();
   }
   for (int guard = 0; guard < 100'000; ++guard) {
     if (gong.next_byte(t, true)) continue;

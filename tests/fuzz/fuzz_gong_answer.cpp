@@ -41,7 +41,7 @@ struct Answerer final : platform::serial::PortDevice {
   void write(int offset, uint8_t value) override {
     if (offset == 0 && (value == 0xC0 || value == 0x1F)) asked = true;
   }
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 
 // No key during the exchange; ESC at the final wait.

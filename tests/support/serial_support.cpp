@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/serial/com_ports.h"
@@ -34,6 +36,22 @@ std::vector<uint8_t> PtyPair::read_master(size_t n) {
   }
   return got;
 }
+
+DeviceLink::DeviceLink() {
+  char dir_template[] = "/tmp/tuergong-dev-XXXXXX";
+  if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp");
+  dir = dir_template;
+  path = dir + "/ttyUSB0";
+}
+
+DeviceLink::~DeviceLink() { std::filesystem::remove_all(dir); }
+
+void DeviceLink::plug(const std::string& target) {
+  pull();
+  std::filesystem::create_symlink(target, path);
+}
+
+void DeviceLink::pull() { std::filesystem::remove(path); }
 
 ComSettings::ComSettings(std::array<const char*, 4> values) {
   for (int n = 1; n <= 4; ++n)

@@ -20,6 +20,19 @@ struct PtyPair {
   std::string slave_path;
 };
 
+// A device path that the test plugs in (points at a pty slave) and pulls out (removes),
+// as the name of a USB adapter comes and goes; in a fresh temporary directory.
+struct DeviceLink {
+  DeviceLink();
+  ~DeviceLink();
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+  void plug(const std::string& target);
+  void pull();
+  std::string dir;
+  std::string path;  // <dir>/ttyUSB0
+};
+
 // TUERGONG_COM1 to TUERGONG_COM4 for one test, with the table read anew before and after.
 struct ComSettings {
   explicit ComSettings(std::array<const char*, 4> values);

@@ -131,6 +131,26 @@ TEST(DoorGong, SendsOnlyWhileThePcsRtsIsOnAndHoldsCtsOffWhileTakingAByte) {
   EXPECT_EQ(stubborn.next_event_us(0), gong_emu::kNever);
 }
 
+TEST(DoorGong, AnswersOneRequestAtATime) {
+  Config c;
+  c.misbehave.overlong_bytes = gong_emu::kMaxOverlong;
+  DoorGong busy(c);
+  Bytes requests;
+  for (int i = 0; i < 100; ++i)
+    requests.insert(requests.end(), kReadRequest.begin(), kReadRequest.end());
+  feed(busy, requests);
+  EXPECT_EQ(busy.answer_bytes_pending(), gong_emu::kMaxOverlong);
+  EXPECT_EQ(busy.requests_answered(), 1);
+
+  DoorGong g;  // a store block that arrives while the gong answers is kept, not answered
+  int64_t t = feed(g, kReadRequest);
+  t = feed(g, kStoreOneLine, t);
+  EXPECT_EQ(g.slot(0), (Melody{0x10, {{0x13, 0x05}}}));
+  EXPECT_EQ(drain(g, t), (Bytes{16, 29, 5, 25, 3, 0xFF, 0x1F}));  // the factory melody
+  t = feed(g, kReadRequest, t + 10 * kByteUs);  // answered once the gong is free again
+  EXPECT_EQ(drain(g, t), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
+}
+
 TEST(DoorGong, MisbehavesOnRequest) {
   const Melody stored{16, {{19, 5}, {20, 3}}};
   const struct {

@@ -1,8 +1,19 @@
 // The transfer screen of F5: its regions, the COM port choice, and the start of the
 // exchanges, with COM ports on the simulated line.
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +22,7 @@
 #include "model/store.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/termios_line.h"
 #include "screens/editor_screen.h"
 #include "sim/sim_port.h"
 #include "support/serial_support.h"
@@ -192,7 +204,7 @@ namespace {
 struct Busy final : platform::serial::PortDevice {
   uint8_t read(int offset) override { return offset == 5 ? 0x20 : 0x00; }
   void write(int, uint8_t) override {}
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 }  // namespace
 
@@ -232,4 +244,137 @@ TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
   EXPECT_TRUE(p.shows(20, 17, "C  _h   1/2   "));  // the current line: the gong's last one
   EXPECT_TRUE(p.shows(20, 16, "E  _h   1/4   "));
   EXPECT_NE(p.row(2).find("Es ist das File: aus dem Gong geladen."), std::string::npos) << p.row(2);
+}
+
+TEST(GongMenu, AnAdapterPluggedInOrPulledOutIsSeenAtTheNextF5) {
+  TestPlatform p;
+  DeviceLink adapter;
+  PtyPair pty;
+  ComSettings com{{adapter.path.c_str(), "none", "none", "none"}};
+  co = '1';
+  const std::string absent = " Dieser COM-Port existiert NICHT auf";
+  for (const bool plugged : {false, true, false}) {
+    SCOPED_TRACE(plugged ? "plugged in" : "pulled out");
+    if (plugged)
+      adapter.plug(pty.slave_path);
+    else
+      adapter.pull();
+    p.keys.type(key::Esc);
+    EXPECT_EQ(menu(p), editor::Result::redraw);
+    EXPECT_EQ(p.shows(1, 3, absent), !plugged) << p.row(3);
+  }
+}
+
+// The three texts and the status stay; one more line says what is wrong and what helps.
+TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
+  const struct {
+    const char* what;
+    const char* reason;
+  } cases[] = {
+      {"pulled out after F5", "Gerät fehlt: Adapter anstecken, dann neu versuchen"},
+      {"in use by another program", "Belegt: erst das andere Programm am Port beenden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPlatform p;
+    DeviceLink adapter;
+    PtyPair pty;
+    adapter.plug(pty.slave_path);
+    ComSettings com{{adapter.path.c_str(), "none", "none", "none"}};
+    std::optional<platform::serial::TermiosLine> other;
+    if (std::string_view(c.what).starts_with("in use")) other.emplace(adapter.path, p.clock);
+    // The adapter goes between the port box, which saw it, and F1.
+    bool pulled = false;
+    const int source =
+        p.clock.add_source({[&] { return other || pulled ? platform::kForever : int64_t{50'000}; },
+                            [&](int64_t t) {
+                              if (!other && !pulled && t >= 50'000) adapter.pull(), pulled = true;
+                            }});
+    co = '1';
+    p.keys.at_ms(100, key::F1);
+    p.keys.at_ms(200, {'x'});
+    EXPECT_EQ(menu(p), editor::Result::redraw);
+    p.clock.remove_source(source);
+    EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
+    EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
+    EXPECT_TRUE(p.shows(3, 14, "Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!"));
+    EXPECT_TRUE(p.shows(3, 16, c.reason));
+    EXPECT_EQ(p.fg(3, 16), 0);
+    EXPECT_EQ(p.bg(3, 16), 7);
+    EXPECT_EQ(p.keys.left(), 0u);
+  }
+}
+
+// Ports that the user may not open, seen as an unprivileged user: the test runs itself
+// again through setpriv with the port and the line it expects (as root, rights do not
+// count; a user who is not root sees the refusal directly).
+namespace {
+
+void expect_init_error_line(const std::string& port, const std::string& reason) {
+  TestPlatform p;
+  ComSettings com{{port.c_str(), "none", "none", "none"}};
+  co = '1';
+  p.keys.type(key::F1);
+  p.keys.type({'x'});
+  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
+  EXPECT_TRUE(p.shows(3, 16, reason));
+}
+
+void expect_as_unprivileged_user(const std::string& port, const std::string& reason) {
+  if (getuid() != 0) return expect_init_error_line(port, reason);
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::vector<std::string> env_text{"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason};
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& s : env_text) env.push_back(s.data());
+  env.push_back(nullptr);
+  const char* argv[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        "--",      exe.c_str(),     filter.c_str(),  nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char**>(argv), env.data()),
+            0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "as an unprivileged user, " << port << " did not show: " << reason;
+}
+
+}  // namespace
+
+TEST(GongMenu, APortTheUserMayNotOpenSaysWhyOnTheInitErrorScreen) {
+  if (const char* port = std::getenv("TUERGONG_TEST_PORT"))
+    return expect_init_error_line(port, std::getenv("TUERGONG_TEST_REASON"));
+  {
+    SCOPED_TRACE("no rights for anyone");
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0000), 0);
+    expect_as_unprivileged_user(pty.slave_path,
+                                "Kein Zugriff: Rechte des Geräts für den Benutzer freigeben");
+  }
+  {
+    SCOPED_TRACE("rights for the device's group only");
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0060), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(pty.slave_path.c_str(), &st), 0);
+    const group* g = getgrgid(st.st_gid);
+    ASSERT_NE(g, nullptr);
+    expect_as_unprivileged_user(pty.slave_path, std::string("Kein Zugriff: in die Gruppe ") +
+                                                    g->gr_name + " eintragen, neu anmelden");
+  }
+  if (getuid() == 0) {
+    SCOPED_TRACE("taken exclusively by another program");
+    TestPlatform p;
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.slave_path.c_str(), 0666), 0);
+    const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // takes it as
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);  // terminal programs do, without a lock
+
+    expect_as_unprivileged_user(pty.slave_path, "Belegt: erst das andere Programm am Port beenden");
+    close(other);
+  }
 }

@@ -465,7 +465,7 @@ struct TwoBursts final : platform::serial::PortDevice {
       }
     }
   }
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 
 }  // namespace

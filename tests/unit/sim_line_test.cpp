@@ -18,7 +18,7 @@ constexpr int64_t kCharUs = 33'334;
 
 void send(const Bytes& bytes) {
   for (uint8_t b : bytes) {
-    while (!gong::tx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::tx_ready(kCom1)) gong::tx_wait(kCom1);
     gong::tx_put(kCom1, b);
   }
 }
@@ -29,7 +29,7 @@ Bytes receive_answer() {
   Bytes got;
   bool end = false;
   while (true) {
-    while (!gong::rx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::rx_ready(kCom1)) gong::rx_wait(kCom1);
     gong::rts_off(kCom1);
     do {
       got.push_back(gong::rx_get(kCom1));
@@ -106,7 +106,7 @@ TEST(SimLine, OnTheRealClockAWaitEndsAtTheNextLineEvent) {
   const int64_t before = real.now_us();
   gong::tx_put(kCom1, 0xAA);
   const int64_t after = real.now_us();
-  const auto hint = port.uart().wait_hint();
+  const auto hint = port.uart().wait_hint(platform::serial::Await::send);
   EXPECT_EQ(hint.fd, -1);
   EXPECT_GE(hint.deadline_us, before + kCharUs);
   EXPECT_LE(hint.deadline_us, after + kCharUs);
@@ -127,4 +127,41 @@ TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {
   EXPECT_EQ(receive_answer(), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(gong->slot(4), (gong_emu::Melody{0x10, {{0x13, 0x05}, {0x14, 0x03}}}));
   EXPECT_EQ(sim::sim_gong_at(0x2F8), nullptr);
+}
+
+// A program that the machine keeps from running for a while: every look at the clock
+// finds it a millisecond later, longer than the gong's CTS pause, so what the UART
+// showed has moved on by the time the program decides how long to wait.
+namespace {
+class LateClock final : public platform::Clock {
+ public:
+  int64_t now_us() override { return now_ += 1'000; }
+  int64_t logical_now_us() override { return now_; }
+  void delay_ms(unsigned ms) override { now_ += ms * 1000; }
+  void wait(int64_t deadline_us, std::span<pollfd>) override {
+    if (deadline_us == platform::kForever) throw platform::NothingScheduled{};
+    now_ = std::max(now_, deadline_us);
+  }
+
+ private:
+  int64_t now_ = 0;
+};
+}  // namespace
+
+TEST(SimLine, AnExchangeEndsWhenTheProgramLooksLateEveryTime) {
+  TestPlatform p;
+  LateClock late;
+  SimPort port(kCom1, {}, &late);
+  ASSERT_EQ(gong::com_init(kCom1), gong::kInitOk);
+  Bytes block{0xAA, 0x55, 0x03, 0x10};
+  for (int i = 0; i < 20; ++i) block.insert(block.end(), {static_cast<uint8_t>(1 + i), 5});
+  block.insert(block.end(), {0xFF, 0x1F});
+  try {
+    send(block);
+    const Bytes answer = receive_answer();
+    EXPECT_EQ(answer, Bytes(block.begin() + 3, block.end()));
+  } catch (const platform::NothingScheduled&) {
+    FAIL() << "a wait would have lasted for ever after " << port.gong().received().size()
+           << " bytes sent and " << port.gong().sent().size() << " received";
+  }
 }

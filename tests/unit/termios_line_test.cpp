@@ -14,19 +14,25 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "emulator/gong_host.h"
 #include "gong/uart.h"
+#include "platform/clock/real_clock.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
+#include "platform/sound/speaker.h"
 #include "support/serial_support.h"
 #include "support/test_platform.h"
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;
+using platform::serial::BusAccess;
+using platform::serial::BusRecording;
 
 namespace {
 
@@ -106,10 +112,90 @@ TEST(TermiosLine, AFailedDeviceIsReportedReadsAsMissingAndIsNotWaitedOn) {
   pty.reset();  // the far end goes away: reads now fail
   EXPECT_FALSE(gong::rx_ready(kCom2));
   ASSERT_NE(gong::uart_fault(kCom2), nullptr);
-  EXPECT_NE(std::string(gong::uart_fault(kCom2)).find("meldet"), std::string::npos);
+  EXPECT_NE(std::string(gong::uart_fault(kCom2)).find("Ein-/Ausgabefehler"), std::string::npos);
   EXPECT_EQ(gong::com_init(kCom2), 0xFF);
-  EXPECT_EQ(line_of(kCom2).wait_hint().fd, -1);
-  EXPECT_EQ(line_of(kCom2).wait_hint().deadline_us, platform::kForever);
+  EXPECT_EQ(line_of(kCom2).wait_hint(platform::serial::Await::any).fd, -1);
+  EXPECT_EQ(line_of(kCom2).wait_hint(platform::serial::Await::any).deadline_us, platform::kForever);
+}
+
+TEST(TermiosLine, AnAdapterPulledAndPluggedAgainWorksAtTheNextSetUp) {
+  TestPlatform p;
+  DeviceLink adapter;
+  auto pty = std::make_unique<PtyPair>();
+  adapter.plug(pty->slave_path);
+  ComSettings com{{"none", adapter.path.c_str(), "none", "none"}};
+  ASSERT_EQ(gong::com_init(kCom2), gong::kInitOk);
+
+  pty.reset();  // pulled out: the open device hangs up, unnoticed between two exchanges
+  pty = std::make_unique<PtyPair>();
+  adapter.plug(pty->slave_path);  // plugged in again, under the same name
+
+  EXPECT_EQ(gong::com_init(kCom2), gong::kInitOk);
+  EXPECT_EQ(gong::uart_fault(kCom2), nullptr);
+  gong::tx_put(kCom2, 0xAA);
+  EXPECT_EQ(pty->read_master(1), Bytes{0xAA});
+}
+
+TEST(TermiosLine, APortInUseByAnotherProgramIsLeftAloneAndReportedAsInUse) {
+  TestPlatform p;
+  PtyPair pty;
+  platform::serial::TermiosLine other(pty.slave_path, p.clock);  // holds the port
+  ASSERT_EQ(other.fault(), nullptr);
+  ComSettings com{{"none", pty.slave_path.c_str(), "none", "none"}};
+  EXPECT_EQ(gong::com_init(kCom2), 0xFF);
+  ASSERT_NE(gong::uart_fault(kCom2), nullptr);
+  EXPECT_EQ(std::string(gong::uart_fault(kCom2)).rfind("Belegt", 0), 0u) << gong::uart_fault(kCom2);
+}
+
+TEST(TermiosLine, ThePortIsExclusiveWhileOpenAndFreeAfterwards) {
+  TestPlatform p;
+  PtyPair pty;
+  const int keeper = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // as an emulator does
+  ASSERT_GE(keeper, 0);
+  int exclusive = 0;
+  {
+    platform::serial::TermiosLine line(pty.slave_path, p.clock);
+    ASSERT_EQ(ioctl(line.fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+  }
+  ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);  // the next program can have it
+  close(keeper);
+}
+
+// A peer that echoes every byte: during the send pass input waits that the pass never
+// reads. The pass must still sleep until the transmitter can be ready, not spin on it.
+TEST(TermiosLine, UnreadInputDoesNotWakeTheSendPass) {
+  TestPlatform p;
+  platform::RealClock real;
+  platform::SilentSpeaker quiet;
+  struct NoKeys final : platform::Keyboard {
+    bool key_waiting() override { return false; }
+    uint8_t read_key() override { return 27; }
+  } no_keys;
+  PtyPair pty;
+  ComSettings com{{"none", pty.slave_path.c_str(), "none", "none"}};
+  platform::Installation real_time(real, no_keys, quiet);
+  ASSERT_EQ(gong::com_init(kCom2), gong::kInitOk);
+  pty.write_master({0x55});  // a byte that nobody reads
+  ASSERT_TRUE(input_arrives(kCom2));
+
+  const Bytes block{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05};
+  BusRecording bus;
+  const int64_t t0 = real.now_us();
+  for (uint8_t b : block) {
+    while (!gong::tx_ready(kCom2)) gong::tx_wait(kCom2);
+    gong::tx_put(kCom2, b);
+  }
+  const int64_t took_us = real.now_us() - t0;
+  const auto looks = std::count_if(bus.accesses().begin(), bus.accesses().end(),
+                                   [](const BusAccess& a) { return a.port == kCom2 + 6; });
+  // One look when the line's rate says the byte has left, and a few more when the
+  // machine is slow to wake the program: never hundreds.
+  EXPECT_LE(looks, static_cast<long>(4 * block.size())) << looks << " looks at CTS";
+  // Ten bit times a byte (the first byte goes out at once), and little more.
+  EXPECT_GE(took_us, 5 * 33'334);
+  EXPECT_EQ(pty.read_master(block.size()), block);
 }
 
 // With modem lines: the same pty pair, in a child process that has the test-only modem
@@ -190,8 +276,9 @@ TEST(TermiosModemLines, RtsAndCtsCrossAndCtsOffHoldsTheTransmitter) {
 
   far_rts(pty.master, false);
   EXPECT_FALSE(gong::tx_ready(kCom2));
-  const auto hint = line_of(kCom2).wait_hint();  // CTS cannot be polled: look again soon
-  EXPECT_EQ(hint.fd, line_of(kCom2).fd());
+  // CTS cannot be polled: look again soon, without waking for input.
+  const auto hint = line_of(kCom2).wait_hint(platform::serial::Await::send);
+  EXPECT_EQ(hint.fd, -1);
   EXPECT_LE(hint.deadline_us, p.clock.now_us() + 10'000);
   far_rts(pty.master, true);
   EXPECT_TRUE(gong::tx_ready(kCom2));
@@ -217,7 +304,8 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
     pollfd fds[] = {{pty.master, POLLIN, 0}, {line_of(kCom2).fd(), POLLIN, 0}};
     if (poll(fds, 2, 0) > 0) return;
     const int64_t next =
-        std::min(host.wait_hint().deadline_us, line_of(kCom2).wait_hint().deadline_us);
+        std::min(host.wait_hint().deadline_us,
+                 line_of(kCom2).wait_hint(platform::serial::Await::any).deadline_us);
     if (next != platform::kForever)
       p.clock.advance_to(std::max(next, p.clock.now_us()));
     else
@@ -243,4 +331,52 @@ TEST(TermiosModemLines, StoreBlockExchangeWithTheEmulatorOnTheFarEnd) {
   }
   EXPECT_EQ(gong.received(), block);
   EXPECT_EQ(answer, (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
+}
+
+TEST(TermiosModemLines, DtrAndRtsGoOffAtOnceWhenThePortIsOpened) {
+  if (!shim_loaded()) return rerun_with_shim();
+  TestPlatform p;
+  PtyPair pty;
+  platform::serial::TermiosLine line(pty.slave_path, p.clock);  // the kernel raised both
+  ASSERT_EQ(line.fault(), nullptr);
+  EXPECT_EQ(far_lines(pty.master) & (TIOCM_CTS | TIOCM_DSR | TIOCM_CD), 0);
+}
+
+// The shim's driver report says "empty" at all times, as a driver that answers from a
+// copy of the chip's status older than the last write.
+TEST(TermiosModemLines, TheNextByteWaitsOneCharacterTimeWhateverTheDriverReports) {
+  if (!shim_loaded()) return rerun_with_shim();
+  TestPlatform p;
+  PtyPair pty;
+  ComSettings com{{"none", pty.slave_path.c_str(), "none", "none"}};
+  far_rts(pty.master, true);
+  ASSERT_EQ(gong::com_init(kCom2), gong::kInitOk);
+  unsigned lsr = 0;
+  ASSERT_EQ(ioctl(line_of(kCom2).fd(), TIOCSERGETLSR, &lsr), 0);
+  ASSERT_EQ(lsr, static_cast<unsigned>(TIOCSER_TEMT));
+
+  ASSERT_TRUE(gong::tx_ready(kCom2));
+  const int64_t put = p.clock.now_us();
+  gong::tx_put(kCom2, 0xAA);
+  // The wait ends at the moment the byte has left by the line's rate.
+  EXPECT_EQ(line_of(kCom2).wait_hint(platform::serial::Await::send).deadline_us, put + 33'334);
+  for (int64_t after : {0, 5'000, 16'000, 33'333}) {
+    p.clock.advance_to(put + after);
+    EXPECT_FALSE(gong::tx_ready(kCom2)) << after << " us after the write";
+  }
+  p.clock.advance_to(put + 33'334);
+  EXPECT_TRUE(gong::tx_ready(kCom2));
+}
+
+TEST(TermiosModemLines, TheShimMapsItsSharedFileOnce) {
+  if (!shim_loaded()) return rerun_with_shim();
+  PtyPair pty;
+  auto mappings = [] {
+    std::ifstream maps("/proc/self/maps");
+    return std::count(std::istreambuf_iterator<char>(maps), {}, '\n');
+  };
+  far_lines(pty.master);
+  const auto before = mappings();
+  for (int i = 0; i < 1000; ++i) far_lines(pty.master);
+  EXPECT_EQ(mappings(), before);
 }

@@ -9,6 +9,7 @@
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/uart_8250.h"
 #include "sim/sim_port.h"
 #include "support/serial_support.h"
 #include "support/test_platform.h"
@@ -36,7 +37,7 @@ struct ScriptedLsr final : platform::serial::PortDevice {
     return v;
   }
   void write(int, uint8_t) override {}
-  platform::serial::WaitHint wait_hint() override { return {}; }
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
 };
 
 }  // namespace
@@ -53,6 +54,35 @@ TEST(Uart, SetUpOfCom1WritesTheRegisterSequenceAndReadsTheStatus) {
       out(0x3FB, 0x03), in(0x3FD, 0x60),        out(0x3FC, 0x02),       in(0x3FD, 0x60),
   };
   EXPECT_EQ(bus.accesses(), want);
+}
+
+// A line that records the rates and formats it is given.
+struct RecordingLine final : platform::serial::SerialLine {
+  std::vector<std::pair<uint16_t, uint8_t>> settings;
+  void set_line(uint16_t divisor, uint8_t format) override {
+    settings.push_back({divisor, format});
+  }
+  void set_modem_control(uint8_t) override {}
+  uint8_t modem_lines() override { return platform::serial::modem::cts; }
+  bool rx_ready() override { return false; }
+  uint8_t rx_take() override { return 0; }
+  bool tx_holding_empty() override { return true; }
+  bool tx_empty() override { return true; }
+  void tx_put(uint8_t) override {}
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
+};
+
+TEST(Uart, EachSetUpGivesTheDevice300Baud8N1OnceAndNoOtherFormat) {
+  TestPlatform p;
+  auto line = std::make_unique<RecordingLine>();
+  RecordingLine& seen = *line;
+  platform::serial::Uart8250 uart(std::move(line));
+  platform::serial::attach(kCom1, uart);
+  EXPECT_EQ(gong::com_init(kCom1), gong::kInitOk);
+  EXPECT_EQ(gong::com_init(kCom1), gong::kInitOk);  // a device opened anew takes it again
+  platform::serial::detach(kCom1, &uart);
+  const std::vector<std::pair<uint16_t, uint8_t>> want{{384, 0x03}, {384, 0x03}};
+  EXPECT_EQ(seen.settings, want);
 }
 
 TEST(Uart, BaseAddressesComeFromTheTableEntryOfEachPort) {
@@ -72,10 +102,10 @@ TEST(Uart, BytesWaitingBeforeSetUpAreDropped) {
   gong::com_init(kCom1);
   // A read request makes the gong answer; the answer lies in the receiver before set-up.
   for (uint8_t b : {0xAA, 0x55, 0x03, 0xC0}) {
-    while (!gong::tx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+    while (!gong::tx_ready(kCom1)) gong::tx_wait(kCom1);
     gong::tx_put(kCom1, b);
   }
-  while (!gong::rx_ready(kCom1)) gong::uart_wait(kCom1, platform::kForever);
+  while (!gong::rx_ready(kCom1)) gong::rx_wait(kCom1);
   gong::rts_off(kCom1);  // hold the rest of the answer back
   p.clock.advance_to(p.clock.now_us() + 10 * kCharAt300Us);
   ASSERT_TRUE(gong::rx_ready(kCom1));

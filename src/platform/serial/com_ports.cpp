@@ -115,6 +115,16 @@ PortDevice* com_device(uint16_t base) {
   return nullptr;
 }
 
+void rescan_com_ports() {
+  Table& t = table();
+  if (!t.ports) return;  // not read yet: the first use reads it
+  const std::array<ComPort, 4> before = *t.ports;
+  t.ports.reset();
+  const std::array<ComPort, 4>& now = com_ports();
+  for (size_t i = 0; i < now.size(); ++i)
+    if (now[i] != before[i]) t.open.erase(kComBases[i]);
+}
+
 void close_com_ports() {
   table().open.clear();
   table().ports.reset();

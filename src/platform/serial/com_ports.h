@@ -26,6 +26,7 @@ struct ComPort {
   PortKind kind = PortKind::absent;
   std::string device;  // the device path of PortKind::device
   uint16_t base = 0;   // 0 when absent
+  bool operator==(const ComPort&) const = default;
 };
 
 // Where the default ports are looked for (tests give their own).
@@ -53,6 +54,11 @@ uint16_t peek_word(uint16_t segment, uint16_t offset);
 // The device at a base address of the table, opened on first use; nullptr if no port of
 // the table has that base.
 PortDevice* com_device(uint16_t base);
+
+// Reads the table again (the transfer screen does so on every entry, so that an adapter
+// plugged in or pulled out since is seen). A port whose device changed or went is closed;
+// the others stay open as they are.
+void rescan_com_ports();
 
 // Closes the devices that the table opened and reads the environment again at the next
 // use (tests, before the clock they ran on goes away).

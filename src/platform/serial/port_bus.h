@@ -12,6 +12,12 @@ namespace platform::serial {
 
 inline constexpr int kPortSpan = 8;  // a UART answers at base + 0 to base + 7
 
+// What a wait is for: the transmitter (CTS and the transmitter's state), the receiver,
+// or either. A wait that watches only what its step acts on never wakes for the rest
+// (a byte that arrives while the program is sending stays unread and must not keep
+// waking it).
+enum class Await { send, receive, any };
+
 // What a wait for a device's next event should watch: a descriptor (or -1) and a
 // deadline by which its state must be looked at again.
 struct WaitHint {
@@ -25,7 +31,7 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual uint8_t read(int offset) = 0;  // offset 0 to 7 from the base address
   virtual void write(int offset, uint8_t value) = 0;
-  virtual WaitHint wait_hint() = 0;
+  virtual WaitHint wait_hint(Await what) = 0;
   // A device that has failed: its German description; nullptr while it works.
   virtual const char* fault() const { return nullptr; }
 };

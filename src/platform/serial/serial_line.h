@@ -38,7 +38,7 @@ class SerialLine {
   virtual bool tx_holding_empty() = 0;         // room for the next byte
   virtual bool tx_empty() = 0;                 // the last bit has left
   virtual void tx_put(uint8_t byte) = 0;
-  virtual WaitHint wait_hint() = 0;
+  virtual WaitHint wait_hint(Await what) = 0;
   virtual const char* fault() const { return nullptr; }
 };
 

@@ -22,6 +22,7 @@ int64_t char_time_us(uint16_t divisor, uint8_t format) {
 Uart8250::Uart8250(std::unique_ptr<SerialLine> line) : line_(std::move(line)) {}
 
 uint8_t Uart8250::read(int offset) {
+  if (offset != reg::lcr) settle();
   if (line_->fault()) return kDeadBus;
   const bool dlab = lcr_ & kDlab;
   switch (offset) {
@@ -47,7 +48,11 @@ uint8_t Uart8250::read(int offset) {
 }
 
 void Uart8250::write(int offset, uint8_t value) {
-  if (offset == reg::lcr && (value & kDlab)) line_->restart();
+  if (offset == reg::lcr && (value & kDlab)) {
+    line_->restart();
+    applied_ = false;  // a set-up begins: the device, perhaps opened anew, takes it whole
+  }
+  if (offset != reg::lcr) settle();
   if (line_->fault()) return;
   const bool dlab = lcr_ & kDlab;
   switch (offset) {
@@ -67,7 +72,7 @@ void Uart8250::write(int offset, uint8_t value) {
       return;  // no FIFO in an 8250
     case reg::lcr:
       lcr_ = value;
-      if (!(value & kDlab)) apply_line_settings();
+      if (!(value & kDlab)) pending_ = true;
       return;
     case reg::mcr:
       mcr_ = value & kMcrBits;
@@ -81,8 +86,15 @@ void Uart8250::write(int offset, uint8_t value) {
   }
 }
 
-// The line takes the divisor and format when the divisor latch is closed: the moment a
-// set-up is complete, so a device is not reprogrammed for each half of it.
+// The line takes the divisor and format once the divisor latch is closed and the program
+// goes on to another register: a set-up that closes the latch with 0x00 and then writes
+// the format 0x03 gives the device 8N1 only, never an intermediate 5-bit format.
+void Uart8250::settle() {
+  if (!pending_ || (lcr_ & kDlab)) return;
+  pending_ = false;
+  apply_line_settings();
+}
+
 void Uart8250::apply_line_settings() {
   const uint16_t divisor = static_cast<uint16_t>(dll_ | (dlm_ << 8));
   const uint8_t format = lcr_ & 0x7F;

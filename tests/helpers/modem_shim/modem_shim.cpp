@@ -4,7 +4,10 @@
 // other end's CTS, each end's DTR the other end's DSR and DCD. The lines of pty N live in
 // a small shared file, <dir>/tuergong-modem-pts<N>, so that two processes (the program
 // and the emulator, each started with this library) see each other's lines; <dir> is
-// TUERGONG_MODEM_SHIM_DIR, else /tmp. All other calls go to the C library unchanged.
+// TUERGONG_MODEM_SHIM_DIR, else /tmp; each process maps it once per pty. Like a serial
+// driver, opening a pty slave raises its DTR and RTS; TIOCSERGETLSR reports the
+// transmitter as empty at all times, as a driver does that answers from an old copy of
+// the chip's status. All other calls go to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -20,6 +23,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -57,14 +62,8 @@ bool pty_end(int fd, int& number, int& end) {
   return false;
 }
 
-Lines* lines_of(int number) {
-  char slave[64];
-  snprintf(slave, sizeof slave, "/dev/pts/%d", number);
-  struct stat st {};
-  if (stat(slave, &st) != 0) return nullptr;
-  const uint64_t stamp = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1'000'000'000u +
-                         static_cast<uint64_t>(st.st_ctim.tv_nsec);
-
+// The shared file of pty N, mapped into this process.
+Lines* map_lines(int number) {
   const char* dir = getenv("TUERGONG_MODEM_SHIM_DIR");
   char path[512];
   snprintf(path, sizeof path, "%s/tuergong-modem-pts%d", dir && *dir ? dir : "/tmp", number);
@@ -76,14 +75,35 @@ Lines* lines_of(int number) {
   }
   void* mem = mmap(nullptr, sizeof(Lines), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
-  if (mem == MAP_FAILED) return nullptr;
-  auto* lines = static_cast<Lines*>(mem);
+  return mem == MAP_FAILED ? nullptr : static_cast<Lines*>(mem);
+}
+
+// The lines of pty N, mapped on first use and kept for the life of the process. A new pty
+// of the same number (its slave node has another creation time) starts with all lines off.
+Lines* lines_of(int number) {
+  char slave[64];
+  snprintf(slave, sizeof slave, "/dev/pts/%d", number);
+  struct stat st {};
+  if (stat(slave, &st) != 0) return nullptr;
+  const uint64_t stamp = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1'000'000'000u +
+                         static_cast<uint64_t>(st.st_ctim.tv_nsec);
+
+  static std::mutex mutex;
+  static std::map<int, Lines*> mapped;
+  Lines* lines = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    Lines*& slot = mapped[number];
+    if (!slot) slot = map_lines(number);
+    lines = slot;
+  }
+  if (!lines) return nullptr;
   uint64_t seen = lines->stamp.load();
   if (seen != stamp && lines->stamp.compare_exchange_strong(seen, stamp)) {
     lines->out[0] = 0;
     lines->out[1] = 0;
   }
-  return lines;  // stays mapped: a few bytes per pty for the life of the process
+  return lines;
 }
 
 int modem_ioctl(int fd, unsigned long request, int* arg) {
@@ -137,7 +157,32 @@ int ioctl(int fd, unsigned long request, ...) {
     const int r = modem_ioctl(fd, request, static_cast<int*>(arg));
     if (r != -2) return r;
   }
+  int number = 0, end = 0;
+  if (request == TIOCSERGETLSR && arg && pty_end(fd, number, end)) {
+    *static_cast<unsigned*>(arg) = TIOCSER_TEMT;
+    return 0;
+  }
   return real_ioctl()(fd, request, arg);
 }
+
+// Opening a tty raises DTR and RTS (the kernel does so whenever a rate is set).
+int open(const char* path, int flags, ...) {
+  using OpenFn = int (*)(const char*, int, ...);
+  static OpenFn real_open = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  const int fd = real_open(path, flags, mode);
+  int number = 0, end = 0;
+  if (fd >= 0 && pty_end(fd, number, end) && end == 1) {
+    if (Lines* lines = lines_of(number)) lines->out[1] |= TIOCM_RTS | TIOCM_DTR;
+  }
+  return fd;
+}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 }  // extern "C"
