@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The files an installation must hold, relative to its prefix, one per line and sorted:
 # the programs given, their manual pages, the song library and the pictures when the
 # source tree has them, the documentation, the desktop entry and its icon.

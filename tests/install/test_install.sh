@@ -36,7 +36,7 @@ for p in "${programs[@]}"; do
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err"
   [ -s "$tmp/man.err" ] && fail "man --warnings on $p.1: $(cat "$tmp/man.err")"
   grep -q "^BEZEICHNUNG" "$tmp/man.txt" || fail "$p.1 has no BEZEICHNUNG section"
-  [ "$(MANPATH= man -M "$prefix/share/man" -w "$p" 2>&1)" = "$page" ] ||
+  [ "$(MANPATH='' man -M "$prefix/share/man" -w "$p" 2>&1)" = "$page" ] ||
     fail "man -M PREFIX/share/man does not find $p"
   lexgrog "$page" | grep -qF ": \"$p - " || fail "no whatis line in $p.1: $(lexgrog "$page")"
 done

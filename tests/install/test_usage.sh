@@ -10,7 +10,7 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+cd "$tmp" || exit 1
 
 # Bad command lines per program, one per line, arguments separated by blanks.
 bad_tuergong='-x
