@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (invocation.version) {
-    std::printf("tuergong-emu (tuergong) %s\n", app::kVersion);
+    std::printf("tuergong-emu %s\n", app::kVersion);
     return 0;
   }
   gong_emu::Config config;

@@ -27,7 +27,7 @@ same_list "$tmp/expected" "$tmp/actual" "the installed tree" || E2E_FAILED=1
 
 for p in "${programs[@]}"; do
   out=$("$prefix/bin/$p" --version 2>"$tmp/err") || fail "$p --version: exit status $?"
-  [[ "$out" =~ ^$p(\ \(tuergong\))?\ $version$ ]] || fail "$p --version printed '$out'"
+  [ "$out" = "$p $version" ] || fail "$p --version printed '$out'"
   out=$("$prefix/bin/$p" --help 2>>"$tmp/err") || fail "$p --help: exit status $?"
   grep -q "^Aufruf: $p" <<<"$out" || fail "$p --help shows no usage line 'Aufruf: $p ...'"
   [ -s "$tmp/err" ] && fail "$p wrote to stderr: $(cat "$tmp/err")"

@@ -37,6 +37,6 @@ done
 dpkg-deb -x "$deb" "$out/root"
 for p in "${programs[@]}"; do
   got=$("$out/root/usr/bin/$p" --version) || fail "unpacked $p --version: exit status $?"
-  [[ "$got" =~ ^$p(\ \(tuergong\))?\ $version$ ]] || fail "unpacked $p --version printed '$got'"
+  [ "$got" = "$p $version" ] || fail "unpacked $p --version printed '$got'"
 done
 exit $failed

@@ -44,7 +44,7 @@ for path in "$@"; do
   out=$("$path" --version 2>"$tmp/err")
   status=$?
   [ $status -eq 0 ] || fail "$p --version: status $status"
-  [[ "$out" =~ ^$p(\ \(tuergong\))?\ $version$ ]] || fail "$p --version printed '$out'"
+  [ "$out" = "$p $version" ] || fail "$p --version printed '$out'"
   out=$("$path" --help 2>>"$tmp/err")
   status=$?
   [ $status -eq 0 ] || fail "$p --help: status $status"
