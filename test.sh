@@ -2,7 +2,7 @@
 # Sets up (packages, configure, build with warnings as errors) and runs every test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh -DTUERGONG_WERROR=ON
+TUERGONG_SETUP_TESTS=1 ./setup.sh -DTUERGONG_WERROR=ON
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs"
 

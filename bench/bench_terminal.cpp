@@ -1,25 +1,32 @@
-// Measures the editor as a terminal program: start to title screen, key to screen update,
-// CPU while waiting for a key, resident memory. Runs the real binary on a pseudo-terminal.
-//   build/bench/bench_terminal build/tuergong
+// Measures the editor as a terminal program in the configuration users run (the sound
+// setting left unset), on a pseudo-terminal:
+//   - without any sound device: start to title screen (goal < 20 ms), resident memory;
+//   - with a sound server (a private PulseAudio daemon with a null sink, as a desktop
+//     has): start to title screen (goal < 50 ms), key to screen, resident memory (goal
+//     < 10 MB), and the CPU of the editor and the sound server together while waiting for
+//     a key (goal < 0.1 % of a core) and during playback (goal < 2 %).
+// Exits with 1 when a goal is missed.
+//   build/bench/bench_terminal build/tuergong [idle-seconds]
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/proc_stats.h"
 
 namespace {
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t) {
@@ -27,8 +34,9 @@ double ms_since(Clock::time_point t) {
 }
 
 // Reads what the program sends until `needle` was seen or the timeout passed.
-bool read_until(int fd, const std::string& needle, int timeout_ms, std::string& seen) {
+bool read_until(int fd, const std::string& needle, int timeout_ms) {
   const auto start = Clock::now();
+  std::string seen;
   char buf[4096];
   while (ms_since(start) < timeout_ms) {
     pollfd p{fd, POLLIN, 0};
@@ -49,6 +57,113 @@ void drain(int fd, int quiet_ms) {
   }
 }
 
+// Keeps reading (so the program never blocks on output) for the given time.
+void drain_for(int fd, double ms) {
+  const auto start = Clock::now();
+  char buf[4096];
+  while (ms_since(start) < ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0 && read(fd, buf, sizeof buf) <= 0) return;
+  }
+}
+
+void send(int fd, const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
+
+struct Editor {
+  pid_t pid = -1;
+  int fd = -1;
+  double start_ms = 0;  // to the title screen
+};
+
+// The editor on a new pseudo-terminal, sound unset, serial ports off; runtime_dir is
+// where the sound libraries look for a sound server.
+Editor start(const char* bin, const std::string& runtime_dir) {
+  winsize ws{25, 80, 0, 0};
+  Editor e;
+  const auto t0 = Clock::now();
+  e.pid = forkpty(&e.fd, nullptr, nullptr, &ws);
+  if (e.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("TUERGONG_SOUND");
+    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", (runtime_dir + "/pulse").c_str(), 1);
+    setenv("PULSE_CLIENTCONFIG", (runtime_dir + "/client.conf").c_str(), 1);
+    for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
+      setenv(v, "none", 1);
+    execl(bin, bin, nullptr);
+    _exit(127);
+  }
+  if (!read_until(e.fd, "Programm beenden", 5000)) {
+    std::fprintf(stderr, "the title screen did not appear\n");
+    std::exit(1);
+  }
+  e.start_ms = ms_since(t0);
+  return e;
+}
+
+void stop(Editor& e) {
+  send(e.fd, "\033");
+  drain(e.fd, 300);
+  kill(e.pid, SIGTERM);
+  waitpid(e.pid, nullptr, 0);
+  close(e.fd);
+}
+
+// The median start time over a few starts (the machine may be busy).
+double median_start_ms(const char* bin, const std::string& runtime_dir, long* rss_kb) {
+  std::vector<double> t;
+  for (int i = 0; i < 5; ++i) {
+    Editor e = start(bin, runtime_dir);
+    t.push_back(e.start_ms);
+    drain(e.fd, 300);
+    if (rss_kb) *rss_kb = std::max(*rss_kb, bench::rss_kb(e.pid));
+    stop(e);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// A private sound server with a null sink, stopped by the destructor.
+struct SoundServer {
+  explicit SoundServer(const std::string& dir) : dir_(dir) {
+    const std::string env =
+        "XDG_RUNTIME_DIR=" + dir + " HOME=" + dir + " PULSE_RUNTIME_PATH=" + dir + "/pulse ";
+    const std::string cmd = env +
+                            "pulseaudio -n --daemonize=yes --exit-idle-time=-1 "
+                            "-L 'module-null-sink sink_name=bench rate=48000' "
+                            "-L module-native-protocol-unix --log-target=file:" +
+                            dir + "/log";
+    if (std::system(cmd.c_str()) != 0) return;
+    for (int i = 0; i < 100 && pid <= 0; ++i) {
+      std::ifstream in(dir + "/pulse/pid");
+      in >> pid;
+      if (pid <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~SoundServer() {
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+  pid_t pid = -1;
+  std::string dir_;
+};
+
+// CPU of the given processes together over `seconds`, in % of one core.
+double cpu_pct(const std::vector<pid_t>& pids, int fd, double seconds) {
+  auto total = [&] {
+    int64_t ns = 0;
+    for (pid_t p : pids) ns += bench::cpu_ns(p);
+    return ns;
+  };
+  const int64_t before = total();
+  drain_for(fd, seconds * 1000);
+  return 100.0 * static_cast<double>(total() - before) / (seconds * 1e9);
+}
+
+bool check(bool ok, const char* what) {
+  if (!ok) std::printf("MISSED: %s\n", what);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,64 +171,81 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s path/to/tuergong [idle-seconds]\n", argv[0]);
     return 2;
   }
-  const int idle_s = argc > 2 ? std::atoi(argv[2]) : 10;
-  winsize ws{25, 80, 0, 0};
-  int fd = -1;
-  const auto t0 = Clock::now();
-  const pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("TUERGONG_SOUND", "none", 1);
-    for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
-      setenv(v, "none", 1);
-    execl(argv[1], argv[1], nullptr);
-    _exit(127);
-  }
-  std::string seen;
-  if (!read_until(fd, "Programm beenden", 5000, seen)) {
-    std::fprintf(stderr, "the title screen did not appear\n");
+  const char* bin = argv[1];
+  const double idle_s = argc > 2 ? std::atof(argv[2]) : 10;
+  const fs::path tmp = fs::temp_directory_path() / ("bench-terminal-" + std::to_string(getpid()));
+  const std::string quiet = (tmp / "no-sound").string(), served = (tmp / "served").string();
+  fs::create_directories(quiet);
+  fs::create_directories(served);
+  for (const auto& d : {quiet, served}) std::ofstream(d + "/client.conf") << "autospawn = no\n";
+  bool ok = true;
+
+  long quiet_rss = 0;
+  const double quiet_start = median_start_ms(bin, quiet, &quiet_rss);
+  std::printf("no sound device: start to title screen %.1f ms (goal < 20 ms), %ld kB resident\n",
+              quiet_start, quiet_rss);
+  ok &= check(quiet_start < 20, "start without a sound device");
+
+  SoundServer server(served);
+  if (server.pid <= 0) {
+    std::printf("MISSED: the sound server (pulseaudio) did not start\n");
+    fs::remove_all(tmp);
     return 1;
   }
-  const double start_ms = ms_since(t0);
-  drain(fd, 100);
-  (void)!write(fd, " ", 1);
-  seen.clear();
-  read_until(fd, "INFO", 5000, seen);
-  drain(fd, 200);
+  const double served_start = median_start_ms(bin, served, nullptr);
+  std::printf("sound server: start to title screen %.1f ms (goal < 50 ms)\n", served_start);
+  ok &= check(served_start < 50, "start with a sound server");
+
+  Editor e = start(bin, served);
+  drain(e.fd, 300);
+  send(e.fd, " ");
+  read_until(e.fd, "INFO", 5000);
+  drain(e.fd, 300);
 
   // Key to screen: Up and Down alternate, each answered by a redraw of the note name.
   std::vector<double> latencies;
   for (int i = 0; i < 200; ++i) {
-    const char* key = (i % 2 == 0) ? "\033[A" : "\033[B";
     const auto t = Clock::now();
-    (void)!write(fd, key, 3);
+    send(e.fd, i % 2 == 0 ? "\033[A" : "\033[B");
     char buf[4096];
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 1000) > 0 && read(fd, buf, sizeof buf) > 0) latencies.push_back(ms_since(t));
-    drain(fd, 5);
+    pollfd p{e.fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) > 0 && read(e.fd, buf, sizeof buf) > 0) latencies.push_back(ms_since(t));
+    drain(e.fd, 5);
   }
   std::sort(latencies.begin(), latencies.end());
+  std::printf("key to screen: median %.3f ms, 95th %.3f ms over %zu keys\n",
+              latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100],
+              latencies.size());
 
-  // Waiting for a key: CPU used over idle_s seconds.
-  const long ticks0 = bench::cpu_ticks(pid);
-  sleep(static_cast<unsigned>(idle_s));
-  const long ticks1 = bench::cpu_ticks(pid);
-  const double cpu_pct =
-      100.0 * static_cast<double>(ticks1 - ticks0) / sysconf(_SC_CLK_TCK) / idle_s;
-  const long rss = bench::rss_kb(pid);
+  // A refusal beep first, so that the sound device has been used, then waiting.
+  send(e.fd, "x");
+  drain_for(e.fd, 1500);
+  const double idle = cpu_pct({e.pid, server.pid}, e.fd, idle_s);
+  std::printf(
+      "waiting for a key: editor and sound server %.3f %% of a core over %.0f s "
+      "(goal < 0.1 %%)\n",
+      idle, idle_s);
+  ok &= check(idle < 0.1, "CPU while waiting for a key");
 
-  (void)!write(fd, "\033", 1);
-  drain(fd, 300);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  // Playback of 20 lines (about 14 s), measured in its middle.
+  for (int i = 0; i < 19; ++i) send(e.fd, "\r");
+  drain(e.fd, 300);
+  send(e.fd, "\033OQ");
+  drain_for(e.fd, 1000);
+  const int64_t editor_before = bench::cpu_ns(e.pid);
+  const double playing = cpu_pct({e.pid, server.pid}, e.fd, 8);
+  const double editor_share = static_cast<double>(bench::cpu_ns(e.pid) - editor_before) / 8e7;
+  std::printf(
+      "during playback: editor and sound server %.2f %% of a core over 8 s (goal < 2 %%), "
+      "the editor %.2f %%\n",
+      playing, editor_share);
+  ok &= check(playing < 2, "CPU during playback");
 
-  std::printf("start to title screen: %.1f ms (goal < 50 ms)\n", start_ms);
-  if (!latencies.empty())
-    std::printf("key to screen: median %.3f ms, 95th %.3f ms over %zu keys (goal median < 2 ms)\n",
-                latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100],
-                latencies.size());
-  std::printf("CPU while waiting for a key: %.2f %% of one core over %d s (goal < 0.5 %%)\n",
-              cpu_pct, idle_s);
-  std::printf("resident memory: %ld kB (goal < 10 MB)\n", rss);
-  return 0;
+  const long rss = bench::rss_kb(e.pid);
+  std::printf("resident memory with the sound device in use: %ld kB (goal < 10 MB)\n", rss);
+  ok &= check(rss < 10 * 1024, "resident memory");
+  drain_for(e.fd, 6000);  // the end of the playback
+  stop(e);
+  fs::remove_all(tmp);
+  return ok ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,6 +24,20 @@ inline long cpu_ticks(pid_t pid) {
     if (i == 15) stime = std::stol(field);
   }
   return utime + stime;
+}
+
+// Time on a CPU of all the process's threads, in nanoseconds (finer than clock ticks,
+// for the small amounts a waiting program uses).
+inline int64_t cpu_ns(pid_t pid) {
+  int64_t total = 0;
+  std::error_code ec;
+  for (const auto& t :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(t.path() / "schedstat");
+    int64_t ns = 0;
+    if (in >> ns) total += ns;
+  }
+  return total;
 }
 
 // Resident memory in kB, or -1.

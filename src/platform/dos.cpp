@@ -22,8 +22,34 @@ std::vector<char> format(const char* fmt, va_list ap, int& length) {
   return buf;
 }
 
+// Shows the screen, and tells the keyboard whether it can be seen: keys typed at the
+// notice that the terminal is too small never act.
 void present() {
-  if (sys().display) sys().display->present(sys().screen);
+  if (platform::Display* d = sys().display) {
+    d->present(sys().screen);
+    sys().keyboard->screen_shown(d->usable());
+  }
+}
+
+bool screen_fits() { return !sys().display || sys().display->usable(); }
+
+// Takes what the terminal sent. ESC at the too-small notice ends the program from here.
+void take_input() {
+  sys().keyboard->take_input();
+  if (sys().keyboard->leave_requested()) throw platform::LeaveRequested{};
+}
+
+// What every sleep watches besides fds: the keyboard, and the display's wake-up (a
+// resize). Returns the index of the display's entry, or -1.
+int watch_keyboard_and_display(std::vector<pollfd>& all) {
+  if (const int kfd = sys().keyboard->poll_fd(); kfd >= 0) all.push_back({kfd, POLLIN, 0});
+  if (sys().display) {
+    if (const int wfd = sys().display->wake_fd(); wfd >= 0) {
+      all.push_back({wfd, POLLIN, 0});
+      return static_cast<int>(all.size()) - 1;
+    }
+  }
+  return -1;
 }
 }  // namespace
 
@@ -59,19 +85,37 @@ void stdout_printf(const char* fmt, ...) {
   sys().screen.stdout_write(std::string_view(buf.data(), static_cast<size_t>(n)));
 }
 
-bool kbhit() { return sys().keyboard->key_waiting(); }
+// While the screen does not fit, no key is waiting: keys typed before wait until it
+// fits again, keys typed meanwhile are dropped by the keyboard.
+bool kbhit() {
+  take_input();
+  return screen_fits() && sys().keyboard->key_waiting();
+}
 
 uint8_t getch() {
-  present();
+  while (!kbhit()) wait_for_event(platform::kForever);
   return sys().keyboard->read_key();
 }
 
 void sound(unsigned hz) { sys().speaker->tone(hz); }
 void nosound() { sys().speaker->silence(); }
 
+// The keyboard is read during the delay as bytes arrive (so the escape delay is measured
+// from their arrival), a resize shows at once, and a sound file is kept up to date.
 void delay(unsigned ms) {
   present();
-  sys().clock->delay_ms(ms);
+  platform::Clock& clock = *sys().clock;
+  platform::Speaker& speaker = *sys().speaker;
+  const int64_t end = clock.delay_deadline_us(ms);
+  std::vector<pollfd> fds;
+  const int display_entry = watch_keyboard_and_display(fds);
+  while (clock.now_us() < end) {
+    clock.sleep_until(
+        std::min({end, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(false)}), fds);
+    take_input();
+    if (display_entry >= 0 && fds[static_cast<size_t>(display_entry)].revents) present();
+    speaker.tend(std::min(clock.now_us(), end), false);
+  }
 }
 
 int64_t now_us() { return sys().clock->now_us(); }
@@ -79,11 +123,12 @@ int64_t now_us() { return sys().clock->now_us(); }
 void wait_for_event(int64_t deadline_us, std::span<const pollfd> fds) {
   present();
   std::vector<pollfd> all(fds.begin(), fds.end());
-  if (const int kfd = sys().keyboard->poll_fd(); kfd >= 0) all.push_back({kfd, POLLIN, 0});
-  if (sys().display) {
-    if (const int wfd = sys().display->wake_fd(); wfd >= 0) all.push_back({wfd, POLLIN, 0});
-  }
-  sys().clock->wait(std::min(deadline_us, sys().keyboard->wake_deadline_us()), all);
+  watch_keyboard_and_display(all);
+  platform::Speaker& speaker = *sys().speaker;
+  sys().clock->wait(
+      std::min({deadline_us, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(true)}), all);
+  take_input();
+  speaker.tend(sys().clock->now_us(), true);
 }
 
 void refusal_beep() {

@@ -13,11 +13,14 @@ fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 
-# 1. x (refused: 800 Hz, 300 ms), then lines Fis 1/4, G 1/4, E 1/4_V, and F2 from line 3.
+# 1. x (refused: 800 Hz, 300 ms, also after a while of silence), then lines Fis 1/4, G 1/4,
+# E 1/4_V, and F2 from line 3.
 e2e_start "$ports TUERGONG_SOUND=wav:$tmp/a.wav $bin 2>$tmp/err1; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys x
+sleep 2
 e2e_keys x Enter Up Enter Down Down v
 e2e_wait_for "Zeilen-Nr.: 3"
 sleep 0.5
@@ -33,11 +36,11 @@ e2e_wait_for "EXIT=0"
 [ -s "$tmp/err1" ] && fail "stderr not empty: $(cat "$tmp/err1")"
 info=$("$wavinfo" "$tmp/a.wav") || fail "a.wav is not a complete WAV file: $info"
 tones=$(echo "$info" | awk '/^tone/ { print $4 }' | tr '\n' ' ')
-[ "$tones" = "800 369 391 329 " ] || fail "tones in a.wav: '$tones'"
-# The lengths in the file: 300 ms, then 640, 640, 960 with gaps of 48 ms between them.
-lengths=$(echo "$info" | awk '/^tone/ { printf "%.0f ", $3 - $2 }')
-[ "$lengths" = "300 640 640 960 " ] || fail "tone lengths in a.wav: '$lengths'"
-gaps=$(echo "$info" | awk '/^tone/ { if (n++ > 1) printf "%.0f ", $2 - end; end = $3 }')
+[ "$tones" = "800 800 369 391 329 " ] || fail "tones in a.wav: '$tones'"
+# The lengths in the file: 300 ms twice, then 640, 640, 960 with gaps of 48 ms between them.
+lengths=$(echo "$info" | awk '/^tone/ { printf "%.1f ", $3 - $2 }')
+[ "$lengths" = "300.0 300.0 640.0 640.0 960.0 " ] || fail "tone lengths in a.wav: '$lengths'"
+gaps=$(echo "$info" | awk '/^tone/ { if (n++ > 2) printf "%.0f ", $2 - end; end = $3 }')
 [ "$gaps" = "48 48 " ] || fail "gaps in a.wav: '$gaps'"
 next_journey 2
 
@@ -65,7 +68,30 @@ last=$(echo "$info" | awk '/^tone/ { l = $3 - $2 } END { printf "%.0f", l }')
 [ "$last" -ge 150 ] && [ "$last" -lt 640 ] || fail "the tone cut by SIGTERM lasts $last ms"
 next_journey 3
 
-# 3. No sound output at all: the program runs silently, and says so once after the end.
+# 3. Killed without warning (SIGKILL) 1.5 s into a whole note: the file is complete and
+# holds the tone up to that moment, within 50 ms.
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/c.wav sh -c 'echo \$\$ > $tmp/pid; exec $bin'; printf DONE; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Left Left
+e2e_wait_for "Fis     1      "
+sleep 0.3
+start=$(date +%s%N)
+e2e_keys F2
+sleep 1.5
+kill -KILL "$(cat "$tmp/pid")"
+killed=$(date +%s%N)
+e2e_wait_for "DONE"
+info=$("$wavinfo" "$tmp/c.wav") || fail "c.wav not complete after SIGKILL: $info"
+# The tone starts 48 ms after F2 arrived, which is after $start.
+held=$(echo "$info" | awk '/^tone/ { printf "%.0f", $3 - $2 }')
+elapsed=$(( (killed - start) / 1000000 - 48 ))
+[ -n "$held" ] && [ "$held" -le "$elapsed" ] && [ "$held" -ge $((elapsed - 50 - 30)) ] ||
+  fail "killed ${elapsed} ms into the tone, the file holds '${held}' ms of it"
+next_journey 4
+
+# 4. No sound output at all: the program runs silently, and says so once after the end.
 if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sys/class/input/*/device/name; then
   e2e_start "env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver $ports $bin 2>$tmp/err3; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"

@@ -1,24 +1,127 @@
 #!/usr/bin/env bash
-# The terminal as a user meets it: too small at first, then enlarged; ended by a signal,
-# the terminal is usable again (echo and line editing back on).
+# The terminal as a user meets it: too small at first (keys typed there never act, ESC
+# leaves), then enlarged; ended by a signal, the terminal is usable again; an unknown
+# terminal type falls back to a close one or ends at once with a message.
 source "$(dirname "$0")/lib.sh"
-bin=$1
+bin=$(realpath "$1")
+tmp=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
+next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
+ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+modes="stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '"
+
+# 1. Too small: the notice says how to go on and how to leave; Space typed there is
+# dropped, so after the enlargement the title screen still waits.
 e2e_tmux -f /dev/null new-session -d -x 80 -y 24 -s e2e \
-  "TUERGONG_SOUND=none sh -c 'echo \$\$ > /tmp/$E2E_SOCKET.pid; exec $bin'; stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '; printf DONE; sleep 60"
+  "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec $bin'; $modes; printf DONE; sleep 60"
 e2e_wait_for "Das Terminal ist zu klein."
 e2e_wait_for "80 x 25"
-e2e_keys Space   # held back until the screen fits
+e2e_wait_for "ESC beendet das Programm"
+e2e_keys Space
+sleep 0.3
 e2e_tmux resize-window -t e2e -x 80 -y 25
+e2e_wait_for "(Leertaste / Space)"
+sleep 0.3
+e2e_screen | grep -q "Probieren Sie die Note Fis" && fail "a Space typed at the notice started the editor"
+e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
 # A larger terminal shows the whole screen.
 e2e_tmux resize-window -t e2e -x 100 -y 30
-sleep 0.3
 e2e_wait_for "Ges.-Zeilenanzahl: 1"
 e2e_expect_row 1 "F2 -Anhören mit eingebautem"
-kill -TERM "$(cat /tmp/$E2E_SOCKET.pid)"
+kill -TERM "$(cat $tmp/pid)"
 e2e_wait_for "DONE"
-e2e_screen | grep -q "icanon echo DONE" || { echo "FAIL: the shell did not find icanon and echo on after SIGTERM" >&2; E2E_FAILED=1; }
-e2e_screen | grep -q -- "-icanon" && { echo "FAIL: icanon still off after SIGTERM" >&2; E2E_FAILED=1; }
-e2e_screen | grep -q -- "-echo " && { echo "FAIL: echo still off after SIGTERM" >&2; E2E_FAILED=1; }
-rm -f /tmp/$E2E_SOCKET.pid
+e2e_screen | grep -q "icanon echo DONE" || fail "icanon and echo not back on after SIGTERM"
+next_journey 2
+
+# 2. ESC at the notice ends the program, the terminal restored; in the editor, Del and
+# ESC typed while the window was too small never act once it fits again.
+e2e_start "$ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; $modes; printf DONE; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Enter Enter
+e2e_wait_for "Ges.-Zeilenanzahl: 3"
+e2e_tmux resize-window -t e2e -x 80 -y 24
+e2e_wait_for "Das Terminal ist zu klein."
+e2e_keys DC
+sleep 0.3
+e2e_tmux resize-window -t e2e -x 80 -y 25
+e2e_wait_for "Ges.-Zeilenanzahl:"
+sleep 0.3
+e2e_expect_row 19 "Ges.-Zeilenanzahl: 3"
+e2e_tmux resize-window -t e2e -x 80 -y 24
+e2e_wait_for "Das Terminal ist zu klein."
+e2e_keys Escape
+e2e_wait_for "DONE"
+e2e_screen | grep -q "EXIT=0icanon echo DONE" || fail "ESC at the notice: $(e2e_screen | grep DONE)"
+next_journey 3
+
+# 3. Other signals whose default ends the program restore the terminal too.
+e2e_start "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec $bin'; $modes; printf DONE; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+kill -USR1 "$(cat $tmp/pid)"
+e2e_wait_for "DONE"
+e2e_screen | grep -q "icanon echo DONE" || fail "icanon and echo not back on after SIGUSR1"
+next_journey 4
+
+# 4. A terminal type without a description here: the closest one, and a note after the end.
+e2e_start "$ports TUERGONG_SOUND=none TERM=xterm-kitty $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Escape
+e2e_wait_for "EXIT=0"
+grep -q "TERM=xterm-kitty.*verwendet wurde xterm-256color" "$tmp/err" ||
+  fail "no note on the fallback: '$(cat "$tmp/err")'"
+next_journey 5
+
+# 5. No full-screen terminal at all: a message naming TERM, status 1, at once, and the
+# terminal's modes as they were.
+for setting in "TERM=dumb" "-u TERM"; do
+  e2e_start "stty -a > $tmp/before; env $setting $ports TUERGONG_SOUND=none $bin 2>$tmp/err; printf EXIT=\$?; stty -a > $tmp/after; printf DONE; sleep 60"
+  e2e_wait_for "DONE"
+  e2e_screen | grep -q "EXIT=1" || fail "$setting: $(e2e_screen | grep DONE)"
+  grep -q "TERM" "$tmp/err" && grep -q "Bitte TERM" "$tmp/err" || fail "$setting: message '$(cat "$tmp/err")'"
+  cmp -s "$tmp/before" "$tmp/after" || fail "$setting: the terminal's modes changed"
+  next_journey "5${setting:0:3}"
+done
+
+# 7. The escape delay counts from when the bytes arrived: ESC and "[A" 40 ms apart (a slow
+# link) are Up; ESC typed during a beep and "p" 150 ms later are ESC, then p.
+e2e_start "$ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Escape; sleep 0.04; e2e_keys -l "[A"
+e2e_wait_for "───> G  "
+e2e_keys x; sleep 0.05; e2e_keys Escape; sleep 0.15; e2e_keys p
+e2e_wait_for "EXIT=0"
+next_journey 7
+
+# 6. A file-size limit (ulimit -f): a save beyond it is a write error like a full disk.
+drive=$tmp/drive
+mkdir -p "$drive/LIEDER"
+printf 'old' > "$drive/LIEDER/lied1.lid"
+e2e_start "cd $drive/LIEDER && TUERGONG_DRIVE_C=$drive $ports TUERGONG_SOUND=none sh -c 'ulimit -f 0; exec $bin'; printf EXIT=\$?; $modes; printf DONE; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys F3
+e2e_wait_for "zu speichernden File-Namen eintippen"
+e2e_keys -l "lied1"
+e2e_keys Enter
+e2e_wait_for "Nur zur Kontrolle!"
+e2e_keys Space
+e2e_wait_for "ist schon vorhanden!!"
+e2e_keys Space
+e2e_wait_for "geht nicht zu speichern!"
+[ "$(cat "$drive/LIEDER/lied1.lid")" = old ] || fail "the old file was not kept"
+[ "$(ls -A "$drive/LIEDER")" = lied1.lid ] || fail "the directory holds: $(ls -A "$drive/LIEDER")"
+e2e_keys Space
+e2e_wait_for "zu speichernden File-Namen eintippen"
+e2e_keys Escape
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Escape
+e2e_wait_for "DONE"
+e2e_screen | grep -q "EXIT=0icanon echo DONE" || fail "with ulimit -f: $(e2e_screen | grep DONE)"
 e2e_finish

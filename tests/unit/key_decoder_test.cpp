@@ -14,13 +14,25 @@
 #include "support/serial_support.h"
 
 namespace {
-std::vector<int> decode(const std::string& bytes, bool idle = true) {
-  platform::KeyDecoder d;
-  d.feed(bytes.data(), bytes.size());
-  std::deque<uint8_t> out;
-  d.decode(out, idle);
-  return {out.begin(), out.end()};
+using platform::KeyDecoder;
+
+std::vector<int> codes_of(const std::deque<platform::DecodedKey>& keys) {
+  std::vector<int> out;
+  for (const auto& k : keys)
+    for (int i = 0; i < k.count; ++i) out.push_back(k.codes[i]);
+  return out;
 }
+
+// The keys of bytes that all arrived at once, decoded once the input is settled.
+std::vector<int> decode(const std::string& bytes) {
+  KeyDecoder d;
+  d.feed(bytes.data(), bytes.size(), 0);
+  std::deque<platform::DecodedKey> out;
+  d.decode(out, 1'000'000);
+  return codes_of(out);
+}
+
+constexpr int kUnknown = platform::kUnknownScanCode;
 }  // namespace
 
 TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
@@ -52,10 +64,6 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"\x1b[24~", {0, 134}},
       {"\x1b[[A", {0, 59}},
       {"\x1b[[E", {0, 63}},
-      {"\x1bO2P", {0, 59}},
-      {"\x1b[1;5A", {0, 72}},
-      {"\x1b[15;2~", {0, 63}},
-      {"\x1b[1;2P", {0, 59}},
       {"\r", {13}},
       {"\n", {13}},
       {"\x7f", {8}},
@@ -65,37 +73,167 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"aZ 1", {'a', 'Z', ' ', '1'}},
       {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f",
        {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1}},
-      {"\xe2\x82\xac", {}},      // € has no CP437 code
-      {"\xc0\x80\xc1\x81", {}},  // overlong forms of NUL and A are no keys
-      {"\x1b[200~", {}},         // unknown sequences are swallowed whole
-      {"\x1bx", {}},             // Alt+x is no key here, and never ESC
-      {"\x1b", {27}},            // a lone ESC once the input is idle
+      {"\xe2\x82\xac", {}},  // € has no CP437 code
+      {"\x1b", {27}},        // a lone ESC once the input is settled
       {"\x1b\x1b[A", {27, 0, 72}},
       {std::string("a\0b", 3), {'a', 'b'}},  // a NUL byte is no extended-key prefix
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes.substr(1);
 }
 
-TEST(KeyDecoder, UnfinishedSequenceWaitsUntilInputIsIdle) {
-  platform::KeyDecoder d;
-  std::deque<uint8_t> out;
-  d.feed("\x1b[", 2);
-  d.decode(out, false);
+// Shift, Ctrl and Alt as the PC's BIOS reports them; Shift leaves the cursor keys plain.
+TEST(KeyDecoder, ModifiedKeysGiveThePcCodes) {
+  const struct {
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"\x1b[1;2P", 84},
+      {"\x1bO2P", 84},
+      {"\x1b[1;5P", 94},
+      {"\x1b[1;3P", 104},
+      {"\x1b[1;2Q", 85},
+      {"\x1b[15;2~", 88},
+      {"\x1b[21;5~", 103},
+      {"\x1b[21;3~", 113},
+      {"\x1b[23;2~", 135},
+      {"\x1b[24;2~", 136},
+      {"\x1b[23;5~", 137},
+      {"\x1b[24;3~", 140},
+      {"\x1b[1;5A", 141},
+      {"\x1b[1;5B", 145},
+      {"\x1b[1;5D", 115},
+      {"\x1b[1;5C", 116},
+      {"\x1b[1;5H", 119},
+      {"\x1b[1;5F", 117},
+      {"\x1b[5;5~", 132},
+      {"\x1b[6;5~", 118},
+      {"\x1b[1;3A", 152},
+      {"\x1b[1;3B", 160},
+      {"\x1b[1;3D", 155},
+      {"\x1b[1;3C", 157},
+      {"\x1b[1;2A", 72},
+      {"\x1b[1;2D", 75},
+      {"\x1b[2;2~", 82},
+      {"\x1b[1;6A", 141},
+      {"\x1b[1;7P", 104},
+      {"\x1b[Z", 15},
+      {"\x1b"
+       "a",
+       30},
+      {"\x1b"
+       "A",
+       30},
+      {"\x1b"
+       "d",
+       32},
+      {"\x1b"
+       "z",
+       44},
+      {"\x1b"
+       "1",
+       120},
+      {"\x1b"
+       "0",
+       129},
+      {"\x1b[", 26},
+      {"\x1bO", 24},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decode(c.bytes), (std::vector<int>{0, c.code})) << "bytes: " << c.bytes.substr(1);
+}
+
+// What no table knows is one extended key that every screen refuses: never silence, and
+// never letters typed into the program.
+TEST(KeyDecoder, AnUnknownSequenceIsOneUnknownExtendedKey) {
+  for (const std::string bytes : {"\x1b[200~", "\x1b[99;5~", "\x1b[1;5X", "\x1b[2A", "\x1b!",
+                                  "\x1b\x01", "\x1b\xc3\xa4", "\x1b[[F", "\x1b[1;"})
+    EXPECT_EQ(decode(bytes), (std::vector<int>{0, kUnknown})) << "bytes: " << bytes.substr(1);
+  EXPECT_EQ(decode("\x1b[1;5Xq"), (std::vector<int>{0, kUnknown, 'q'}));
+  EXPECT_EQ(decode("\x1b[1\x01"), (std::vector<int>{0, kUnknown, 1}));  // broken by Ctrl+A
+}
+
+// Bytes that form no UTF-8 character are Latin-1, as a Latin-1 terminal sends them; they
+// never swallow the keys after them.
+TEST(KeyDecoder, InvalidUtf8IsReadAsLatin1) {
+  const struct {
+    std::string bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"\xe4p", {0x84, 'p'}},                // ä p from a Latin-1 terminal
+      {"\xe4\x1b[A", {0x84, 0, 72}},         // ä, then Up
+      {"\xe4\xf6\xfc", {0x84, 0x94, 0x81}},  // äöü
+      {"\xf0\x9f\x8ex", {'x'}},              // a cut four-byte character, then x: no key
+      {"\xc3", {}},                          // Ã alone: no CP437 character
+      {"\xc0\x80\xc1\x81", {}},              // overlong forms of NUL and A are no keys
+      {"\xed\xa0\x80", {0xA1, 0xFF}},        // a surrogate's bytes: í, no-break space, C1
+      {"\xdf", {0xE1}},                      // ß alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes;
+}
+
+// The escape delay counts from when each byte arrived, not from when the program reads.
+TEST(KeyDecoder, EscapeDelayIsMeasuredByArrivalTimes) {
+  struct Arrival {
+    std::string bytes;
+    int64_t t_ms;
+  };
+  const struct {
+    int64_t delay_ms;
+    std::vector<Arrival> input;
+    std::vector<int> codes;
+  } cases[] = {
+      {100, {{"\x1b", 0}, {"[A", 40}}, {0, 72}},    // a slow link: still Up
+      {100, {{"\x1b", 0}, {"p", 100}}, {27, 'p'}},  // ESC, then p a moment later
+      {100, {{"\x1b", 0}, {"p", 99}}, {0, 25}},     // Alt+p
+      {100, {{"\x1b[", 0}, {"1;5", 30}, {"A", 60}}, {0, 141}},
+      {300, {{"\x1b", 0}, {"[A", 250}}, {0, 72}},       // ESCDELAY=300
+      {10, {{"\x1b", 0}, {"[A", 40}}, {27, '[', 'A'}},  // ESCDELAY=10
+      {100, {{"\xc3", 0}, {"\xa4", 50}}, {0x84}},       // ä split between two reads
+      {100, {{"\xc3", 0}, {"\xa4", 150}}, {}},          // Ã, then a stray byte
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d(c.delay_ms * 1000);
+    for (const auto& a : c.input) d.feed(a.bytes.data(), a.bytes.size(), a.t_ms * 1000);
+    std::deque<platform::DecodedKey> out;
+    d.decode(out, c.input.back().t_ms * 1000 + c.delay_ms * 1000);  // all settled
+    EXPECT_EQ(codes_of(out), c.codes) << "delay " << c.delay_ms << " bytes " << c.input[1].bytes;
+  }
+}
+
+TEST(KeyDecoder, ALoneEscWaitsForTheEscapeDelayAfterItsArrival) {
+  KeyDecoder d;  // 100 ms
+  std::deque<platform::DecodedKey> out;
+  d.feed("\x1b", 1, 5'000);
+  d.decode(out, 104'999);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.incomplete());
-  d.feed("1", 1);
-  d.decode(out, false);
-  EXPECT_TRUE(out.empty());
-  d.feed("5~", 2);
-  d.decode(out, false);
-  EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{0, 63}));
+  EXPECT_EQ(d.decision_due_us(), 105'000);
+  d.decode(out, 105'000);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], (platform::DecodedKey{{27, 0}, 1, 5'000}));
   EXPECT_FALSE(d.incomplete());
   out.clear();
-  d.feed("\x1b", 1);
-  d.decode(out, false);
+  d.feed("\x1b[1", 3, 200'000);  // an unfinished sequence waits as well
+  d.decode(out, 250'000);
   EXPECT_TRUE(out.empty());
-  d.decode(out, true);
-  EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{27}));
+  d.feed("5~", 2, 260'000);
+  d.decode(out, 260'000);
+  EXPECT_EQ(codes_of(out), (std::vector<int>{0, 63}));
+}
+
+TEST(KeyDecoder, EscdelayInMillisecondsSetsTheEscapeDelay) {
+  const struct {
+    const char* value;
+    int64_t us;
+  } cases[] = {{nullptr, 100'000}, {"250", 250'000}, {"0", 0}, {"x", 100'000}, {"-5", 100'000}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("ESCDELAY", c.value, 1);
+    else
+      unsetenv("ESCDELAY");
+    EXPECT_EQ(platform::escape_delay_from_environment(), c.us) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ESCDELAY");
 }
 
 namespace {
@@ -119,11 +257,8 @@ TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
   ASSERT_GE(tty, 0);
   const int flags = fcntl(tty, F_GETFL);
   platform::RealClock clock;
-  struct : platform::Display {
-    void present(const platform::Screen&) override {}
-  } display;
   {
-    platform::TerminalKeyboard keyboard(tty, clock, display);
+    platform::TerminalKeyboard keyboard(tty, clock);
     EXPECT_FALSE(keyboard.key_waiting());
     pty.write_master({'a', 'b'});
     EXPECT_EQ(keyboard.read_key(), 'a');
@@ -136,28 +271,60 @@ TEST(TerminalKeyboard, ReadsKeysWithoutChangingTheTerminalsFileFlags) {
   close(tty);
 }
 
-// A key typed while the screen did not fit waits in the keyboard; once the display fits
-// again, a wait must not sleep past it (the terminal has nothing more to say).
-TEST(TerminalKeyboard, AKeyHeldBackWhileTheScreenDidNotFitIsDueAtOnceWhenItFits) {
+namespace {
+// Waits until the terminal end has bytes to read: what the master wrote has arrived.
+void wait_readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  poll(&p, 1, 2000);
+}
+}  // namespace
+
+// Like the PC's keyboard buffer: 15 keys wait, the rest is dropped; an extended key takes
+// one place, its two codes read one after the other.
+TEST(TerminalKeyboard, KeepsAtMostFifteenKeysWaiting) {
   testing_support::PtyPair pty;
   const int tty = open_raw(pty);
   ASSERT_GE(tty, 0);
   platform::RealClock clock;
-  struct : platform::Display {
-    void present(const platform::Screen&) override {}
-    bool usable() const override { return fits; }
-    bool fits = false;
-  } display;
-  platform::TerminalKeyboard keyboard(tty, clock, display);
+  platform::TerminalKeyboard keyboard(tty, clock);
+  const std::string typed = "\x1b[Aabcdefghijklmnopqrstuvwxyz";
+  pty.write_master(std::vector<uint8_t>(typed.begin(), typed.end()));
+  wait_readable(tty);
+  std::vector<int> read;
+  while (keyboard.key_waiting()) read.push_back(keyboard.read_key());
+  EXPECT_EQ(read, (std::vector<int>{0, 72, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k',
+                                    'l', 'm', 'n'}));
+  close(tty);
+}
+
+// Keys typed while the screen cannot be seen never act: they are dropped, and ESC among
+// them asks to leave. Keys typed before stay.
+TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLeave) {
+  testing_support::PtyPair pty;
+  const int tty = open_raw(pty);
+  ASSERT_GE(tty, 0);
+  platform::RealClock clock;
+  platform::TerminalKeyboard keyboard(tty, clock, 20'000);
   pty.write_master({'a'});
-  pollfd p{tty, POLLIN, 0};
-  poll(&p, 1, 2000);
-  EXPECT_FALSE(keyboard.key_waiting());
-  EXPECT_EQ(keyboard.wake_deadline_us(), platform::kForever);
-  display.fits = true;
-  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us());
-  EXPECT_TRUE(keyboard.key_waiting());
+  wait_readable(tty);
+  keyboard.take_input();
+  keyboard.screen_shown(false);
+  pty.write_master({' ', 0x1b, '[', '3', '~'});  // Space and Del at the notice
+  wait_readable(tty);
+  keyboard.take_input();
+  EXPECT_FALSE(keyboard.leave_requested());
+  pty.write_master({0x1b});
+  wait_readable(tty);
+  keyboard.take_input();
+  keyboard.screen_shown(true);  // enlarged before the ESC is decided: it is still ESC there
+  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + 20'000);
+  while (!keyboard.leave_requested() && keyboard.wake_deadline_us() != platform::kForever) {
+    clock.wait(keyboard.wake_deadline_us(), {});
+    keyboard.take_input();
+  }
+  EXPECT_TRUE(keyboard.leave_requested());
+  ASSERT_TRUE(keyboard.key_waiting());
   EXPECT_EQ(keyboard.read_key(), 'a');
-  EXPECT_EQ(keyboard.wake_deadline_us(), platform::kForever);
+  EXPECT_FALSE(keyboard.key_waiting());
   close(tty);
 }

@@ -36,3 +36,16 @@ TEST(RealClock, AWaitOrALongStallStartsANewChain) {
   stall_ms(550);  // but not half a second
   EXPECT_GE(clock.logical_now_us(), deadline + 550'000);
 }
+
+// A tone asked for after a wait starts a chain: the delay after it counts from the tone,
+// however long the program took in between (writing a sound file's silence, say).
+TEST(RealClock, TheDelayAfterAToneCountsFromTheTone) {
+  platform::RealClock clock;
+  clock.wait(clock.now_us() + 30'000, {});  // a key came
+  const int64_t tone = clock.logical_now_us();
+  stall_ms(30);
+  EXPECT_EQ(clock.logical_now_us(), tone);
+  clock.delay_ms(100);
+  EXPECT_EQ(clock.logical_now_us(), tone + 100'000);
+  EXPECT_LT(clock.now_us(), tone + 100'000 + 20'000);
+}

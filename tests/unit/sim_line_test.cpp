@@ -137,7 +137,10 @@ class LateClock final : public platform::Clock {
  public:
   int64_t now_us() override { return now_ += 1'000; }
   int64_t logical_now_us() override { return now_; }
-  void delay_ms(unsigned ms) override { now_ += ms * 1000; }
+  int64_t delay_deadline_us(unsigned ms) override { return now_ + int64_t{ms} * 1000; }
+  void sleep_until(int64_t deadline_us, std::span<pollfd>) override {
+    now_ = std::max(now_, deadline_us);
+  }
   void wait(int64_t deadline_us, std::span<pollfd>) override {
     if (deadline_us == platform::kForever) throw platform::NothingScheduled{};
     now_ = std::max(now_, deadline_us);

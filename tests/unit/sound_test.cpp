@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 
 #include "platform/clock/virtual_clock.h"
 #include "platform/console/terminal_signals.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
 #include "platform/sound/select.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/tone_timeline.h"
 #include "platform/sound/wav_speaker.h"
+#include "support/script_keyboard.h"
 #include "support/tone_runs.h"
 
 namespace fs = std::filesystem;
@@ -128,9 +132,10 @@ TEST(WavSpeaker, WritesTheScoreOnTheProgramsClock) {
   platform::VirtualClock clock;
   clock.advance_to(5'000'000);  // the file's time begins with the first change
   {
-    auto wav = platform::WavSpeaker::create(path, clock);
+    std::string why_not;
+    auto wav = platform::WavSpeaker::create(path, clock, why_not);
     ASSERT_TRUE(wav);
-    EXPECT_FALSE(platform::WavSpeaker::create(path + "2", clock));  // one at a time
+    EXPECT_FALSE(platform::WavSpeaker::create(path + "2", clock, why_not));  // one at a time
     play_score(*wav, clock);
     clock.delay_ms(40);
   }
@@ -153,7 +158,8 @@ TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) 
   const TempDir dir;
   const auto path = dir / "cut.wav";
   platform::VirtualClock clock;
-  auto wav = platform::WavSpeaker::create(path, clock);
+  std::string why_not;
+  auto wav = platform::WavSpeaker::create(path, clock, why_not);
   ASSERT_TRUE(wav);
   wav->tone(440);
   clock.delay_ms(100);
@@ -178,6 +184,37 @@ TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) 
   EXPECT_EQ(runs[1].end, 180 * kMs);
 }
 
+// However the program ends during a delay, even by SIGKILL, the file holds the sound up
+// to that moment, give or take one step: a delay writes as it goes.
+TEST(WavSpeaker, DuringADelayTheFileFollowsTheClock) {
+  const TempDir dir;
+  const auto path = dir / "kept.wav";
+  platform::VirtualClock clock;
+  testing_support::ScriptKeyboard keys{clock};
+  std::string why_not;
+  auto wav = platform::WavSpeaker::create(path, clock, why_not);
+  ASSERT_TRUE(wav);
+  platform::Installation installed(clock, keys, *wav);
+  std::vector<std::pair<int64_t, int64_t>> seen;  // (time, samples in the file)
+  int64_t next_look = 0;
+  const int id = clock.add_source({[&] { return next_look; },
+                                   [&](int64_t t) {
+                                     if (t < next_look) return;
+                                     seen.emplace_back(t, tone_runs::read_wav(path)->data_size / 2);
+                                     next_look = t + 130'000;
+                                   }});
+  dos::sound(440);
+  dos::delay(1000);
+  dos::nosound();
+  dos::delay(700);
+  clock.remove_source(id);
+  ASSERT_GE(seen.size(), 12u);
+  for (const auto& [t, samples] : seen) {
+    EXPECT_LE(samples, t * kRate / 1'000'000) << "at " << t;
+    EXPECT_GE(samples, (t - platform::WavSpeaker::kKeepUpStepUs) * kRate / 1'000'000) << "at " << t;
+  }
+}
+
 #ifdef TUERGONG_HAVE_SDL2
 TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
   const TempDir dir;
@@ -195,14 +232,16 @@ TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
     play_score(*audio, clock);
     clock.delay_ms(40);
   }
-  // One latency for every tone: 30 ms (three buffers) after the score's time 0 at +10 ms,
-  // behind whatever silence SDL wrote while the device was still paused after opening.
+  // One latency for every tone: three buffers of 2048 samples after the score's time 0 at
+  // +10 ms, behind whatever silence SDL wrote while the device was still paused after
+  // opening.
+  constexpr int64_t kBuffer = 2048;
   const auto samples = tone_runs::read_raw(path);
   const auto runs = tone_runs::runs(samples);
   ASSERT_FALSE(runs.empty());
-  const int64_t paused = runs[0].start - (30 + 10) * kMs;
+  const int64_t paused = runs[0].start - 3 * kBuffer - 10 * kMs;
   EXPECT_GE(paused, 0);
-  EXPECT_EQ(paused % (10 * kMs), 0);
+  EXPECT_EQ(paused % kBuffer, 0);
   expect_score(samples, runs[0].start);
 }
 
@@ -354,8 +393,11 @@ TEST(SelectSpeaker, FollowsTuergongSoundAndNotesWhatDidNotWork) {
       {"none", true, nullptr},
       {"wav:" + dir / "a.wav", false, nullptr},
       {"wav:" + dir / "missing/a.wav", true, "TUERGONG_SOUND=wav:"},
+      {"wav:" + dir / "fifo", true, "fifo: keine gewöhnliche Datei"},  // never blocks
+      {"wav:" + dir.path.string(), true, "keine gewöhnliche Datei"},
       {"laut", true, "TUERGONG_SOUND=laut"},
   };
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   for (const auto& c : cases) {
     Env env;
     env.set("TUERGONG_SOUND", c.value.c_str());
@@ -385,7 +427,24 @@ TEST(SelectSpeaker, AutomaticChoiceTakesTheAudioDeviceFirst) {
   env.set("SDL_DISKAUDIOFILE", raw.c_str());
   platform::VirtualClock clock;
   const auto choice = platform::select_speaker(clock);
-  EXPECT_EQ(dynamic_cast<platform::SilentSpeaker*>(choice.speaker.get()), nullptr);
   EXPECT_EQ(choice.note, "");
+  EXPECT_EQ(choice.speaker->end_note(), "");  // found: no note after the end
+}
+
+// Without any sound device the search takes its time on a thread of its own: the choice
+// is there at once, and the note comes after the end.
+TEST(SelectSpeaker, TheSearchForADeviceNeverHoldsUpTheStart) {
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("SDL_AUDIODRIVER", "no-such-driver");
+  platform::VirtualClock clock;
+  const auto choice = platform::select_speaker(clock);
+  ASSERT_TRUE(choice.speaker);
+  EXPECT_EQ(choice.note, "");
+  choice.speaker->tone(800);  // waits for the search, then goes to whatever was found
+  choice.speaker->silence();
+  if (platform::find_pc_speaker_device("").empty()) {
+    EXPECT_NE(choice.speaker->end_note().find("keine Tonausgabe gefunden"), std::string::npos);
+  }
 }
 #endif

@@ -20,12 +20,23 @@ class Clock {
   // right after a delay belongs to that delay's deadline, not to the moment the
   // program got round to asking (so redraws between tones do not shift them).
   virtual int64_t logical_now_us() = 0;
-  // Sleeps for ms milliseconds, counted from the previous delay's deadline when the
-  // program went straight on from it, so that successive delays do not drift.
-  virtual void delay_ms(unsigned ms) = 0;
+  // The deadline of a delay of ms milliseconds, counted from the previous delay's
+  // deadline when the program went straight on from it, so that successive delays do not
+  // drift. The delay is then slept with sleep_until.
+  virtual int64_t delay_deadline_us(unsigned ms) = 0;
+  // Sleeps until the deadline or until one of fds is ready, as part of a delay: the
+  // delay's chain goes on. With the virtual clock, time moves to the deadline.
+  virtual void sleep_until(int64_t deadline_us, std::span<pollfd> fds) = 0;
   // Waits until one of fds is ready, or until the deadline. Returns at once when a
   // descriptor is ready. With the virtual clock, time moves to the next scheduled event.
+  // What follows a wait starts a chain of delays of its own.
   virtual void wait(int64_t deadline_us, std::span<pollfd> fds) = 0;
+
+  // A delay that watches nothing.
+  void delay_ms(unsigned ms) {
+    const int64_t end = delay_deadline_us(ms);
+    while (now_us() < end) sleep_until(end, {});
+  }
 
   // A source of events at moments of its own (scripted keys, a simulated line). A clock
   // that models time steps its sources whenever time moves; the real clock has nothing to

@@ -24,20 +24,36 @@ int64_t RealClock::now_us() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
+// Outside a chain, the moment asked for starts one: a tone asked for now lasts from now,
+// and the delay that follows counts from here, however long the program takes between
+// the two (writing a sound file's silence, say).
 int64_t RealClock::logical_now_us() {
   const int64_t now = now_us();
   const int64_t late = now - last_deadline_us_;
   const int64_t slack = waited_since_deadline_ ? kChainSlackUs : kStraightOnSlackUs;
-  return (late >= 0 && late <= slack) ? last_deadline_us_ : now;
+  if (late >= 0 && late <= slack) return last_deadline_us_;
+  last_deadline_us_ = now;
+  waited_since_deadline_ = false;
+  return now;
 }
 
-void RealClock::delay_ms(unsigned ms) {
+int64_t RealClock::delay_deadline_us(unsigned ms) {
   const int64_t deadline = logical_now_us() + static_cast<int64_t>(ms) * 1000;
-  const timespec ts = to_timespec(deadline);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
   last_deadline_us_ = deadline;
   waited_since_deadline_ = false;
+  return deadline;
+}
+
+void RealClock::sleep_until(int64_t deadline_us, std::span<pollfd> fds) {
+  if (fds.empty()) {
+    const timespec ts = to_timespec(deadline_us);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    return;
+  }
+  const int64_t left = deadline_us - now_us();
+  const timespec rel = to_timespec(left > 0 ? left : 0);
+  for (auto& p : fds) p.revents = 0;
+  ppoll(fds.data(), fds.size(), &rel, nullptr);
 }
 
 void RealClock::wait(int64_t deadline_us, std::span<pollfd> fds) {

@@ -8,7 +8,8 @@ class RealClock final : public Clock {
  public:
   int64_t now_us() override;
   int64_t logical_now_us() override;
-  void delay_ms(unsigned ms) override;
+  int64_t delay_deadline_us(unsigned ms) override;
+  void sleep_until(int64_t deadline_us, std::span<pollfd> fds) override;
   void wait(int64_t deadline_us, std::span<pollfd> fds) override;
 
  private:

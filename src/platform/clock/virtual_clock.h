@@ -12,7 +12,10 @@ class VirtualClock final : public Clock {
  public:
   int64_t now_us() override { return now_us_; }
   int64_t logical_now_us() override { return now_us_; }
-  void delay_ms(unsigned ms) override { advance_to(now_us_ + static_cast<int64_t>(ms) * 1000); }
+  int64_t delay_deadline_us(unsigned ms) override {
+    return now_us_ + static_cast<int64_t>(ms) * 1000;
+  }
+  void sleep_until(int64_t deadline_us, std::span<pollfd>) override { advance_to(deadline_us); }
   void wait(int64_t deadline_us, std::span<pollfd> fds) override;
 
   int add_source(Source s) override;

@@ -26,19 +26,30 @@ void ensure_utf8_locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
 }
 
-std::string sgr_for(uint8_t attr) {
+// The ANSI colour numbers of the PC's eight base colours (the PC counts blue as 1).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Select graphic rendition for a cell on the normal screen, as the renderer shows it:
+// bright text colours as the terminal's bright colours, or bold where it has eight.
+std::string sgr_for(uint8_t attr, ColourDepth depth) {
+  if (depth == ColourDepth::none) return "\033[0m";
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return "\033[0;" + std::string(fg >= 8 ? "1;" : "") + std::to_string(30 + kAnsi[fg & 7]) + ";" +
+  const bool bright = fg >= 8;
+  if (depth == ColourDepth::sixteen)
+    return "\033[0;" + std::to_string((bright ? 90 : 30) + kAnsi[fg & 7]) + ";" +
+           std::to_string(40 + kAnsi[bg]) + "m";
+  return "\033[0;" + std::string(bright ? "1;" : "") + std::to_string(30 + kAnsi[fg & 7]) + ";" +
          std::to_string(40 + kAnsi[bg]) + "m";
 }
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay() {
+TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
+                                 std::vector<uint8_t> reverse_without_colour)
+    : reverse_without_colour_(std::move(reverse_without_colour)) {
   ensure_utf8_locale();
   terminal_modes_save(STDIN_FILENO);
-  screen_ = newterm(nullptr, stdout, stdin);
+  screen_ = newterm(terminal_type.c_str(), stdout, stdin);
   raw();
   noecho();
   nonl();
@@ -46,11 +57,10 @@ TerminalDisplay::TerminalDisplay() {
   keypad(stdscr, FALSE);  // keys are decoded by the program's own decoder
   leaveok(stdscr, TRUE);
   curs_set(0);
-  set_escdelay(25);
   if (has_colors()) {
     start_color();
-    many_colours_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    if (many_colours_) {
+    depth_ = COLORS >= 16 && COLOR_PAIRS >= 129 ? ColourDepth::sixteen : ColourDepth::eight;
+    if (depth_ == ColourDepth::sixteen) {
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 16; ++fg)
           init_pair(static_cast<short>(bg * 16 + fg + 1),
@@ -85,8 +95,32 @@ int TerminalDisplay::wake_fd() const { return resize_wake_fd(); }
 
 short TerminalDisplay::pair_for(uint8_t attr) const {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  return many_colours_ ? static_cast<short>(bg * 16 + fg + 1)
-                       : static_cast<short>(bg * 8 + (fg & 7));
+  switch (depth_) {
+    case ColourDepth::sixteen:
+      return static_cast<short>(bg * 16 + fg + 1);
+    case ColourDepth::eight:
+      return static_cast<short>(bg * 8 + (fg & 7));
+    case ColourDepth::none:
+      break;
+  }
+  return 0;
+}
+
+// Eight colours show bright text as bold; without colours, bright text is bold and the
+// attributes that mark something (the current line, a selection bar) show in reverse.
+attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
+  const bool bright = attr & 0x08;
+  switch (depth_) {
+    case ColourDepth::sixteen:
+      return A_NORMAL;
+    case ColourDepth::eight:
+      return bright ? A_BOLD : A_NORMAL;
+    case ColourDepth::none:
+      break;
+  }
+  for (uint8_t r : reverse_without_colour_)
+    if (r == attr) return A_REVERSE;
+  return bright ? A_BOLD : A_NORMAL;
 }
 
 void TerminalDisplay::check_size() {
@@ -101,11 +135,16 @@ void TerminalDisplay::draw_too_small() {
   getmaxyx(stdscr, rows, cols);
   attrset(A_NORMAL);
   const std::string text[] = {
-      "Das Terminal ist zu klein.", "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
+      "Das Terminal ist zu klein.",
+      "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
       "(jetzt " + std::to_string(cols) + " x " + std::to_string(rows) + ").",
-      "Das Programm geht dann sofort weiter."};
-  const int top = rows > 4 ? (rows - 4) / 2 : 0;
-  for (int i = 0; i < 4 && top + i < rows; ++i) mvaddnstr(top + i, 0, text[i].c_str(), cols);
+      "Das Programm geht dann sofort weiter.",
+      "",
+      "ESC beendet das Programm sofort (ohne Speichern).",
+  };
+  constexpr int kLines = static_cast<int>(std::size(text));
+  const int top = rows > kLines ? (rows - kLines) / 2 : 0;
+  for (int i = 0; i < kLines && top + i < rows; ++i) mvaddnstr(top + i, 0, text[i].c_str(), cols);
   refresh();
 }
 
@@ -131,9 +170,8 @@ void TerminalDisplay::present(const Screen& screen) {
       if (shown_valid_ && c == s) continue;
       s = c;
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
-      const bool bold = !many_colours_ && (c.attr & 0x08);
       cchar_t cc{};
-      setcchar(&cc, wc, bold ? A_BOLD : A_NORMAL, pair_for(c.attr), nullptr);
+      setcchar(&cc, wc, video_attributes(c.attr), pair_for(c.attr), nullptr);
       mvadd_wch(row - 1, col - 1, &cc);
     }
   }
@@ -157,15 +195,14 @@ void TerminalDisplay::finish(const Screen& last) {
   delscreen(screen_);
   terminal_signals_remove();
   // The terminal's normal screen keeps the last screen: rows 1 to 24, so that the shell's
-  // prompt follows on row 25 where the program left its cursor.
+  // prompt follows on row 25 where the program left its cursor. Every cell is written, so
+  // that a row keeps its background to the 80th column.
   std::string out;
   for (int row = 1; row < kRows; ++row) {
-    int last_col = kCols;
-    while (last_col > 0 && last.cell(last_col, row).ch == ' ') --last_col;
     uint8_t attr = 0xFF;
-    for (int col = 1; col <= last_col; ++col) {
+    for (int col = 1; col <= kCols; ++col) {
       const Cell& c = last.cell(col, row);
-      if (c.attr != attr) out += sgr_for(attr = c.attr);
+      if (c.attr != attr) out += sgr_for(attr = c.attr, depth_);
       cp437::append_utf8(out, cp437::glyph[c.ch]);
     }
     out += "\033[0m\n";

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <curses.h>
 
@@ -10,9 +12,13 @@ namespace platform {
 
 // The cell screen on a real terminal through ncursesw: 16 text and 8 background colours,
 // only changed cells sent, a German request to enlarge a terminal below 80x25.
+enum class ColourDepth { none, eight, sixteen };
+
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay();
+  // reverse_without_colour: the cell attributes that a terminal without colours shows in
+  // reverse video, because only their colour sets them apart.
+  TerminalDisplay(const std::string& terminal_type, std::vector<uint8_t> reverse_without_colour);
   ~TerminalDisplay() override;
   void present(const Screen& screen) override;
   bool usable() const override { return usable_; }
@@ -24,12 +30,14 @@ class TerminalDisplay final : public Display {
   void check_size();
   void draw_too_small();
   short pair_for(uint8_t attr) const;
+  attr_t video_attributes(uint8_t attr) const;
 
   std::array<Cell, kCols * kRows> shown_{};
   bool shown_valid_ = false;
   bool usable_ = true;
   bool finished_ = false;
-  bool many_colours_ = false;
+  ColourDepth depth_ = ColourDepth::none;
+  std::vector<uint8_t> reverse_without_colour_;
   uint64_t shown_version_ = ~0ull;
   ::SCREEN* screen_ = nullptr;  // the ncurses session
 };

@@ -12,8 +12,19 @@
 namespace platform {
 namespace {
 
-constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                    SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the program, apart from SIGKILL and SIGSTOP,
+// which cannot be caught, and SIGXFSZ, which is ignored (file_writes_report_errors).
+// The real-time signals end it too; they are added in for_each_ending_signal.
+constexpr std::array kEndingSignals{SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,   SIGSEGV, SIGBUS,
+                                    SIGFPE,  SIGILL,  SIGABRT,  SIGTRAP,   SIGSYS,  SIGXCPU,
+                                    SIGALRM, SIGUSR1, SIGUSR2,  SIGVTALRM, SIGPROF, SIGPIPE,
+                                    SIGIO,   SIGPWR,  SIGSTKFLT};
+
+template <typename F>
+void for_each_ending_signal(F f) {
+  for (int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 int g_tty = -1;
 termios g_saved{};
 bool g_have_saved = false;
@@ -64,7 +75,7 @@ void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
   sa.sa_handler = on_ending_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : kEndingSignals) sigaction(sig, &sa, nullptr);
+  for_each_ending_signal([&](int sig) { sigaction(sig, &sa, nullptr); });
   struct sigaction sw {};
   sw.sa_handler = on_winch;
   sigemptyset(&sw.sa_mask);
@@ -73,10 +84,12 @@ void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
 }
 
 void terminal_signals_remove() {
-  for (int sig : kEndingSignals) signal(sig, SIG_DFL);
+  for_each_ending_signal([](int sig) { signal(sig, SIG_DFL); });
   signal(SIGWINCH, SIG_DFL);
   g_tty = -1;
 }
+
+void file_writes_report_errors() { signal(SIGXFSZ, SIG_IGN); }
 
 void add_last_moment_hook(void (*hook)()) {
   const int i = g_hook_count.load();

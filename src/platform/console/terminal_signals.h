@@ -13,6 +13,10 @@ void terminal_modes_save(int tty_fd);
 void terminal_signals_install(int tty_fd, const std::string& reset_sequence);
 void terminal_signals_remove();
 
+// A write beyond the file-size limit (ulimit -f) fails like a write to a full disk,
+// instead of ending the program.
+void file_writes_report_errors();
+
 // The terminal's own sequence that leaves attributes, the cursor and the alternate screen
 // as the shell expects them (from terminfo).
 std::string terminal_reset_sequence();

@@ -1,6 +1,7 @@
 #include "platform/keyboard/key_decoder.h"
 
-#include <array>
+#include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -10,127 +11,298 @@
 namespace platform {
 namespace {
 
-// Escape sequences of xterm, VT220, rxvt, tmux/screen and the Linux console, without
-// their leading ESC and with any modifier parameter removed (see normalise below).
-constexpr std::array<std::pair<std::string_view, uint8_t>, 40> kSequences{{
-    {"[A", scan::Up},    {"[B", scan::Down},  {"[C", scan::Right}, {"[D", scan::Left},
-    {"[H", scan::Home},  {"[F", scan::End},   {"OA", scan::Up},    {"OB", scan::Down},
-    {"OC", scan::Right}, {"OD", scan::Left},  {"OH", scan::Home},  {"OF", scan::End},
-    {"OP", scan::F1},    {"OQ", scan::F2},    {"OR", scan::F3},    {"OS", scan::F4},
-    {"[P", scan::F1},    {"[Q", scan::F2},    {"[R", scan::F3},    {"[S", scan::F4},
-    {"[11~", scan::F1},  {"[12~", scan::F2},  {"[13~", scan::F3},  {"[14~", scan::F4},
-    {"[15~", scan::F5},  {"[17~", scan::F6},  {"[18~", scan::F7},  {"[19~", scan::F8},
-    {"[20~", scan::F9},  {"[21~", scan::F10}, {"[23~", scan::F11}, {"[24~", scan::F12},
-    {"[1~", scan::Home}, {"[2~", scan::Ins},  {"[3~", scan::Del},  {"[4~", scan::End},
-    {"[5~", scan::PgUp}, {"[6~", scan::PgDn}, {"[7~", scan::Home}, {"[8~", scan::End},
-}};
-// The Linux console's function keys: ESC [ [ A to ESC [ [ E.
-constexpr std::array<std::pair<std::string_view, uint8_t>, 5> kLinuxConsole{{
-    {"[[A", scan::F1},
-    {"[[B", scan::F2},
-    {"[[C", scan::F3},
-    {"[[D", scan::F4},
-    {"[[E", scan::F5},
-}};
+// A key that terminals send as an escape sequence: the sequence without its ESC and
+// without a modifier parameter ("[1;5A" is "[A" with Ctrl), and its PC scan codes plain,
+// with Shift, with Ctrl and with Alt, as the PC's BIOS delivers them. Shift leaves the
+// cursor and editing keys as they are; 0 is a combination that the PC does not have.
+struct SequenceKey {
+  std::string_view seq;
+  uint8_t plain, shift, ctrl, alt;
+};
+constexpr SequenceKey kSequenceKeys[] = {
+    // Cursor and editing keys of xterm, VT220, tmux/screen and the Linux console.
+    {"[A", scan::Up, scan::Up, 141, 152},
+    {"[B", scan::Down, scan::Down, 145, 160},
+    {"[C", scan::Right, scan::Right, 116, 157},
+    {"[D", scan::Left, scan::Left, 115, 155},
+    {"[H", scan::Home, scan::Home, 119, 151},
+    {"[F", scan::End, scan::End, 117, 159},
+    {"OA", scan::Up, scan::Up, 141, 152},
+    {"OB", scan::Down, scan::Down, 145, 160},
+    {"OC", scan::Right, scan::Right, 116, 157},
+    {"OD", scan::Left, scan::Left, 115, 155},
+    {"OH", scan::Home, scan::Home, 119, 151},
+    {"OF", scan::End, scan::End, 117, 159},
+    {"[1~", scan::Home, scan::Home, 119, 151},
+    {"[7~", scan::Home, scan::Home, 119, 151},
+    {"[4~", scan::End, scan::End, 117, 159},
+    {"[8~", scan::End, scan::End, 117, 159},
+    {"[2~", scan::Ins, scan::Ins, 146, 162},
+    {"[3~", scan::Del, scan::Del, 147, 163},
+    {"[5~", scan::PgUp, scan::PgUp, 132, 153},
+    {"[6~", scan::PgDn, scan::PgDn, 118, 161},
+    // rxvt: Shift and Ctrl with the arrows as sequences of their own.
+    {"[a", scan::Up, scan::Up, scan::Up, scan::Up},
+    {"[b", scan::Down, scan::Down, scan::Down, scan::Down},
+    {"[c", scan::Right, scan::Right, scan::Right, scan::Right},
+    {"[d", scan::Left, scan::Left, scan::Left, scan::Left},
+    {"Oa", 141, 141, 141, 141},
+    {"Ob", 145, 145, 145, 145},
+    {"Oc", 116, 116, 116, 116},
+    {"Od", 115, 115, 115, 115},
+    // Shift+Tab (and Ctrl or Alt with it).
+    {"[Z", 15, 15, 148, 165},
+    // Function keys: F1 to F4 as SS3 or CSI, all of them as CSI number ~.
+    {"OP", scan::F1, 84, 94, 104},
+    {"OQ", scan::F2, 85, 95, 105},
+    {"OR", scan::F3, 86, 96, 106},
+    {"OS", scan::F4, 87, 97, 107},
+    {"[P", scan::F1, 84, 94, 104},
+    {"[Q", scan::F2, 85, 95, 105},
+    {"[R", scan::F3, 86, 96, 106},
+    {"[S", scan::F4, 87, 97, 107},
+    {"[11~", scan::F1, 84, 94, 104},
+    {"[12~", scan::F2, 85, 95, 105},
+    {"[13~", scan::F3, 86, 96, 106},
+    {"[14~", scan::F4, 87, 97, 107},
+    {"[15~", scan::F5, 88, 98, 108},
+    {"[17~", scan::F6, 89, 99, 109},
+    {"[18~", scan::F7, 90, 100, 110},
+    {"[19~", scan::F8, 91, 101, 111},
+    {"[20~", scan::F9, 92, 102, 112},
+    {"[21~", scan::F10, 93, 103, 113},
+    {"[23~", scan::F11, 135, 137, 139},
+    {"[24~", scan::F12, 136, 138, 140},
+    // The Linux console's F1 to F5.
+    {"[[A", scan::F1, 0, 0, 0},
+    {"[[B", scan::F2, 0, 0, 0},
+    {"[[C", scan::F3, 0, 0, 0},
+    {"[[D", scan::F4, 0, 0, 0},
+    {"[[E", scan::F5, 0, 0, 0},
+};
 
-// Drops modifier parameters: "[1;5A" -> "[A", "[15;2~" -> "[15~", "O5P" -> "OP".
-std::string normalise(std::string_view seq) {
-  const char intro = seq[0];
-  const char final = seq.back();
-  std::string_view params = seq.substr(1, seq.size() - 2);
-  if (const auto semi = params.find(';'); semi != std::string_view::npos)
-    params = params.substr(0, semi);
-  if (final != '~' && (params == "1" || intro == 'O')) params = {};
-  return std::string(1, intro) + std::string(params) + final;
+// Alt with a character key, sent as ESC and the character: the key's scan code. Alt
+// takes no notice of Shift, so upper-case letters give the same codes.
+constexpr std::pair<char, uint8_t> kAltKeys[] = {
+    {'q', 16},  {'w', 17},   {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},    {'u', 22},
+    {'i', 23},  {'o', 24},   {'p', 25},  {'a', 30},  {'s', 31},  {'d', 32},    {'f', 33},
+    {'g', 34},  {'h', 35},   {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},    {'x', 45},
+    {'c', 46},  {'v', 47},   {'b', 48},  {'n', 49},  {'m', 50},  {'1', 120},   {'2', 121},
+    {'3', 122}, {'4', 123},  {'5', 124}, {'6', 125}, {'7', 126}, {'8', 127},   {'9', 128},
+    {'0', 129}, {'-', 130},  {'=', 131}, {'[', 26},  {']', 27},  {';', 39},    {'\'', 40},
+    {'`', 41},  {'\\', 43},  {',', 51},  {'.', 52},  {'/', 53},  {'\x7f', 14}, {'\b', 14},
+    {'\r', 28}, {'\t', 165},
+};
+
+// A sequence split into the key it names and the xterm modifier parameter
+// (1 + Shift 1 + Alt 2 + Ctrl 4; Meta 8 counts as Alt).
+struct Parsed {
+  std::string id;
+  int modifier = 1;
+};
+
+std::optional<int> number(std::string_view s) {
+  int v = 0;
+  const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (err != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
 }
 
-std::optional<uint8_t> lookup(std::string_view seq) {
-  for (const auto& [s, code] : kLinuxConsole)
-    if (s == seq) return code;
-  const std::string n = normalise(seq);
-  for (const auto& [s, code] : kSequences)
-    if (s == n) return code;
+std::optional<Parsed> parse(std::string_view seq) {
+  const char intro = seq[0];
+  const char final = seq.back();
+  const std::string_view params = seq.substr(1, seq.size() - 2);
+  if (params.empty() || (intro == '[' && params == "[")) return Parsed{std::string(seq)};
+  if (intro == 'O') {  // SS3 with a modifier digit: "O5P"
+    const auto m = number(params);
+    if (!m) return std::nullopt;
+    return Parsed{std::string{intro, final}, *m};
+  }
+  const size_t semi = params.find(';');
+  const std::string_view first = params.substr(0, semi);
+  int modifier = 1;
+  if (semi != std::string_view::npos) {
+    const auto m = number(params.substr(semi + 1));
+    if (!m) return std::nullopt;
+    modifier = *m;
+  }
+  if (final == '~') return Parsed{"[" + std::string(first) + "~", modifier};
+  if (!first.empty() && first != "1") return std::nullopt;  // "[2A" names no key
+  return Parsed{std::string{intro, final}, modifier};
+}
+
+std::optional<uint8_t> sequence_code(std::string_view seq) {
+  if (seq.size() < 2) return std::nullopt;
+  const auto p = parse(seq);
+  if (!p || p->modifier < 1 || p->modifier > 16) return std::nullopt;
+  const int m = p->modifier - 1;
+  for (const auto& k : kSequenceKeys) {
+    if (k.seq != p->id) continue;
+    // The PC's order: Alt before Ctrl before Shift.
+    const uint8_t code = (m & 10) ? k.alt : (m & 4) ? k.ctrl : (m & 1) ? k.shift : k.plain;
+    if (code == 0) return std::nullopt;
+    return code;
+  }
   return std::nullopt;
 }
 
-// Length of a complete escape sequence at the start of s (s[0] is the byte after ESC),
-// 0 if it is not complete yet, -1 if s does not start a sequence.
-int sequence_length(std::string_view s) {
-  if (s.empty()) return 0;
+std::optional<uint8_t> alt_code(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const auto& [key, code] : kAltKeys)
+    if (key == c) return code;
+  return std::nullopt;
+}
+
+// Where an escape sequence (s[0] is the byte after ESC) ends. length counts the bytes
+// after the ESC; complete is false while more bytes could still finish it. A byte that
+// cannot continue a sequence ends it as a broken one.
+struct SequenceEnd {
+  bool complete = false;
+  size_t length = 0;
+};
+
+SequenceEnd sequence_end(std::string_view s) {
   if (s[0] == 'O') {  // SS3, with a modifier digit on some older xterms ("O2P")
-    if (s.size() >= 2 && s[1] >= '0' && s[1] <= '9') return s.size() >= 3 ? 3 : 0;
-    return s.size() >= 2 ? 2 : 0;
+    if (s.size() >= 2 && s[1] >= '0' && s[1] <= '9') return {s.size() >= 3, 3};
+    return {s.size() >= 2, 2};
   }
-  if (s[0] != '[') return -1;
-  if (s.size() >= 2 && s[1] == '[') return s.size() >= 3 ? 3 : 0;  // Linux console F1-F5
+  if (s.size() >= 2 && s[1] == '[') return {s.size() >= 3, 3};  // the Linux console's F1-F5
   for (size_t i = 1; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x40 && c <= 0x7E) return static_cast<int>(i + 1);  // final byte
-    if (c < 0x20 || c > 0x3F) return static_cast<int>(i);        // broken: stop here
+    if (c >= 0x40 && c <= 0x7E) return {true, i + 1};  // final byte
+    if (c < 0x20 || c > 0x3F) return {true, i};        // broken: ends before this byte
   }
+  return {false, s.size()};
+}
+
+// The length of a UTF-8 character from its lead byte; 0 for a byte that leads none.
+size_t utf8_length(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
   return 0;
 }
 
-// Length of a UTF-8 character from its first byte; 1 for a stray byte.
-size_t utf8_length(unsigned char b) {
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
+// Whether c may stand at position k (1 to 3) of a character led by `lead`: a
+// continuation byte, in the narrower ranges that exclude overlong forms, surrogates
+// and code points above U+10FFFF.
+bool continues(unsigned char lead, size_t k, unsigned char c) {
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (k == 1) {
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  }
+  return c >= lo && c <= hi;
+}
+
+char32_t code_point(std::string_view s) {
+  static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<unsigned char>(s[0]) & kLeadMask[s.size()];
+  for (size_t k = 1; k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+  return cp;
+}
+
+// What the decoder does with the bytes at the front: wait for more, or take `length`
+// bytes as one key (or as no key at all).
+struct Step {
+  bool wait = false;
+  size_t length = 1;
+  uint8_t count = 0;
+  std::array<uint8_t, 2> codes{};
+};
+
+Step wait_for_more() { return Step{true, 0, 0, {}}; }
+Step no_key(size_t length) { return Step{false, length, 0, {}}; }
+Step plain_key(size_t length, uint8_t code) { return Step{false, length, 1, {code, 0}}; }
+Step extended_key(size_t length, std::optional<uint8_t> scan_code) {
+  return Step{false, length, 2, {0, scan_code.value_or(kUnknownScanCode)}};
+}
+
+// A character above ASCII as its CP437 code; one that code page 437 lacks is no key.
+Step letter(size_t length, char32_t c) {
+  const auto code = cp437::from_unicode(c);
+  return (code && *code >= 0x80) ? plain_key(length, *code) : no_key(length);
+}
+
+// A UTF-8 character at the front of s; a byte that starts none, or whose continuation
+// does not follow, is a Latin-1 character of its own.
+Step utf8_character(std::string_view s, bool settled) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t len = utf8_length(lead);
+  for (size_t k = 1; k < len; ++k) {
+    if (k >= s.size()) return settled ? letter(1, lead) : wait_for_more();
+    if (!continues(lead, k, static_cast<unsigned char>(s[k]))) return letter(1, lead);
+  }
+  if (len == 0) return letter(1, lead);
+  return letter(len, code_point(s.substr(0, len)));
+}
+
+// ESC and what came with it (s[0] is the ESC).
+Step escape(std::string_view s, bool settled) {
+  const std::string_view rest = s.substr(1);
+  if (rest.empty()) return settled ? plain_key(1, key::Esc) : wait_for_more();
+  const char c = rest[0];
+  if (c == key::Esc) return plain_key(1, key::Esc);  // ESC pressed twice
+  if (c == '[' || c == 'O') {
+    const SequenceEnd end = sequence_end(rest);
+    if (end.complete)
+      return extended_key(1 + end.length, sequence_code(rest.substr(0, end.length)));
+    if (!settled) return wait_for_more();
+    if (rest.size() == 1) return extended_key(2, alt_code(c));  // Alt+[ or Alt+O
+    return extended_key(1 + rest.size(), std::nullopt);         // a sequence cut short
+  }
+  if (static_cast<unsigned char>(c) >= 0x80) {  // Alt with a letter beyond ASCII
+    const Step ch = utf8_character(rest, settled);
+    if (ch.wait) return ch;
+    return extended_key(1 + ch.length, std::nullopt);
+  }
+  return extended_key(2, alt_code(c));
+}
+
+Step next_key(std::string_view s, bool settled) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b == key::Esc) return escape(s, settled);
+  if (b >= 0x80) return utf8_character(s, settled);
+  if (b == 0x00) return no_key(1);  // Ctrl+Space: no key, and never an extended-key prefix
+  if (b == 0x7F) return plain_key(1, key::Backspace);  // as most terminals send it
+  if (b == '\n') return plain_key(1, key::Enter);
+  return plain_key(1, b);
 }
 
 }  // namespace
 
-void KeyDecoder::decode(std::deque<uint8_t>& out, bool input_idle) {
+void KeyDecoder::feed(const char* bytes, size_t n, int64_t t_us) {
+  pending_.append(bytes, n);
+  arrived_us_.insert(arrived_us_.end(), n, t_us);
+}
+
+size_t KeyDecoder::span_within_delay(size_t from) const {
+  const int64_t first = arrived_us_[from];
+  size_t end = from;
+  while (end < pending_.size() &&
+         (arrived_us_[end] == first || arrived_us_[end] - first < escape_delay_us_))
+    ++end;
+  return end - from;
+}
+
+int64_t KeyDecoder::decision_due_us() const {
+  return pending_.empty() ? INT64_MAX : arrived_us_.front() + escape_delay_us_;
+}
+
+void KeyDecoder::decode(std::deque<DecodedKey>& out, int64_t now_us) {
   size_t i = 0;
   while (i < pending_.size()) {
-    const auto b = static_cast<unsigned char>(pending_[i]);
-    if (b == key::Esc) {
-      const std::string_view rest = std::string_view(pending_).substr(i + 1);
-      const int len = sequence_length(rest);
-      if (len == 0 && !input_idle) break;  // wait for the rest of the sequence
-      if (len < 0 && rest[0] >= 0x20 && rest[0] < 0x7F) {
-        i += 2;  // Alt with a key: no key of this program, and never an ESC that quits
-        continue;
-      }
-      if (len <= 0) {  // a lone ESC
-        out.push_back(key::Esc);
-        i += 1;
-        continue;
-      }
-      if (const auto code = lookup(rest.substr(0, len))) {
-        out.push_back(0);
-        out.push_back(*code);
-      }  // an unknown sequence is swallowed whole, never typed as letters
-      i += 1 + len;
-      continue;
-    }
-    if (b >= 0x80) {
-      const size_t len = utf8_length(b);
-      if (i + len > pending_.size()) {
-        if (!input_idle) break;
-        i = pending_.size();  // a broken character at the end of the input
-        continue;
-      }
-      const std::string cp = cp437::from_utf8(std::string_view(pending_).substr(i, len));
-      // Only the letters above ASCII come this way; an overlong form of an ASCII code
-      // (even of NUL) is no key.
-      const auto code = static_cast<uint8_t>(cp[0]);
-      if (cp.size() == 1 && code >= 0x80) out.push_back(code);
-      i += len;
-      continue;
-    }
-    if (b == 0x00) {
-    }  // Ctrl+Space: no key, and never an extended-key prefix
-    else if (b == 0x7F)
-      out.push_back(8);  // Backspace as most terminals send it
-    else if (b == '\n')
-      out.push_back(13);  // Enter
-    else
-      out.push_back(b);
-    ++i;
+    const int64_t t = arrived_us_[i];
+    const bool settled = now_us - t >= escape_delay_us_;
+    const Step step = next_key(std::string_view(pending_).substr(i, span_within_delay(i)), settled);
+    if (step.wait) break;
+    if (step.count > 0) out.push_back(DecodedKey{step.codes, step.count, t});
+    i += step.length;
   }
   pending_.erase(0, i);
+  arrived_us_.erase(arrived_us_.begin(), arrived_us_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 }  // namespace platform

@@ -1,23 +1,50 @@
 // Turns the bytes that a terminal sends into DOS key codes. Works on any byte source:
-// feed bytes, take codes; an ESC that nothing follows within the escape delay is ESC.
+// feed bytes with the time they arrived, take keys. Whether an ESC starts a sequence or
+// is the ESC key is decided by those arrival times, not by when the program reads them:
+// what follows an ESC within the escape delay belongs to it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 namespace platform {
 
+// One key: a code, or 0 and the scan code of an extended key; with the time its first
+// byte arrived.
+struct DecodedKey {
+  std::array<uint8_t, 2> codes{};
+  uint8_t count = 0;
+  int64_t t_us = 0;
+  bool operator==(const DecodedKey&) const = default;
+};
+
+// The second code of an extended key that no table knows: every screen refuses it.
+inline constexpr uint8_t kUnknownScanCode = 0xFF;
+
 class KeyDecoder {
  public:
-  void feed(const char* bytes, size_t n) { pending_.append(bytes, n); }
-  // Decodes what it can. With input_idle (no byte came within the escape delay), an
-  // unfinished escape sequence is taken as it stands: a lone ESC becomes the ESC key.
-  void decode(std::deque<uint8_t>& out, bool input_idle);
-  // True while the bytes so far could still become a longer sequence.
+  static constexpr int64_t kDefaultEscapeDelayUs = 100'000;
+  explicit KeyDecoder(int64_t escape_delay_us = kDefaultEscapeDelayUs)
+      : escape_delay_us_(escape_delay_us) {}
+
+  void feed(const char* bytes, size_t n, int64_t t_us);
+  // Decodes every key that is decided at time now_us. Bytes that may still become part of
+  // a longer key (an ESC, the start of a sequence or of a UTF-8 character) wait until
+  // the escape delay after their first byte has passed.
+  void decode(std::deque<DecodedKey>& out, int64_t now_us);
+  // True while bytes wait for a decision; decision_due_us tells when it falls.
   bool incomplete() const { return !pending_.empty(); }
+  int64_t decision_due_us() const;
+  int64_t escape_delay_us() const { return escape_delay_us_; }
 
  private:
+  // Bytes of pending_ from `from` on that arrived within the escape delay of pending_[from].
+  size_t span_within_delay(size_t from) const;
+
+  int64_t escape_delay_us_;
   std::string pending_;
+  std::deque<int64_t> arrived_us_;  // one time per byte of pending_
 };
 
 }  // namespace platform

@@ -4,55 +4,91 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
-
-#include "platform/platform.h"
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
-TerminalKeyboard::TerminalKeyboard(int fd, Clock& clock, Display& display)
-    : fd_(fd), clock_(clock), display_(display) {}
+TerminalKeyboard::TerminalKeyboard(int fd, Clock& clock, int64_t escape_delay_us)
+    : fd_(fd), clock_(clock), decoder_(escape_delay_us) {}
+
+int64_t escape_delay_from_environment() {
+  const char* env = std::getenv("ESCDELAY");
+  int ms = 0;
+  if (env) {
+    const char* end = env + std::strlen(env);
+    const auto [p, err] = std::from_chars(env, end, ms);
+    if (err == std::errc() && p == end && ms >= 0 && ms <= 10'000) return int64_t{ms} * 1000;
+  }
+  return KeyDecoder::kDefaultEscapeDelayUs;
+}
 
 // The terminal's file stays blocking (the shell and the programs after this one share
 // it); a read happens only when poll says bytes are there.
-void TerminalKeyboard::read_input() {
+void TerminalKeyboard::take_input() {
   char buf[256];
   pollfd ready{fd_, POLLIN, 0};
   while (!closed_ && poll(&ready, 1, 0) > 0) {
     const ssize_t got = read(fd_, buf, sizeof buf);
     if (got > 0) {
-      decoder_.feed(buf, static_cast<size_t>(got));
-      last_input_us_ = clock_.now_us();
+      decoder_.feed(buf, static_cast<size_t>(got), clock_.now_us());
       continue;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
     closed_ = true;  // end of input: the terminal is gone
   }
-  const bool idle = clock_.now_us() - last_input_us_ >= kEscapeDelayUs;
-  decoder_.decode(codes_, idle || closed_);
+  std::deque<DecodedKey> decoded;
+  decoder_.decode(decoded, closed_ ? INT64_MAX : clock_.now_us());
+  for (const auto& k : decoded) keep(k);
 }
 
-int64_t TerminalKeyboard::wake_deadline_us() const {
-  if (ready()) return 0;  // a key held back while the screen did not fit is due now
-  return decoder_.incomplete() ? last_input_us_ + kEscapeDelayUs : kForever;
+bool TerminalKeyboard::typed_unseen(int64_t t_us) const {
+  return t_us >= hidden_from_us_ && t_us < hidden_until_us_;
 }
+
+void TerminalKeyboard::keep(const DecodedKey& key) {
+  if (typed_unseen(key.t_us)) {
+    if (key.count == 1 && key.codes[0] == 27) leave_requested_ = true;
+    return;  // typed at the notice that the screen does not fit: it never acts later
+  }
+  if (keys_.size() < kBufferKeys) keys_.push_back(key);
+}
+
+void TerminalKeyboard::screen_shown(bool shown) {
+  const bool hidden_now = hidden_until_us_ == INT64_MAX && hidden_from_us_ != INT64_MAX;
+  if (shown == !hidden_now) return;
+  const int64_t now = clock_.now_us();
+  if (shown) {
+    hidden_until_us_ = now;
+  } else {
+    hidden_from_us_ = now;
+    hidden_until_us_ = INT64_MAX;
+  }
+}
+
+int64_t TerminalKeyboard::wake_deadline_us() const { return decoder_.decision_due_us(); }
 
 bool TerminalKeyboard::key_waiting() {
-  read_input();
-  if (closed_ && codes_.empty()) throw TerminalGone{};
-  return ready();
+  take_input();
+  if (closed_ && keys_.empty() && !second_code_) throw TerminalGone{};
+  return second_code_ || !keys_.empty();
 }
 
 uint8_t TerminalKeyboard::read_key() {
   while (!key_waiting()) {
-    std::vector<pollfd> fds{{fd_, POLLIN, 0}};
-    if (const int w = display_.wake_fd(); w >= 0) fds.push_back({w, POLLIN, 0});
+    pollfd fds[] = {{fd_, POLLIN, 0}};
     clock_.wait(wake_deadline_us(), fds);
-    display_.present(sys().screen);  // a resize shows at once, and so does a fitting size
   }
-  const uint8_t code = codes_.front();
-  codes_.pop_front();
-  return code;
+  if (second_code_) {
+    const uint8_t code = *second_code_;
+    second_code_.reset();
+    return code;
+  }
+  const DecodedKey key = keys_.front();
+  keys_.pop_front();
+  if (key.count == 2) second_code_ = key.codes[1];
+  return key.codes[0];
 }
 
 }  // namespace platform

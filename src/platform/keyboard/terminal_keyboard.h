@@ -1,36 +1,50 @@
 #pragma once
 #include <deque>
+#include <optional>
 
 #include "platform/clock/clock.h"
-#include "platform/console/display.h"
 #include "platform/keyboard/key_decoder.h"
 #include "platform/keyboard/keyboard.h"
 
 namespace platform {
 
-// Key codes from the terminal's input bytes. Waiting for a key blocks in poll on the
-// terminal (and on the display's resize signal); it never spins.
+// Key codes from the terminal's input bytes, each byte stamped with the time it was
+// read; the program reads the terminal during every wait, so that is when it arrived.
+// Like the PC's keyboard buffer it keeps at most 15 keys waiting and drops the rest.
 class TerminalKeyboard final : public Keyboard {
  public:
-  TerminalKeyboard(int fd, Clock& clock, Display& display);
+  static constexpr size_t kBufferKeys = 15;
+
+  TerminalKeyboard(int fd, Clock& clock,
+                   int64_t escape_delay_us = KeyDecoder::kDefaultEscapeDelayUs);
+  void take_input() override;
   bool key_waiting() override;
   uint8_t read_key() override;
-  int poll_fd() const override { return fd_; }
+  int poll_fd() const override { return closed_ ? -1 : fd_; }
   int64_t wake_deadline_us() const override;
+  void screen_shown(bool shown) override;
+  bool leave_requested() const override { return leave_requested_; }
 
  private:
-  void read_input();  // takes what the terminal has sent, without blocking
-  bool ready() const { return !codes_.empty() && display_.usable(); }
+  void keep(const DecodedKey& key);
+  bool typed_unseen(int64_t t_us) const;
 
-  static constexpr int64_t kEscapeDelayUs = 25'000;
   int fd_;
   Clock& clock_;
-  Display& display_;
   KeyDecoder decoder_;
-  std::deque<uint8_t> codes_;
-  int64_t last_input_us_ = 0;
+  std::deque<DecodedKey> keys_;
+  std::optional<uint8_t> second_code_;  // of the extended key whose 0 was read
   bool closed_ = false;
+  // The latest stretch of time in which the screen could not be seen: from hidden_from
+  // to hidden_until (INT64_MAX while it lasts); none while hidden_from is INT64_MAX.
+  int64_t hidden_from_us_ = INT64_MAX;
+  int64_t hidden_until_us_ = INT64_MAX;
+  bool leave_requested_ = false;
 };
+
+// The escape delay from ESCDELAY (milliseconds, the terminal library's convention), or
+// the default when it is unset or not a number.
+int64_t escape_delay_from_environment();
 
 // The terminal has gone (its input ended or failed): the program must end.
 struct TerminalGone {};

@@ -16,8 +16,12 @@ enum class AudioPace {
             // sample is known before it is written, whatever clock the program runs on
 };
 
-// Opens the default device once, with a buffer of about 10 ms. nullptr, with the reason
-// in why_not, when there is none; never blocks for long and never fails otherwise.
+// Opens the default device, with a buffer of about 20 ms, to see that it is there. nullptr, with
+// the reason in why_not, when there is none; never blocks for long and never fails otherwise.
 std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::string& why_not);
+
+// Frees what the sound library keeps for the calling thread (its error text); for a
+// thread of the program's own that used it and is about to end.
+void release_audio_thread_state();
 
 }  // namespace platform

@@ -16,8 +16,9 @@ namespace platform {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBufferSamples = 480;  // 10 ms
+constexpr int kBufferSamples = 2048;  // 43 ms: no gaps on a busy machine
 constexpr int64_t kMinLatencyUs = 30'000;
+constexpr int64_t kRestCheckUs = 20'000;
 
 int64_t host_now_us() {
   timespec ts{};
@@ -76,6 +77,8 @@ class AudioSpeaker final : public Speaker {
   void tone(unsigned hz) override { change(hz); }
   void silence() override { change(0); }
   void finish() override;
+  int64_t tend_due_us(bool waiting_for_key) const override;
+  void tend(int64_t now_us, bool waiting_for_key) override;
 
  private:
   static void callback(void* self, Uint8* stream, int len) {
@@ -85,9 +88,15 @@ class AudioSpeaker final : public Speaker {
   void fill(int16_t* out, size_t n);
   void change(unsigned hz);
   int64_t device_now() const;
+  bool open_device(std::string& why_not);
+  void close_device();
+  // A device that sets its own pace is open only while something sounds: an open stream
+  // costs the program and the sound server a wake-up every buffer, even when silent.
+  bool closes_at_rest() const { return pace_ == AudioPace::device; }
 
   Clock& clock_;
   AudioPace pace_;
+  bool initialised_ = false;
   SDL_AudioDeviceID device_ = 0;
   unsigned rate_ = kRate;
   std::unique_ptr<ToneTimeline> timeline_;
@@ -107,6 +116,19 @@ bool AudioSpeaker::open(std::string& why_not) {
     why_not = SDL_GetError();
     return false;
   }
+  initialised_ = true;
+  if (!open_device(why_not)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialised_ = false;
+    return false;
+  }
+  if (closes_at_rest()) close_device();  // it was there; it opens again for the first tone
+  return true;
+}
+
+bool AudioSpeaker::open_device(std::string& why_not) {
+  StderrHushed hushed;
+  SignalsStayOnThisThread signals;
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -119,10 +141,12 @@ bool AudioSpeaker::open(std::string& why_not) {
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     why_not = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  std::lock_guard lock(mutex_);
   rate_ = static_cast<unsigned>(have.freq);
+  last_fill_us_ = 0;
+  last_fill_samples_ = 0;
   // Changes reach the callback in time if they are asked for a few buffers ahead of it.
   const int64_t latency =
       std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
@@ -134,6 +158,31 @@ bool AudioSpeaker::open(std::string& why_not) {
   }
   SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+void AudioSpeaker::close_device() {
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+// While the program waits for a key after the last tone, the device closes once it has
+// played everything that was asked for.
+int64_t AudioSpeaker::tend_due_us(bool waiting_for_key) const {
+  if (!waiting_for_key || !closes_at_rest() || device_ == 0) return INT64_MAX;
+  return clock_.now_us() + kRestCheckUs;
+}
+
+void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
+  if (!waiting_for_key || !closes_at_rest() || device_ == 0) return;
+  bool at_rest = false;
+  {
+    std::lock_guard lock(mutex_);
+    // The device and the sound server still hold what the callback gave them: the
+    // silence after the last change must have pushed the last tone out of their buffers.
+    at_rest = timeline_->at_rest() &&
+              timeline_->rendered() >= timeline_->known_until() + 3 * timeline_->latency();
+  }
+  if (at_rest) close_device();
 }
 
 void AudioSpeaker::fill(int16_t* out, size_t n) {
@@ -158,15 +207,24 @@ int64_t AudioSpeaker::device_now() const {
 }
 
 void AudioSpeaker::change(unsigned hz) {
-  if (device_ == 0) return;
+  if (!initialised_) return;
   const int64_t t = clock_.logical_now_us();
+  if (device_ == 0) {
+    std::string why_not;
+    if (hz == 0 || !open_device(why_not)) return;  // silence needs no device
+  }
   std::lock_guard lock(mutex_);
   timeline_->post(t, hz, device_now());
   progress_.notify_all();
 }
 
 void AudioSpeaker::finish() {
-  if (device_ == 0) return;
+  if (!initialised_) return;
+  initialised_ = false;
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   {
     std::unique_lock lock(mutex_);
     timeline_->post(clock_.logical_now_us(), 0, device_now());
@@ -181,9 +239,8 @@ void AudioSpeaker::finish() {
         break;
     }
   }
-  SDL_CloseAudioDevice(device_);
+  close_device();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  device_ = 0;
 }
 
 }  // namespace
@@ -193,5 +250,7 @@ std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::s
   if (!speaker->open(why_not)) return nullptr;
   return speaker;
 }
+
+void release_audio_thread_state() { SDL_TLSCleanup(); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The PC speaker as the program uses it: a tone at a whole number of Hz, and silence.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,13 @@ class Speaker {
   // Ends the output (the backends' destructors call it). The ways out that skip the
   // destructors, signals above all, are covered by each backend's last-moment hook.
   virtual void finish() {}
+  // While the program sleeps, a backend may need a moment of attention: a sound file kept
+  // up to date during a delay, an idle sound device closed while the program waits for a
+  // key. The time by which it wants tend() called, INT64_MAX for never.
+  virtual int64_t tend_due_us(bool /*waiting_for_key*/) const { return INT64_MAX; }
+  virtual void tend(int64_t /*now_us*/, bool /*waiting_for_key*/) {}
+  // One line for stderr after the program ended (no sound found, say), or empty.
+  virtual std::string end_note() { return {}; }
 };
 
 class SilentSpeaker final : public Speaker {

@@ -35,6 +35,8 @@ class ToneTimeline {
   // Up to this sample the sound is known: the position of the latest change.
   int64_t known_until() const { return known_until_; }
   int64_t latency() const { return latency_; }
+  // Nothing pending and nothing sounding: the device may stop.
+  bool at_rest() const { return idle(); }
   // How often the anchor was moved after the first.
   int reanchors() const { return reanchors_; }
 

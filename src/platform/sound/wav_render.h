@@ -23,6 +23,10 @@ class WavTimeline {
  public:
   bool started() const { return started_; }
   int64_t written() const { return written_; }
+  // The program time up to which the samples have been taken.
+  int64_t written_until_us() const {
+    return origin_us_ + written_ * 1'000'000 / static_cast<int64_t>(kWavRate);
+  }
   // Samples due up to program time t_us and not yet taken (none before the first change).
   int64_t due(int64_t t_us) const;
   int16_t take() {

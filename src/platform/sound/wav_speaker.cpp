@@ -1,11 +1,14 @@
 #include "platform/sound/wav_speaker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/console/terminal_signals.h"
 #include "platform/sound/wav_render.h"
@@ -75,10 +78,29 @@ void last_moment() {
 
 }  // namespace
 
-std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, Clock& clock) {
-  if (g_wav.fd >= 0) return nullptr;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, Clock& clock,
+                                               std::string& why_not) {
+  if (g_wav.fd >= 0) {
+    why_not = "es wird schon eine WAV-Datei geschrieben";
+    return nullptr;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why_not = path + ": keine gewöhnliche Datei";
+    return nullptr;
+  }
+  // Opened without blocking and without emptying it, until it is known to be a file.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why_not = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
+      fcntl(fd, F_SETFL, 0) != 0) {
+    why_not = path + ": keine gewöhnliche Datei";
+    close(fd);
+    return nullptr;
+  }
   g_wav = OpenWav{};
   g_wav.fd = fd;
   g_wav.clock = &clock;
@@ -97,6 +119,15 @@ void WavSpeaker::tone(unsigned hz) {
 }
 
 void WavSpeaker::silence() { tone(0); }
+
+int64_t WavSpeaker::tend_due_us(bool waiting_for_key) const {
+  if (waiting_for_key || g_wav.fd < 0 || !g_wav.timeline.started()) return INT64_MAX;
+  return g_wav.timeline.written_until_us() + kKeepUpStepUs;
+}
+
+void WavSpeaker::tend(int64_t now_us, bool waiting_for_key) {
+  if (!waiting_for_key && g_wav.fd >= 0) sound_until(now_us);
+}
 
 void WavSpeaker::finish() {
   if (g_wav.fd < 0) return;

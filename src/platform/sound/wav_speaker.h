@@ -14,9 +14,16 @@ class WavSpeaker final : public Speaker {
  public:
   static constexpr unsigned kRate = kWavRate;
 
-  // Creates (or empties) the file. nullptr when it cannot be created, or while another
-  // WAV file is being written: one at a time, so the end of the program can finish it.
-  static std::unique_ptr<WavSpeaker> create(const std::string& path, Clock& clock);
+  // Creates (or empties) the file. nullptr, with the reason in why_not, when it cannot be
+  // created, when the path names something else than a regular file (a FIFO would block
+  // the program until someone reads it), or while another WAV file is being written: one
+  // at a time, so the end of the program can finish it.
+  static std::unique_ptr<WavSpeaker> create(const std::string& path, Clock& clock,
+                                            std::string& why_not);
+  static std::unique_ptr<WavSpeaker> create(const std::string& path, Clock& clock) {
+    std::string why_not;
+    return create(path, clock, why_not);
+  }
 
   class Opened {  // only create() opens the file
     friend class WavSpeaker;
@@ -31,6 +38,11 @@ class WavSpeaker final : public Speaker {
   void silence() override;
   // Writes the sound up to the clock's time and closes the file.
   void finish() override;
+  // During a delay the file follows the clock in steps of 20 ms, so that it is complete up
+  // to that moment however the program ends, even by SIGKILL.
+  int64_t tend_due_us(bool waiting_for_key) const override;
+  void tend(int64_t now_us, bool waiting_for_key) override;
+  static constexpr int64_t kKeepUpStepUs = 20'000;
 
  private:
   Clock& clock_;

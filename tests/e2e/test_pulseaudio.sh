@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The audio output against a real sound server: a private PulseAudio daemon with a null
+# sink, its monitor recorded with parec while the editor plays a melody. Every tone and
+# gap must follow the playback formula (lengths and offsets within 2 ms, frequencies within
+# 0.5 Hz), and the stream must be gone again while the editor waits for a key.
+source "$(dirname "$0")/lib.sh"
+bin=$(realpath "$1")
+wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
+fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
+command -v pulseaudio >/dev/null && command -v parec >/dev/null || {
+  echo "FAIL: pulseaudio and pulseaudio-utils are needed (setup.sh installs them)" >&2; exit 1; }
+
+run=$(mktemp -d)
+export XDG_RUNTIME_DIR=$run HOME=$run PULSE_RUNTIME_PATH=$run/pulse
+rec_pid=""
+stop_all() {
+  [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
+  e2e_cleanup
+  pulseaudio --kill 2>/dev/null
+  local i
+  for i in $(seq 1 50); do pulseaudio --check 2>/dev/null || break; sleep 0.05; done
+  rm -rf "$run"
+}
+trap stop_all EXIT
+
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$run/log" \
+  -L "module-null-sink sink_name=tg rate=48000" -L module-native-protocol-unix ||
+  { fail "the sound server did not start: $(cat "$run/log" 2>/dev/null | tail -3)"; exit 1; }
+for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+
+parec -d tg.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=20 > "$run/rec.raw" &
+rec_pid=$!
+
+# Fis 1/4, G 1/4, a pause 1/4, E 1/4_V at the reset tempo (gap 48 ms).
+e2e_start "TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=audio SDL_AUDIODRIVER=pulseaudio $bin 2>$run/err; printf EXIT=\$?; sleep 60"
+e2e_wait_for "(Leertaste / Space)"
+e2e_keys Space
+e2e_wait_for "Probieren Sie die Note Fis"
+e2e_keys Enter Up Enter p Enter Down Down v
+e2e_wait_for "Ges.-Zeilenanzahl: 4"
+e2e_wait_for "E       1/4 _V"
+sleep 0.3
+e2e_keys F2
+sleep 3.4   # 4 x 48 + 640 + 640 + 640 + 960 ms
+# Waiting for a key again: the stream is closed, nothing wakes the server.
+for i in $(seq 1 40); do [ -z "$(pactl list short sink-inputs)" ] && break; sleep 0.05; done
+[ -z "$(pactl list short sink-inputs)" ] || fail "the audio stream stays open while the editor waits"
+e2e_keys Escape
+e2e_wait_for "EXIT=0"
+kill "$rec_pid"; wait "$rec_pid" 2>/dev/null; rec_pid=""
+[ -s "$run/err" ] && fail "stderr: $(cat "$run/err")"
+
+info=$("$wavinfo" --raw "$run/rec.raw")
+echo "$info" | awk '
+  /^tone/ { n++; s[n] = $2; e[n] = $3; hz[n] = $4; all = all " [" $0 "]" }
+  END {
+    want_hz[1] = 369; want_hz[2] = 391; want_hz[3] = 329
+    want_len[1] = 640; want_len[2] = 640; want_len[3] = 960
+    want_off[2] = 688; want_off[3] = 2064
+    if (n != 3) { printf "FAIL: %d tones recorded, expected 3:%s\n", n, all; exit 1 }
+    bad = 0
+    for (i = 1; i <= 3; i++) {
+      if (hz[i] - want_hz[i] > 0.5 || want_hz[i] - hz[i] > 0.5) { printf "FAIL: tone %d at %.2f Hz\n", i, hz[i]; bad = 1 }
+      d = e[i] - s[i] - want_len[i]
+      if (d > 2 || d < -2) { printf "FAIL: tone %d lasts %.1f ms, expected %d\n", i, e[i] - s[i], want_len[i]; bad = 1 }
+      if (i > 1) { d = s[i] - s[1] - want_off[i]
+        if (d > 2 || d < -2) { printf "FAIL: tone %d starts %.1f ms after the first, expected %d\n", i, s[i] - s[1], want_off[i]; bad = 1 } }
+    }
+    # The sink records only while a stream plays: the recording starts with the stream
+    # that the first tone opened.
+    printf "first tone: %.1f ms into the stream opened for it\n", s[1]
+    exit bad
+  }' >&2 || E2E_FAILED=1
+e2e_finish
