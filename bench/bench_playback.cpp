@@ -86,18 +86,20 @@ std::vector<Line> bench_melody(int lines) {
   return m;
 }
 
-// The keys that turn the default line (Fis, 1/4) into the given one.
-std::string keys_for(const Line& line) {
-  std::string k;
-  if (line.note == 0) k += "p";
-  for (int n = 19; n < line.note; ++n) k += "\033[A";
-  for (int n = 19; n > line.note && line.note != 0; --n) k += "\033[B";
+// The keys that turn the default line (Fis, 1/4) into the given one, one entry a key.
+void add_keys_for(const Line& line, std::vector<std::string>& k) {
+  if (line.note == 0) k.push_back("p");
+  for (int n = 19; n < line.note; ++n) k.push_back("\033[A");
+  for (int n = 19; n > line.note && line.note != 0; --n) k.push_back("\033[B");
   int l = 5;
-  if (line.length % 2 == 0) k += "v", l = 4;
-  for (; l < line.length; l += 2) k += "\033[C";
-  for (; l > line.length; l -= 2) k += "\033[D";
-  return k;
+  if (line.length % 2 == 0) k.push_back("v"), l = 4;
+  for (; l < line.length; l += 2) k.push_back("\033[C");
+  for (; l > line.length; l -= 2) k.push_back("\033[D");
 }
+
+// The keyboard holds 15 keys, as the PC's does: keys go in groups well below that, each
+// once the program has answered the group before (its output has gone quiet).
+constexpr size_t kKeysAtOnce = 8;
 
 // The program on a pseudo-terminal, its output read all the time so it never blocks.
 class Program {
@@ -233,10 +235,19 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     p.wait_quiet(100);
     p.send(" ");
     p.wait_for("INFO", 5000);
-    std::string keys = keys_for(melody[0]);
-    for (size_t i = 1; i < melody.size(); ++i) keys += "\r" + keys_for(melody[i]);
-    for (int s = 16; s > r_ges; --s) keys += "s";
-    p.send(keys);
+    std::vector<std::string> keys;
+    add_keys_for(melody[0], keys);
+    for (size_t i = 1; i < melody.size(); ++i) {
+      keys.push_back("\r");
+      add_keys_for(melody[i], keys);
+    }
+    for (int s = 16; s > r_ges; --s) keys.push_back("s");
+    for (size_t i = 0; i < keys.size(); i += kKeysAtOnce) {
+      std::string group;
+      for (size_t j = i; j < std::min(keys.size(), i + kKeysAtOnce); ++j) group += keys[j];
+      p.send(group);
+      p.wait_quiet(30);
+    }
     p.wait_quiet(500);
 
     const double hz_ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
