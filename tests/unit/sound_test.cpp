@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
+#include "platform/sound/sdl_library.h"
 #include "platform/sound/select.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/tone_timeline.h"
@@ -243,6 +244,22 @@ TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
   EXPECT_GE(paused, 0);
   EXPECT_EQ(paused % kBuffer, 0);
   expect_score(samples, runs[0].start);
+}
+
+// SDL2 is loaded when the audio output is first tried; a library that is not there gives
+// a reason that names it, every time it is asked for.
+TEST(AudioSpeaker, SoundLibraryIsLoadedAtRunTimeOrNamedWhenMissing) {
+  std::string why_not;
+  EXPECT_TRUE(platform::load_sdl(platform::kSdlLibrary, why_not)) << why_not;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    why_not.clear();
+    EXPECT_FALSE(platform::load_sdl("libSDL2-missing.so.0", why_not));
+    EXPECT_EQ(why_not, "libSDL2-missing.so.0 fehlt");
+  }
+  // A library without the audio functions is refused, not called.
+  why_not.clear();
+  EXPECT_FALSE(platform::load_sdl("libm.so.6", why_not));
+  EXPECT_EQ(why_not, "libm.so.6 ohne SDL_InitSubSystem");
 }
 
 TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {
