@@ -233,14 +233,14 @@ TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
     play_score(*audio, clock);
     clock.delay_ms(40);
   }
-  // One latency for every tone: three buffers of 2048 samples after the score's time 0 at
-  // +10 ms, behind whatever silence SDL wrote while the device was still paused after
-  // opening.
-  constexpr int64_t kBuffer = 2048;
+  // One latency for every tone: one and a half buffers of 6144 samples after the score's
+  // time 0 at +10 ms, behind whatever silence SDL wrote while the device was still paused
+  // after opening.
+  constexpr int64_t kBuffer = 6144;
   const auto samples = tone_runs::read_raw(path);
   const auto runs = tone_runs::runs(samples);
   ASSERT_FALSE(runs.empty());
-  const int64_t paused = runs[0].start - 3 * kBuffer - 10 * kMs;
+  const int64_t paused = runs[0].start - 3 * kBuffer / 2 - 10 * kMs;
   EXPECT_GE(paused, 0);
   EXPECT_EQ(paused % kBuffer, 0);
   expect_score(samples, runs[0].start);

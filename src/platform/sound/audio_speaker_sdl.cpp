@@ -84,7 +84,13 @@ const SdlApi* load_sdl(const char* library, std::string& why_not) {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBufferSamples = 2048;  // 43 ms: no gaps on a busy machine
+// 128 ms per callback. The sound server's buffer follows it (SDL asks PulseAudio for a
+// buffer of one callback), and with it how often the server and this program wake up:
+// at 2048 samples the two used 3-5 % of a core while a melody played, at 6144 about 1 %.
+// The price is latency: a change is placed 1.5 callbacks (192 ms; 128 ms at 2048 samples)
+// after the sample the device renders when it is asked for, so a refusal beep follows
+// its key by about a fifth of a second.
+constexpr int kBufferSamples = 6144;
 constexpr int64_t kMinLatencyUs = 30'000;
 constexpr int64_t kRestCheckUs = 20'000;
 
@@ -217,9 +223,11 @@ bool AudioSpeaker::open_device(std::string& why_not) {
   rate_ = static_cast<unsigned>(have.freq);
   last_fill_us_ = 0;
   last_fill_samples_ = 0;
-  // Changes reach the callback in time if they are asked for a few buffers ahead of it.
+  // Changes reach the callback in time if they are asked for more than one callback
+  // ahead of the sample being played: the half callback more absorbs the jitter of the
+  // callbacks' timing.
   const int64_t latency =
-      std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
+      std::max<int64_t>(3 * have.samples / 2, SquareWave::samples_in(kMinLatencyUs, rate_));
   if (pace_ == AudioPace::program) {
     timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
     timeline_->anchor(clock_.logical_now_us(), latency);
