@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "emulator/door_gong.h"
 #include "emulator/gong_host.h"
 #include "emulator/gong_options.h"
@@ -24,29 +25,36 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
-void usage(FILE* out) {
-  std::fprintf(out,
-               "Aufruf: tuergong-emu --pty [EINSTELLUNG...]\n"
-               "        tuergong-emu --device PFAD [EINSTELLUNG...]\n"
-               "\n"
-               "Spielt den Türgong am anderen Ende des Null-Modem-Kabels: 300 Baud 8N1,\n"
-               "RTS/CTS Byte für Byte. Speichert einen Speicherblock im gewählten\n"
-               "Melodie-Platz und sendet die Melodie zurück, beantwortet die Leseanfrage\n"
-               "und zeigt, was er empfängt, speichert und sendet. Ende mit Strg-C.\n"
-               "\n"
-               "  --pty           neues Pseudo-Terminal; die erste Zeile der Ausgabe ist sein\n"
-               "                  Pfad für den Editor: TUERGONG_COM1=<Pfad> ./run.sh\n"
-               "                  (ein Pseudo-Terminal hat kein RTS/CTS: beide Seiten nehmen\n"
-               "                  die Freigabe als gegeben)\n"
-               "  --device PFAD   eine serielle Schnittstelle, z.B. /dev/ttyUSB0\n"
-               "  --slot N        Melodie-Platz 0 bis 31 (wie die Schalter am Gong)\n"
-               "  --help          diese Hilfe\n"
-               "\n"
-               "Einstellungen (mit oder ohne --, auch durch Komma getrennt):\n");
+constexpr char kUsage[] =
+    "Aufruf: tuergong-emu --pty [EINSTELLUNG...]\n"
+    "        tuergong-emu --device PFAD [EINSTELLUNG...]\n"
+    "        tuergong-emu --help | --version\n";
+
+void print_help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\n"
+      "Spielt den Türgong am anderen Ende des Null-Modem-Kabels: 300 Baud 8N1,\n"
+      "RTS/CTS Byte für Byte. Speichert einen Speicherblock im gewählten\n"
+      "Melodie-Platz und sendet die Melodie zurück, beantwortet die Leseanfrage\n"
+      "und zeigt, was er empfängt, speichert und sendet. Ende mit Strg-C.\n"
+      "\n"
+      "  --pty           neues Pseudo-Terminal; die erste Zeile der Ausgabe ist sein\n"
+      "                  Pfad für den Editor: TUERGONG_COM1=<Pfad> tuergong\n"
+      "                  (ein Pseudo-Terminal hat kein RTS/CTS: beide Seiten nehmen\n"
+      "                  die Freigabe als gegeben)\n"
+      "  --device PFAD   eine serielle Schnittstelle, z.B. /dev/ttyUSB0 (lesen und\n"
+      "                  schreiben darf sie meist nur die Gruppe dialout)\n"
+      "  --slot N        Melodie-Platz 0 bis 31 (wie die Schalter am Gong)\n"
+      "  --help          diese Hilfe\n"
+      "  --version       die Version\n"
+      "\n"
+      "Einstellungen (mit oder ohne --, auch durch Komma getrennt):\n",
+      stdout);
   for (std::string_view rest = gong_emu::options_help(); !rest.empty();) {
     const size_t nl = rest.find('\n');
     const std::string_view line = rest.substr(0, nl);
-    std::fprintf(out, "  %.*s\n", static_cast<int>(line.size()), line.data());
+    std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
   }
 }
@@ -58,6 +66,7 @@ struct Invocation {
   std::string device;
   std::string settings;
   bool help = false;
+  bool version = false;
   std::string error;
 };
 
@@ -69,6 +78,10 @@ Invocation read_invocation(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       a.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      a.version = true;
       continue;
     }
     if (arg == "--pty") {
@@ -87,12 +100,17 @@ Invocation read_invocation(int argc, char** argv) {
       continue;
     }
     if (arg.rfind("--", 0) == 0) arg.erase(0, 2);
-    for (std::string_view name : kWithValue)
-      if (arg == name && i + 1 < argc) arg += std::string("=") + argv[++i];
+    for (std::string_view name : kWithValue) {
+      if (arg != name) continue;
+      if (i + 1 < argc)
+        arg += std::string("=") + argv[++i];
+      else if (a.error.empty())
+        a.error = "--" + arg + " braucht einen Wert";
+    }
     if (arg.rfind("slot=", 0) == 0) arg.replace(0, 4, "switches");
     a.settings += arg + ",";
   }
-  if (a.error.empty() && !a.help && a.pty == !a.device.empty())
+  if (a.error.empty() && !a.help && !a.version && a.pty == !a.device.empty())
     a.error = "bitte genau eines von --pty und --device PFAD angeben";
   return a;
 }
@@ -162,17 +180,20 @@ class Report {
 int main(int argc, char** argv) {
   const Invocation invocation = read_invocation(argc, argv);
   if (invocation.help) {
-    usage(stdout);
+    print_help();
+    return 0;
+  }
+  if (invocation.version) {
+    std::printf("tuergong-emu %s\n", app::kVersion);
     return 0;
   }
   gong_emu::Config config;
   const auto unknown = gong_emu::apply_options(invocation.settings, config);
   if (!invocation.error.empty() || !unknown.empty()) {
-    std::fprintf(stderr, "tuergong-emu: %s\n\n",
-                 !invocation.error.empty()
-                     ? invocation.error.c_str()
-                     : ("unbekannte Einstellung: " + unknown.front()).c_str());
-    usage(stderr);
+    std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit: tuergong-emu --help\n",
+                 !invocation.error.empty() ? invocation.error.c_str()
+                                           : ("unbekannte Einstellung: " + unknown.front()).c_str(),
+                 kUsage);
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

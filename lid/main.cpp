@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "lid/formats.h"
 #include "lid/info.h"
 #include "lid/lilypond.h"
@@ -146,7 +147,7 @@ int write_output(const std::string& path, const std::vector<uint8_t>& bytes, boo
 
 std::string title_for(const std::string& in, const std::string& out) {
   const std::string& named = in != "-" ? in : out;
-  if (named == "-") return "Melody";
+  if (named == "-") return "Melodie";
   return std::filesystem::path(named).stem().string();
 }
 
@@ -196,11 +197,37 @@ int convert(const ConvertArgs& a) {
   return kFailed;
 }
 
+// The help fits a terminal of 80 columns: descriptions beside the column of names are
+// broken at blanks (CLI11 indents the lines after a line break).
+constexpr size_t kNameColumn = 34;
+std::string fit(const std::string& text, size_t width = 80 - kNameColumn) {
+  std::string out;
+  size_t column = 0, last_blank = std::string::npos;
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') {
+      column = 0;
+      last_blank = std::string::npos;
+      continue;
+    }
+    if (c == ' ') last_blank = out.size() - 1;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;  // UTF-8: count characters
+    if (column > width && last_blank != std::string::npos) {
+      out[last_blank] = '\n';
+      column = 0;
+      for (size_t i = last_blank + 1; i < out.size(); ++i)
+        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) ++column;
+      last_blank = std::string::npos;
+    }
+  }
+  return out;
+}
+
 void input_options(CLI::App* cmd, Input& in) {
-  cmd->add_option("--von", in.format, "Format der Eingabe statt ihrer Endung (nötig bei -)")
+  cmd->add_option("--von", in.format, fit("Format der Eingabe statt ihrer Endung (nötig bei -)"))
       ->type_name("FORMAT");
   cmd->add_option("--spur", in.midi.track,
-                  "MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten")
+                  fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten"))
       ->type_name("N")
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--kanal", in.midi.channel, "MIDI: der Kanal (1 bis 16)")
@@ -229,7 +256,9 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e) {
   std::string name = app->get_name();
   for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
     name = p->get_name() + " " + name;
-  return "tuergong-lid: " + text + "\nMehr mit „" + name + " --help“.\n";
+  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app->get_formatter());
+  const std::string usage = formatter ? formatter->make_usage(app, name) : "";
+  return "tuergong-lid: " + text + "\n" + usage + "Mehr mit „" + name + " --help“.\n";
 }
 
 void german(CLI::App& app) {
@@ -243,7 +272,7 @@ void german(CLI::App& app) {
   f->label("REQUIRED", "(nötig)");
   f->label("TEXT", "TEXT");
   f->label("INT", "ZAHL");
-  f->column_width(34);
+  f->column_width(kNameColumn);
 }
 
 }  // namespace
@@ -254,28 +283,29 @@ int main(int argc, char** argv) {
   german(app);
   app.option_defaults()->group("Optionen");
   app.set_help_flag("-h,--help", "diese Hilfe zeigen");
-  app.set_version_flag("--version", std::string("tuergong-lid ") + TUERGONG_LID_VERSION,
+  app.set_version_flag("--version", std::string("tuergong-lid ") + app::kVersion,
                        "die Version zeigen");
   app.require_subcommand(1);
   app.footer(
-      "Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
-      "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
-      "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
-      "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
-      "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.");
+      fit("Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
+          "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
+          "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
+          "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
+          "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
+          80));
 
   std::vector<std::string> info_files;
   Input info_input;
-  auto* info = app.add_subcommand("info",
-                                  "je Datei: Zeilen, Dauer, Geschwindigkeit, Tonumfang, "
-                                  "ob sie in den Gong passt");
+  auto* info =
+      app.add_subcommand("info", fit("je Datei: Zeilen, Dauer, Geschwindigkeit, Tonumfang, "
+                                     "ob sie in den Gong passt"));
   info->group("Befehle");
   info->set_help_flag("-h,--help", "diese Hilfe zeigen");
   info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("DATEI");
   input_options(info, info_input);
 
   ConvertArgs conv;
-  auto* convert_cmd = app.add_subcommand("convert", "eine Melody in ein anderes Format umwandeln");
+  auto* convert_cmd = app.add_subcommand("convert", "eine Melodie in ein anderes Format umwandeln");
   convert_cmd->group("Befehle");
   convert_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
   convert_cmd->add_option("EIN", conv.in, "gelesene Datei (- für die Standardeingabe)")
@@ -285,18 +315,19 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("DATEI");
   convert_cmd->add_flag("-f,--force", conv.force, "eine vorhandene Ausgabedatei ersetzen");
-  convert_cmd->add_option("--nach", conv.to, "Format der Ausgabe statt ihrer Endung (nötig bei -)")
+  convert_cmd
+      ->add_option("--nach", conv.to, fit("Format der Ausgabe statt ihrer Endung (nötig bei -)"))
       ->type_name("FORMAT");
   convert_cmd
       ->add_option("--name", conv.name,
-                   "Name der Melody in RTTTL und als Titel der Noten (sonst der Dateiname)")
+                   fit("Name der Melodie in RTTTL und als Titel der Noten (sonst der Dateiname)"))
       ->type_name("TEXT");
   input_options(convert_cmd, conv.input);
 
   std::string play_file;
   Input play_input;
   auto* play_cmd =
-      app.add_subcommand("play", "eine Melody abspielen wie der Editor (Strg+C hält an)");
+      app.add_subcommand("play", fit("eine Melodie abspielen wie der Editor (Strg+C hält an)"));
   play_cmd->group("Befehle");
   play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
   play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");

@@ -23,7 +23,7 @@ std::optional<std::string> unwritable(const Melody& m) {
            std::to_string(kTempoMin) + " bis " + std::to_string(kTempoMax) +
            " (Geschwindigkeit 15 bis -34), die der Editor einstellen kann";
   if (m.no.empty() || m.no.size() > static_cast<size_t>(kMaxLines))
-    return std::to_string(m.no.size()) + " Zeilen; eine Melody hat 1 bis " +
+    return std::to_string(m.no.size()) + " Zeilen; eine Melodie hat 1 bis " +
            std::to_string(kMaxLines) + " Zeilen";
   return std::nullopt;
 }

@@ -2,9 +2,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "platform/clock/real_clock.h"
 #include "platform/console/colours.h"
 #include "platform/console/terminal_display.h"
@@ -23,9 +26,79 @@ namespace {
 // and white on cyan, the browser's bar (the other entries are on blue).
 using namespace platform::colours;
 const std::vector<uint8_t> kMarkedByColourOnly = {(kBlack << 4) | kWhite, (kCyan << 4) | kWhite};
+
+constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
+
+// The song library that comes with an installed program: <prefix>/share/tuergong/LIEDER
+// beside <prefix>/bin. Empty when the program runs from elsewhere (the build folder).
+std::filesystem::path installed_library() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto dir = exe.parent_path().parent_path() / "share" / "tuergong" / "LIEDER";
+  return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+void help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\n"
+      "Türgong-Melodie-Editor: erstellt die Melodie eines elektronischen Türgongs\n"
+      "Zeile für Zeile, spielt sie vor, speichert sie in .lid-Dateien und überträgt\n"
+      "sie über ein Null-Modem-Kabel in den Gong und zurück. Läuft im Terminal mit\n"
+      "mindestens 80 x 25 Zeichen. Ohne Argument startet der Editor.\n"
+      "\n"
+      "  --help      diese Hilfe\n"
+      "  --version   die Version\n"
+      "\n"
+      "Einstellungen (Umgebungsvariablen):\n"
+      "  TUERGONG_SOUND      Tonausgabe: audio, pcspkr, wav:PFAD oder none;\n"
+      "                      ohne: die erste, die geht (audio, dann pcspkr)\n"
+      "  TUERGONG_DRIVE_C    Verzeichnis für Laufwerk C: (ohne: /)\n"
+      "  TUERGONG_DRIVE_A ... TUERGONG_DRIVE_Z\n"
+      "                      weitere Laufwerke; ein Buchstabe ohne Verzeichnis ist\n"
+      "                      kein Laufwerk\n"
+      "  TUERGONG_COM1 ... TUERGONG_COM4\n"
+      "                      das Gerät hinter COMn: ein Pfad (/dev/ttyUSB0), sim für\n"
+      "                      den eingebauten Gong-Emulator oder none; ohne: /dev/ttyS0\n"
+      "                      bis /dev/ttyS3, wo der Kernel eine Schnittstelle meldet\n"
+      "  TUERGONG_GONG       Einstellungen des emulierten Gongs hinter sim,\n"
+      "                      z.B. switches=3,drop-line (siehe tuergong-emu --help)\n"
+      "  ESCDELAY            Millisekunden, nach denen ESC allein als ESC gilt\n"
+      "                      (ohne: 100)\n"
+      "  TERM                der Terminal-Typ; ohne brauchbaren Typ endet der Editor\n"
+      "\n"
+      "Der Editor startet auf dem Laufwerk und im Verzeichnis, in dem er aufgerufen\n"
+      "wird; F3 speichert dort.\n",
+      stdout);
+  if (const auto lieder = installed_library(); !lieder.empty())
+    std::printf("Die Liedersammlung (inhalt.txt, *.lid) liegt in %s.\n", lieder.c_str());
+  std::fputs("Mehr dazu: man tuergong\n", stdout);
+}
+
+// Only --help and --version; anything else is a usage error (exit status 2).
+int command_line(int argc, char** argv) {
+  const std::string_view arg = argv[1];
+  if (argc == 2 && arg == "--help") {
+    help();
+    return 0;
+  }
+  if (argc == 2 && arg == "--version") {
+    std::printf("tuergong %s\n", app::kVersion);
+    return 0;
+  }
+  if (argc > 2)
+    std::fputs("tuergong: nur ein Argument erlaubt\n", stderr);
+  else
+    std::fprintf(stderr, "tuergong: unbekanntes Argument: %s\n", argv[1]);
+  std::fprintf(stderr, "%sMehr mit: tuergong --help\n", kUsage);
+  return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return command_line(argc, argv);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
     return 1;

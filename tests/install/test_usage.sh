@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The programs' command lines: --version and --help answer on stdout with status 0 (the
+# help fits 80 columns), and every argument a program does not take is a usage error:
+# status 2, the usage line on stderr, nothing on stdout.
+# Usage: test_usage.sh VERSION PROGRAM_PATH...
+set -u
+version=$1
+shift
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+
+# Bad command lines per program, one per line, arguments separated by blanks.
+bad_tuergong='-x
+--hilfe
+-h
+lied.lid
+--help=ja
+--help extra
+--version --help
+-'
+bad_tuergong_emu='
+--bogus
+--pty --device /dev/null
+--device
+--pty --slot
+--pty --slot 32
+--pty --tempo=256
+--pty set=2
+--pty --busy-us=-1'
+bad_tuergong_lid='
+--bogus
+frobnicate
+info
+convert a.lid
+convert a.lid b.txt --nope
+play'
+
+for path in "$@"; do
+  [ -n "$path" ] || continue  # a program not built comes as ""
+  p=$(basename "$path")
+  out=$("$path" --version 2>"$tmp/err")
+  status=$?
+  [ $status -eq 0 ] || fail "$p --version: status $status"
+  [ "$out" = "$p $version" ] || fail "$p --version printed '$out'"
+  out=$("$path" --help 2>>"$tmp/err")
+  status=$?
+  [ $status -eq 0 ] || fail "$p --help: status $status"
+  grep -q "^Aufruf: $p" <<<"$out" || fail "$p --help shows no usage line 'Aufruf: $p ...'"
+  width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
+  [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
+  [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
+
+  table=bad_${p//-/_}
+  [ -n "${!table+x}" ] || { fail "no table of bad arguments for $p"; continue; }
+  while IFS= read -r line; do
+    # shellcheck disable=SC2086  # the blanks separate the arguments
+    timeout 5 "$path" $line </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ $status -eq 2 ] || fail "$p $line: status $status, expected 2"
+    grep -q "^Aufruf: $p" "$tmp/err" || fail "$p $line: no usage line on stderr: $(cat "$tmp/err")"
+    [ -s "$tmp/out" ] && fail "$p $line: wrote to stdout: $(cat "$tmp/out")"
+  done <<<"${!table}"
+done
+exit $failed
