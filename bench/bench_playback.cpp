@@ -15,7 +15,7 @@
 // The mode "clock" plays the same melody in this process on the real clock, with a
 // speaker that notes how late each change was asked for against the time it belongs to:
 // what a PC speaker, which sounds at the moment of the call, is off by, and how much of
-// the audio device's latency (three buffers, 128 ms) the program needs.
+// the audio device's latency (one and a half buffers, 192 ms) the program needs.
 //   build/bench/bench_playback build/tuergong [wav|sdl|clock] [16|1] [lines]
 #include <fcntl.h>
 #include <poll.h>
