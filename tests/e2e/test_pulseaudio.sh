@@ -2,7 +2,8 @@
 # The audio output against a real sound server: a private PulseAudio daemon with a null
 # sink, its monitor recorded with parec while the editor plays a melody. Every tone and
 # gap must follow the playback formula (lengths and offsets within 2 ms, frequencies within
-# 0.5 Hz), and the stream must be gone again while the editor waits for a key.
+# 0.5 Hz), and the stream must be gone again while the editor waits for a key. The program
+# speaks to the server itself, not through SDL2.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
@@ -41,6 +42,11 @@ e2e_wait_for "Ges.-Zeilenanzahl: 4"
 e2e_wait_for "E       1/4 _V"
 sleep 0.3
 e2e_keys F2
+# The server is spoken to directly (the stream the program names), not through SDL2.
+inputs=""
+for i in $(seq 1 40); do inputs=$(pactl list sink-inputs); [ -n "$inputs" ] && break; sleep 0.05; done
+grep -q 'media.name = "Melodie"' <<<"$inputs" ||
+  fail "the melody does not play through the PulseAudio output: $inputs"
 sleep 3.4   # 4 x 48 + 640 + 640 + 640 + 960 ms
 # Waiting for a key again: the stream is closed, nothing wakes the server.
 for i in $(seq 1 40); do [ -z "$(pactl list short sink-inputs)" ] && break; sleep 0.05; done

@@ -227,7 +227,8 @@ TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
   platform::VirtualClock clock;
   {
     std::string why_not;
-    auto audio = platform::open_audio_speaker(clock, platform::AudioPace::program, why_not);
+    auto audio = platform::open_audio_speaker(platform::sdl_audio_output(why_not), clock,
+                                              platform::AudioPace::program, why_not);
     ASSERT_TRUE(audio) << why_not;
     clock.delay_ms(10);
     play_score(*audio, clock);
@@ -267,7 +268,8 @@ TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {
   env.set("SDL_AUDIODRIVER", "no-such-driver");
   platform::VirtualClock clock;
   std::string why_not;
-  EXPECT_FALSE(platform::open_audio_speaker(clock, platform::AudioPace::device, why_not));
+  EXPECT_FALSE(platform::open_audio_speaker(platform::sdl_audio_output(why_not), clock,
+                                            platform::AudioPace::device, why_not));
   EXPECT_FALSE(why_not.empty());
 }
 #endif

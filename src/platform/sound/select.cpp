@@ -17,9 +17,15 @@ namespace {
 constexpr const char* kHowToChoose =
     "wählbar mit TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none (Stille ohne diesen Hinweis).";
 
+// A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
+// to load, serves the other sound systems.
 std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
+#ifdef TUERGONG_HAVE_PULSE
+  if (auto s = open_audio_speaker(pulse_audio_output(why_not), clock, AudioPace::device, why_not))
+    return s;
+#endif
 #ifdef TUERGONG_HAVE_SDL2
-  return open_audio_speaker(clock, AudioPace::device, why_not);
+  return open_audio_speaker(sdl_audio_output(why_not), clock, AudioPace::device, why_not);
 #else
   (void)clock;
   why_not = "ohne SDL2 gebaut";
@@ -56,7 +62,8 @@ class ProbingSpeaker final : public Speaker {
           release_audio_thread_state();
 #endif
           return choice;
-        })) {}
+        })) {
+  }
   ~ProbingSpeaker() override { result_.wait(); }
 
   void tone(unsigned hz) override { chosen().tone(hz); }

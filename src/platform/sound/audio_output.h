@@ -1,0 +1,79 @@
+// A stream to the sound device that asks for its samples from a thread of its own: what
+// the audio speaker (audio_speaker.cpp) plays through. SDL2 and PulseAudio provide one.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class AudioOutput {
+ public:
+  using Fill = void (*)(void* self, int16_t* out, size_t n);
+  struct Format {
+    unsigned rate = 0;
+    unsigned samples = 0;  // the most one fill is asked for
+  };
+  virtual ~AudioOutput() = default;
+
+  // Opens a mono stream of 16-bit samples; fill is not called before start(). false, with
+  // the reason in why_not, when the device refuses.
+  virtual bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
+                    std::string& why_not) = 0;
+  virtual void start() = 0;
+  // Closes the stream; fill is not called any more once this returns.
+  virtual void close() = 0;
+};
+
+// SDL2's audio subsystem (sdl_library.h), started; nullptr with the reason when it is not there.
+std::unique_ptr<AudioOutput> sdl_audio_output(std::string& why_not);
+// A PulseAudio (or PipeWire) server, connected; nullptr with the reason when none answers.
+std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not);
+
+// The threads that the sound libraries start inherit the signal mask of the thread that
+// starts them: with every signal blocked there, the terminal's signal handler and the
+// last-moment hooks always run on the program's own thread.
+class SignalsStayOnThisThread {
+ public:
+  SignalsStayOnThisThread() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved_);
+  }
+  ~SignalsStayOnThisThread() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsStayOnThisThread(const SignalsStayOnThisThread&) = delete;
+  SignalsStayOnThisThread& operator=(const SignalsStayOnThisThread&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// Sound libraries report a missing device on stderr (ALSA's configuration, SDL's notes
+// about the disk driver, PulseAudio's client library); on the terminal that would land on the
+// program's screen.
+class StderrHushed {
+ public:
+  StderrHushed() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~StderrHushed() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  StderrHushed(const StderrHushed&) = delete;
+  StderrHushed& operator=(const StderrHushed&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace platform

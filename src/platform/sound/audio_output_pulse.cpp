@@ -1,0 +1,288 @@
+#include <dlfcn.h>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/sound/audio_output.h"
+#include "platform/sound/pulse_library.h"
+
+namespace platform {
+
+struct PulseApi {
+  decltype(&pa_threaded_mainloop_new) mainloop_new;
+  decltype(&pa_threaded_mainloop_free) mainloop_free;
+  decltype(&pa_threaded_mainloop_start) mainloop_start;
+  decltype(&pa_threaded_mainloop_stop) mainloop_stop;
+  decltype(&pa_threaded_mainloop_lock) mainloop_lock;
+  decltype(&pa_threaded_mainloop_unlock) mainloop_unlock;
+  decltype(&pa_threaded_mainloop_wait) mainloop_wait;
+  decltype(&pa_threaded_mainloop_signal) mainloop_signal;
+  decltype(&pa_threaded_mainloop_get_api) mainloop_get_api;
+  decltype(&pa_context_new) context_new;
+  decltype(&pa_context_set_state_callback) context_set_state_callback;
+  decltype(&pa_context_connect) context_connect;
+  decltype(&pa_context_get_state) context_get_state;
+  decltype(&pa_context_errno) context_errno;
+  decltype(&pa_context_disconnect) context_disconnect;
+  decltype(&pa_context_unref) context_unref;
+  decltype(&pa_strerror) strerror;
+  decltype(&pa_stream_new) stream_new;
+  decltype(&pa_stream_set_state_callback) stream_set_state_callback;
+  decltype(&pa_stream_set_write_callback) stream_set_write_callback;
+  decltype(&pa_stream_connect_playback) stream_connect_playback;
+  decltype(&pa_stream_get_state) stream_get_state;
+  decltype(&pa_stream_get_buffer_attr) stream_get_buffer_attr;
+  decltype(&pa_stream_writable_size) stream_writable_size;
+  decltype(&pa_stream_write) stream_write;
+  decltype(&pa_stream_disconnect) stream_disconnect;
+  decltype(&pa_stream_unref) stream_unref;
+};
+
+namespace {
+
+std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    why_not = std::string(library) + " fehlt";
+    return nullptr;
+  }
+  auto api = std::make_unique<PulseApi>();
+  bool complete = true;
+  auto find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+    if (!fn && complete) {
+      why_not = std::string(library) + " ohne " + name;
+      complete = false;
+    }
+  };
+  find(api->mainloop_new, "pa_threaded_mainloop_new");
+  find(api->mainloop_free, "pa_threaded_mainloop_free");
+  find(api->mainloop_start, "pa_threaded_mainloop_start");
+  find(api->mainloop_stop, "pa_threaded_mainloop_stop");
+  find(api->mainloop_lock, "pa_threaded_mainloop_lock");
+  find(api->mainloop_unlock, "pa_threaded_mainloop_unlock");
+  find(api->mainloop_wait, "pa_threaded_mainloop_wait");
+  find(api->mainloop_signal, "pa_threaded_mainloop_signal");
+  find(api->mainloop_get_api, "pa_threaded_mainloop_get_api");
+  find(api->context_new, "pa_context_new");
+  find(api->context_set_state_callback, "pa_context_set_state_callback");
+  find(api->context_connect, "pa_context_connect");
+  find(api->context_get_state, "pa_context_get_state");
+  find(api->context_errno, "pa_context_errno");
+  find(api->context_disconnect, "pa_context_disconnect");
+  find(api->context_unref, "pa_context_unref");
+  find(api->strerror, "pa_strerror");
+  find(api->stream_new, "pa_stream_new");
+  find(api->stream_set_state_callback, "pa_stream_set_state_callback");
+  find(api->stream_set_write_callback, "pa_stream_set_write_callback");
+  find(api->stream_connect_playback, "pa_stream_connect_playback");
+  find(api->stream_get_state, "pa_stream_get_state");
+  find(api->stream_get_buffer_attr, "pa_stream_get_buffer_attr");
+  find(api->stream_writable_size, "pa_stream_writable_size");
+  find(api->stream_write, "pa_stream_write");
+  find(api->stream_disconnect, "pa_stream_disconnect");
+  find(api->stream_unref, "pa_stream_unref");
+  if (!complete) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return api;
+}
+
+// One thread (the library's mainloop) runs the connection to the server and asks for
+// samples; every call here holds its lock, and the callbacks run with it held.
+class PulseOutput final : public AudioOutput {
+ public:
+  explicit PulseOutput(const PulseApi& pa) : pa_(pa) {}
+  ~PulseOutput() override;
+  PulseOutput(const PulseOutput&) = delete;
+  PulseOutput& operator=(const PulseOutput&) = delete;
+
+  bool connect(std::string& why_not);
+  bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
+            std::string& why_not) override;
+  void start() override;
+  void close() override;
+
+ private:
+  class Locked {
+   public:
+    explicit Locked(const PulseOutput& o) : o_(o) { o_.pa_.mainloop_lock(o_.mainloop_); }
+    ~Locked() { o_.pa_.mainloop_unlock(o_.mainloop_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+   private:
+    const PulseOutput& o_;
+  };
+  static void on_state(pa_context*, void* self) {
+    auto* o = static_cast<PulseOutput*>(self);
+    o->pa_.mainloop_signal(o->mainloop_, 0);
+  }
+  static void on_stream_state(pa_stream*, void* self) { on_state(nullptr, self); }
+  static void on_write(pa_stream*, size_t bytes, void* self) {
+    static_cast<PulseOutput*>(self)->write(bytes);
+  }
+  void write(size_t bytes);
+  void drop_stream();
+  std::string error() const { return pa_.strerror(pa_.context_errno(context_)); }
+
+  const PulseApi& pa_;
+  pa_threaded_mainloop* mainloop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  Fill fill_ = nullptr;
+  void* self_ = nullptr;
+  std::vector<int16_t> buffer_;
+};
+
+bool PulseOutput::connect(std::string& why_not) {
+  StderrHushed hushed;
+  SignalsStayOnThisThread signals;  // inherited by the mainloop's thread
+  mainloop_ = pa_.mainloop_new();
+  if (!mainloop_) {
+    why_not = "PulseAudio: kein Hauptschleifen-Thread";
+    return false;
+  }
+  context_ = pa_.context_new(pa_.mainloop_get_api(mainloop_), "tuergong");
+  if (!context_) {
+    why_not = "PulseAudio: keine Verbindung möglich";
+    return false;
+  }
+  pa_.context_set_state_callback(context_, on_state, this);
+  // Never starts a server of its own: where none runs, SDL2 is tried.
+  if (pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+      pa_.mainloop_start(mainloop_) < 0) {
+    why_not = "PulseAudio: " + error();
+    return false;
+  }
+  Locked lock(*this);
+  for (;;) {
+    const pa_context_state_t state = pa_.context_get_state(context_);
+    if (state == PA_CONTEXT_READY) return true;
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+      why_not = "PulseAudio: " + error();
+      return false;
+    }
+    pa_.mainloop_wait(mainloop_);
+  }
+}
+
+PulseOutput::~PulseOutput() {
+  if (!mainloop_) return;
+  if (stream_) close();
+  pa_.mainloop_stop(mainloop_);
+  if (context_) {
+    pa_.context_disconnect(context_);
+    pa_.context_unref(context_);
+  }
+  pa_.mainloop_free(mainloop_);
+}
+
+bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
+                       std::string& why_not) {
+  Locked lock(*this);
+  fill_ = fill;
+  self_ = self;
+  const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, 1};
+  stream_ = pa_.stream_new(context_, "Melodie", &spec, nullptr);
+  if (!stream_) {
+    why_not = "PulseAudio: " + error();
+    return false;
+  }
+  pa_.stream_set_state_callback(stream_, on_stream_state, this);
+  // The whole latency in the server's buffer, as SDL asks for it: the server wakes up the
+  // program about every quarter of it.
+  const uint32_t bytes = samples * sizeof(int16_t);
+  const pa_buffer_attr attr{static_cast<uint32_t>(-1), bytes, static_cast<uint32_t>(-1),
+                            static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
+  if (pa_.stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                  nullptr) < 0) {
+    why_not = "PulseAudio: " + error();
+    drop_stream();
+    return false;
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_.stream_get_state(stream_);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) {
+      why_not = "PulseAudio: " + error();
+      drop_stream();
+      return false;
+    }
+    pa_.mainloop_wait(mainloop_);
+  }
+  // The server may have chosen another buffer: one fill asks for at most all of it.
+  const pa_buffer_attr* got = pa_.stream_get_buffer_attr(stream_);
+  have.rate = rate;
+  have.samples = std::max<unsigned>(samples, got ? got->tlength / sizeof(int16_t) : 0);
+  buffer_.assign(have.samples, 0);
+  return true;
+}
+
+// Samples are asked for only from here on: what the server asked for before is given now.
+void PulseOutput::start() {
+  Locked lock(*this);
+  pa_.stream_set_write_callback(stream_, on_write, this);
+  if (const size_t bytes = pa_.stream_writable_size(stream_); bytes != static_cast<size_t>(-1))
+    write(bytes);
+}
+
+void PulseOutput::write(size_t bytes) {
+  size_t n = bytes / sizeof(int16_t);
+  while (n > 0) {
+    const size_t chunk = std::min(n, buffer_.size());
+    fill_(self_, buffer_.data(), chunk);
+    pa_.stream_write(stream_, buffer_.data(), chunk * sizeof(int16_t), nullptr, 0,
+                     PA_SEEK_RELATIVE);
+    n -= chunk;
+  }
+}
+
+void PulseOutput::close() {
+  Locked lock(*this);
+  pa_.stream_disconnect(stream_);
+  drop_stream();
+}
+
+void PulseOutput::drop_stream() {
+  pa_.stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_.stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_.stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+// Loaded once and kept; a library that is missing stays missing.
+struct Loaded {
+  std::unique_ptr<PulseApi> api;
+  std::string why_not;
+};
+std::mutex loaded_mutex;
+std::map<std::string, Loaded> loaded;
+
+}  // namespace
+
+const PulseApi* load_pulse(const char* library, std::string& why_not) {
+  std::lock_guard lock(loaded_mutex);
+  auto [it, first] = loaded.try_emplace(library);
+  if (first) it->second.api = open_pulse(library, it->second.why_not);
+  if (!it->second.api) why_not = it->second.why_not;
+  return it->second.api.get();
+}
+
+std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not) {
+  const PulseApi* pa = load_pulse(kPulseLibrary, why_not);
+  if (!pa) return nullptr;
+  auto output = std::make_unique<PulseOutput>(*pa);
+  if (!output->connect(why_not)) return nullptr;
+  return output;
+}
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/sound/audio_output.h"
+#include "platform/sound/sdl_library.h"
+
+namespace platform {
+
+struct SdlApi {
+  decltype(&SDL_InitSubSystem) InitSubSystem;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_GetError) GetError;
+  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
+  decltype(&SDL_SetHint) SetHint;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&SDL_TLSCleanup) TLSCleanup;
+};
+
+namespace {
+
+std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    why_not = std::string(library) + " fehlt";
+    return nullptr;
+  }
+  auto api = std::make_unique<SdlApi>();
+  bool complete = true;
+  auto find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+    if (!fn && complete) {
+      why_not = std::string(library) + " ohne " + name;
+      complete = false;
+    }
+  };
+  find(api->InitSubSystem, "SDL_InitSubSystem");
+  find(api->QuitSubSystem, "SDL_QuitSubSystem");
+  find(api->GetError, "SDL_GetError");
+  find(api->LogSetOutputFunction, "SDL_LogSetOutputFunction");
+  find(api->SetHint, "SDL_SetHint");
+  find(api->OpenAudioDevice, "SDL_OpenAudioDevice");
+  find(api->PauseAudioDevice, "SDL_PauseAudioDevice");
+  find(api->CloseAudioDevice, "SDL_CloseAudioDevice");
+  find(api->TLSCleanup, "SDL_TLSCleanup");
+  if (!complete) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return api;
+}
+
+}  // namespace
+
+namespace {
+
+// Loaded once and kept (the threads SDL starts live until the program ends); a library
+// that is missing stays missing.
+struct Loaded {
+  std::unique_ptr<SdlApi> api;
+  std::string why_not;
+};
+std::mutex loaded_mutex;
+std::map<std::string, Loaded> loaded;
+
+}  // namespace
+
+const SdlApi* loaded_sdl(const char* library) {
+  std::lock_guard lock(loaded_mutex);
+  const auto it = loaded.find(library);
+  return it == loaded.end() ? nullptr : it->second.api.get();
+}
+
+const SdlApi* load_sdl(const char* library, std::string& why_not) {
+  std::lock_guard lock(loaded_mutex);
+  auto [it, first] = loaded.try_emplace(library);
+  if (first) it->second.api = open_sdl(library, it->second.why_not);
+  if (!it->second.api) why_not = it->second.why_not;
+  return it->second.api.get();
+}
+
+namespace {
+
+class SdlOutput final : public AudioOutput {
+ public:
+  explicit SdlOutput(const SdlApi& sdl) : sdl_(sdl) {}
+  ~SdlOutput() override {
+    if (device_ != 0) close();
+    if (initialised_) sdl_.QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  SdlOutput(const SdlOutput&) = delete;
+  SdlOutput& operator=(const SdlOutput&) = delete;
+
+  bool init(std::string& why_not) {
+    StderrHushed hushed;
+    SignalsStayOnThisThread signals;
+    sdl_.LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why_not = sdl_.GetError();
+      return false;
+    }
+    initialised_ = true;
+    return true;
+  }
+
+  bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
+            std::string& why_not) override {
+    StderrHushed hushed;
+    SignalsStayOnThisThread signals;
+    fill_ = fill;
+    self_ = self;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(samples);
+    want.callback = callback;
+    want.userdata = this;
+    SDL_AudioSpec got{};
+    device_ = sdl_.OpenAudioDevice(
+        nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ == 0) {
+      why_not = sdl_.GetError();
+      return false;
+    }
+    have.rate = static_cast<unsigned>(got.freq);
+    have.samples = got.samples;
+    return true;
+  }
+  void start() override { sdl_.PauseAudioDevice(device_, 0); }
+  void close() override {
+    sdl_.CloseAudioDevice(device_);
+    device_ = 0;
+  }
+
+ private:
+  static void callback(void* output, Uint8* stream, int len) {
+    auto* self = static_cast<SdlOutput*>(output);
+    self->fill_(self->self_, reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+  }
+
+  const SdlApi& sdl_;
+  bool initialised_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  Fill fill_ = nullptr;
+  void* self_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> sdl_audio_output(std::string& why_not) {
+  const SdlApi* sdl = load_sdl(kSdlLibrary, why_not);
+  if (!sdl) return nullptr;
+  auto output = std::make_unique<SdlOutput>(*sdl);
+  if (!output->init(why_not)) return nullptr;
+  return output;
+}
+
+void release_audio_thread_state() {
+  if (const SdlApi* sdl = loaded_sdl(kSdlLibrary)) sdl->TLSCleanup();
+}
+
+}  // namespace platform

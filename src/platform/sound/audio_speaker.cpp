@@ -1,0 +1,191 @@
+#include "platform/sound/audio_speaker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "platform/sound/tone_timeline.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned kRate = 48000;
+// 128 ms per fill. The sound server's buffer follows it, and with it how often the
+// server and this program wake up: at 2048 samples the two used 3-5 % of a core while a
+// melody played, at 6144 about 1 %. The price is latency: a change is placed 1.5 fills
+// (192 ms) after the sample the device renders when it is asked for, so a refusal beep
+// follows its key by about a fifth of a second.
+constexpr unsigned kBufferSamples = 6144;
+constexpr int64_t kMinLatencyUs = 30'000;
+constexpr int64_t kRestCheckUs = 20'000;
+
+int64_t host_now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+class AudioSpeaker final : public Speaker {
+ public:
+  AudioSpeaker(std::unique_ptr<AudioOutput> output, Clock& clock, AudioPace pace)
+      : output_(std::move(output)), clock_(clock), pace_(pace) {}
+  ~AudioSpeaker() override { finish(); }
+  AudioSpeaker(const AudioSpeaker&) = delete;
+  AudioSpeaker& operator=(const AudioSpeaker&) = delete;
+
+  bool open(std::string& why_not);
+  void tone(unsigned hz) override { change(hz); }
+  void silence() override { change(0); }
+  void finish() override;
+  int64_t tend_due_us(bool waiting_for_key) const override;
+  void tend(int64_t now_us, bool waiting_for_key) override;
+
+ private:
+  static void callback(void* self, int16_t* out, size_t n) {
+    static_cast<AudioSpeaker*>(self)->fill(out, n);
+  }
+  void fill(int16_t* out, size_t n);
+  void change(unsigned hz);
+  int64_t device_now() const;
+  bool open_device(std::string& why_not);
+  void close_device();
+  // A device that sets its own pace is open only while something sounds: an open stream
+  // costs the program and the sound server a wake-up every buffer, even when silent.
+  bool closes_at_rest() const { return pace_ == AudioPace::device; }
+
+  std::unique_ptr<AudioOutput> output_;  // null once finished
+  Clock& clock_;
+  AudioPace pace_;
+  bool device_open_ = false;
+  unsigned rate_ = kRate;
+  std::unique_ptr<ToneTimeline> timeline_;
+  std::mutex mutex_;
+  std::condition_variable progress_;
+  int64_t last_fill_us_ = 0;  // host time of the latest fill, for device_now()
+  size_t last_fill_samples_ = 0;
+  bool finishing_ = false;
+};
+
+bool AudioSpeaker::open(std::string& why_not) {
+  if (!open_device(why_not)) return false;
+  if (closes_at_rest()) close_device();  // it was there; it opens again for the first tone
+  return true;
+}
+
+bool AudioSpeaker::open_device(std::string& why_not) {
+  SignalsStayOnThisThread signals;
+  AudioOutput::Format have;
+  if (!output_->open(kRate, kBufferSamples, callback, this, have, why_not)) return false;
+  device_open_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    rate_ = have.rate;
+    last_fill_us_ = 0;
+    last_fill_samples_ = 0;
+    // Changes reach the fill in time if they are asked for more than one fill ahead of
+    // the sample being played: the half fill more absorbs the jitter of the fills' timing.
+    const int64_t latency =
+        std::max<int64_t>(3 * have.samples / 2, SquareWave::samples_in(kMinLatencyUs, rate_));
+    if (pace_ == AudioPace::program) {
+      timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
+      timeline_->anchor(clock_.logical_now_us(), latency);
+    } else {
+      timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::adaptive);
+    }
+  }
+  output_->start();  // the output's thread takes mutex_ in fill(): not held here
+  return true;
+}
+
+void AudioSpeaker::close_device() {
+  output_->close();
+  device_open_ = false;
+}
+
+// While the program waits for a key after the last tone, the device closes once it has
+// played everything that was asked for.
+int64_t AudioSpeaker::tend_due_us(bool waiting_for_key) const {
+  if (!waiting_for_key || !closes_at_rest() || !device_open_) return INT64_MAX;
+  return clock_.now_us() + kRestCheckUs;
+}
+
+void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
+  if (!waiting_for_key || !closes_at_rest() || !device_open_) return;
+  bool at_rest = false;
+  {
+    std::lock_guard lock(mutex_);
+    // The device and the sound server still hold what the fills gave them: the silence
+    // after the last change must have pushed the last tone out of their buffers.
+    at_rest = timeline_->at_rest() &&
+              timeline_->rendered() >= timeline_->known_until() + 3 * timeline_->latency();
+  }
+  if (at_rest) close_device();
+}
+
+void AudioSpeaker::fill(int16_t* out, size_t n) {
+  std::unique_lock lock(mutex_);
+  if (pace_ == AudioPace::program)
+    progress_.wait(lock, [&] {
+      return finishing_ ||
+             timeline_->known_until() >= timeline_->rendered() + static_cast<int64_t>(n);
+    });
+  last_fill_us_ = host_now_us();
+  last_fill_samples_ = n;
+  timeline_->render(out, n);
+  progress_.notify_all();
+}
+
+// The sample the device is rendering now: its latest fill's end, plus the time since.
+int64_t AudioSpeaker::device_now() const {
+  if (last_fill_us_ == 0) return timeline_->rendered();
+  const int64_t since = SquareWave::samples_in(host_now_us() - last_fill_us_, rate_);
+  return timeline_->rendered() +
+         std::clamp<int64_t>(since, 0, static_cast<int64_t>(last_fill_samples_));
+}
+
+void AudioSpeaker::change(unsigned hz) {
+  if (!output_) return;
+  const int64_t t = clock_.logical_now_us();
+  if (!device_open_) {
+    std::string why_not;
+    if (hz == 0 || !open_device(why_not)) return;  // silence needs no device
+  }
+  std::lock_guard lock(mutex_);
+  timeline_->post(t, hz, device_now());
+  progress_.notify_all();
+}
+
+void AudioSpeaker::finish() {
+  if (!output_) return;
+  if (device_open_) {
+    std::unique_lock lock(mutex_);
+    timeline_->post(clock_.logical_now_us(), 0, device_now());
+    finishing_ = true;
+    progress_.notify_all();
+    // Let the device play what was asked for; give up when it stops taking samples.
+    const int64_t end = timeline_->known_until();
+    while (timeline_->rendered() < end) {
+      const int64_t before = timeline_->rendered();
+      if (!progress_.wait_for(lock, std::chrono::milliseconds(250),
+                              [&] { return timeline_->rendered() != before; }))
+        break;
+    }
+  }
+  if (device_open_) close_device();
+  output_.reset();
+}
+
+}  // namespace
+
+std::unique_ptr<Speaker> open_audio_speaker(std::unique_ptr<AudioOutput> output, Clock& clock,
+                                            AudioPace pace, std::string& why_not) {
+  if (!output) return nullptr;
+  auto speaker = std::make_unique<AudioSpeaker>(std::move(output), clock, pace);
+  if (!speaker->open(why_not)) return nullptr;
+  return speaker;
+}
+
+}  // namespace platform
