@@ -18,6 +18,7 @@ class AudioOutput {
   struct Format {
     unsigned rate = 0;
     unsigned samples = 0;  // the most one fill is asked for
+    unsigned held = 0;     // the most the output and the server still hold after a fill
   };
   virtual ~AudioOutput() = default;
 

@@ -3,8 +3,13 @@
 #include <pulse/error.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,7 +44,6 @@ struct PulseApi {
   decltype(&pa_stream_connect_playback) stream_connect_playback;
   decltype(&pa_stream_get_state) stream_get_state;
   decltype(&pa_stream_get_buffer_attr) stream_get_buffer_attr;
-  decltype(&pa_stream_writable_size) stream_writable_size;
   decltype(&pa_stream_write) stream_write;
   decltype(&pa_stream_disconnect) stream_disconnect;
   decltype(&pa_stream_unref) stream_unref;
@@ -85,7 +89,6 @@ std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) 
   find(api->stream_connect_playback, "pa_stream_connect_playback");
   find(api->stream_get_state, "pa_stream_get_state");
   find(api->stream_get_buffer_attr, "pa_stream_get_buffer_attr");
-  find(api->stream_writable_size, "pa_stream_writable_size");
   find(api->stream_write, "pa_stream_write");
   find(api->stream_disconnect, "pa_stream_disconnect");
   find(api->stream_unref, "pa_stream_unref");
@@ -141,6 +144,7 @@ class PulseOutput final : public AudioOutput {
   Fill fill_ = nullptr;
   void* self_ = nullptr;
   std::vector<int16_t> buffer_;
+  bool started_ = false;
 };
 
 bool PulseOutput::connect(std::string& why_not) {
@@ -191,6 +195,7 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   Locked lock(*this);
   fill_ = fill;
   self_ = self;
+  buffer_.assign(samples, 0);
   const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, 1};
   stream_ = pa_.stream_new(context_, "Melodie", &spec, nullptr);
   if (!stream_) {
@@ -198,11 +203,14 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
     return false;
   }
   pa_.stream_set_state_callback(stream_, on_stream_state, this);
-  // The whole latency in the server's buffer, as SDL asks for it: the server wakes up the
-  // program about every quarter of it.
+  pa_.stream_set_write_callback(stream_, on_write, this);
+  started_ = false;
+  // A fill's worth in all, as SDL asks for it; the server divides it between its own
+  // buffer and the requests (a larger share for the requests, and the server wakes up
+  // far more often).
   const uint32_t bytes = samples * sizeof(int16_t);
-  const pa_buffer_attr attr{static_cast<uint32_t>(-1), bytes, static_cast<uint32_t>(-1),
-                            static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
+  const uint32_t server_chooses = static_cast<uint32_t>(-1);
+  const pa_buffer_attr attr{server_chooses, bytes, server_chooses, server_chooses, server_chooses};
   if (pa_.stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                   nullptr) < 0) {
     why_not = "PulseAudio: " + error();
@@ -223,23 +231,26 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   const pa_buffer_attr* got = pa_.stream_get_buffer_attr(stream_);
   have.rate = rate;
   have.samples = std::max<unsigned>(samples, got ? got->tlength / sizeof(int16_t) : 0);
-  buffer_.assign(have.samples, 0);
+  have.held = got ? got->tlength / sizeof(int16_t) : have.samples;
   return true;
 }
 
-// Samples are asked for only from here on: what the server asked for before is given now.
+// The server asks for samples as soon as the stream is there, on the mainloop's thread
+// (a write from another thread would wait for that thread's next wake-up): silence until
+// the speaker is ready for them.
 void PulseOutput::start() {
   Locked lock(*this);
-  pa_.stream_set_write_callback(stream_, on_write, this);
-  if (const size_t bytes = pa_.stream_writable_size(stream_); bytes != static_cast<size_t>(-1))
-    write(bytes);
+  started_ = true;
 }
 
 void PulseOutput::write(size_t bytes) {
   size_t n = bytes / sizeof(int16_t);
   while (n > 0) {
     const size_t chunk = std::min(n, buffer_.size());
-    fill_(self_, buffer_.data(), chunk);
+    if (started_)
+      fill_(self_, buffer_.data(), chunk);
+    else
+      std::fill_n(buffer_.begin(), chunk, 0);
     pa_.stream_write(stream_, buffer_.data(), chunk * sizeof(int16_t), nullptr, 0,
                      PA_SEEK_RELATIVE);
     n -= chunk;
@@ -267,6 +278,30 @@ struct Loaded {
 std::mutex loaded_mutex;
 std::map<std::string, Loaded> loaded;
 
+// Whether a server listens on the local socket where clients find it. Loading the client
+// library and the ~30 libraries it needs costs a few MB that stay, so it is loaded only
+// when there is a server to speak to (or one is named in PULSE_SERVER).
+bool server_may_answer() {
+  if (const char* named = std::getenv("PULSE_SERVER"); named && *named) return true;
+  std::string path;
+  if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime)
+    path = std::string(runtime) + "/native";
+  else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
+    path = std::string(xdg) + "/pulse/native";
+  else
+    return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return answers;
+}
+
 }  // namespace
 
 const PulseApi* load_pulse(const char* library, std::string& why_not) {
@@ -278,6 +313,10 @@ const PulseApi* load_pulse(const char* library, std::string& why_not) {
 }
 
 std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not) {
+  if (!server_may_answer()) {
+    why_not = "kein PulseAudio-Server";
+    return nullptr;
+  }
   const PulseApi* pa = load_pulse(kPulseLibrary, why_not);
   if (!pa) return nullptr;
   auto output = std::make_unique<PulseOutput>(*pa);

@@ -131,6 +131,9 @@ class SdlOutput final : public AudioOutput {
     }
     have.rate = static_cast<unsigned>(got.freq);
     have.samples = got.samples;
+    // SDL's buffer and the server's (or the sound card's), with a wide margin: the sound
+    // systems behind SDL differ.
+    have.held = 3 * got.samples;
     return true;
   }
   void start() override { sdl_.PauseAudioDevice(device_, 0); }

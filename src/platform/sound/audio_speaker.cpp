@@ -66,6 +66,7 @@ class AudioSpeaker final : public Speaker {
   std::condition_variable progress_;
   int64_t last_fill_us_ = 0;  // host time of the latest fill, for device_now()
   size_t last_fill_samples_ = 0;
+  int64_t held_ = 0;  // what the output holds after a fill
   bool finishing_ = false;
 };
 
@@ -83,6 +84,7 @@ bool AudioSpeaker::open_device(std::string& why_not) {
   {
     std::lock_guard lock(mutex_);
     rate_ = have.rate;
+    held_ = have.held;
     last_fill_us_ = 0;
     last_fill_samples_ = 0;
     // Changes reach the fill in time if they are asked for more than one fill ahead of
@@ -120,7 +122,7 @@ void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
     // The device and the sound server still hold what the fills gave them: the silence
     // after the last change must have pushed the last tone out of their buffers.
     at_rest = timeline_->at_rest() &&
-              timeline_->rendered() >= timeline_->known_until() + 3 * timeline_->latency();
+              timeline_->rendered() >= timeline_->known_until() + held_ + timeline_->latency();
   }
   if (at_rest) close_device();
 }
