@@ -45,7 +45,7 @@ std::string sgr_for(uint8_t attr, ColourDepth depth) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
-                                 std::vector<uint8_t> reverse_without_colour)
+                                 std::vector<MarkedArea> reverse_without_colour)
     : reverse_without_colour_(std::move(reverse_without_colour)) {
   ensure_utf8_locale();
   terminal_modes_save(STDIN_FILENO);
@@ -108,7 +108,7 @@ short TerminalDisplay::pair_for(uint8_t attr) const {
 
 // Eight colours show bright text as bold; without colours, bright text is bold and the
 // attributes that mark something (the current line, a selection bar) show in reverse.
-attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
+attr_t TerminalDisplay::video_attributes(uint8_t attr, int col, int row) const {
   const bool bright = attr & 0x08;
   switch (depth_) {
     case ColourDepth::sixteen:
@@ -118,8 +118,9 @@ attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
     case ColourDepth::none:
       break;
   }
-  for (uint8_t r : reverse_without_colour_)
-    if (r == attr) return A_REVERSE;
+  for (const MarkedArea& m : reverse_without_colour_)
+    if (m.attr == attr && col >= m.left && col <= m.right && row >= m.top && row <= m.bottom)
+      return A_REVERSE;
   return bright ? A_BOLD : A_NORMAL;
 }
 
@@ -171,7 +172,7 @@ void TerminalDisplay::present(const Screen& screen) {
       s = c;
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
       cchar_t cc{};
-      setcchar(&cc, wc, video_attributes(c.attr), pair_for(c.attr), nullptr);
+      setcchar(&cc, wc, video_attributes(c.attr, col, row), pair_for(c.attr), nullptr);
       mvadd_wch(row - 1, col - 1, &cc);
     }
   }
