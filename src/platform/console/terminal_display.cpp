@@ -5,10 +5,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_signals.h"
@@ -130,22 +132,49 @@ void TerminalDisplay::check_size() {
   usable_ = rows >= kRows && cols >= kCols;
 }
 
+namespace {
+
+// The text broken between words into lines of at most `width` characters (a longer word
+// stays whole; the output cuts it at the edge).
+std::vector<std::wstring> wrapped(const std::wstring& text, int width) {
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(L' ', start), text.size());
+    const std::wstring word = text.substr(start, end - start);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? L"" : L" ") + word;
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
 void TerminalDisplay::draw_too_small() {
   erase();
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
   attrset(A_NORMAL);
-  const std::string text[] = {
-      "Das Terminal ist zu klein.",
-      "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
-      "(jetzt " + std::to_string(cols) + " x " + std::to_string(rows) + ").",
-      "Das Programm geht dann sofort weiter.",
-      "",
-      "ESC beendet das Programm sofort (ohne Speichern).",
+  const std::wstring text[] = {
+      L"Das Terminal ist zu klein.",
+      L"Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
+      L"(jetzt " + std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L").",
+      L"Das Programm geht dann sofort weiter.",
+      L"",
+      L"ESC beendet das Programm sofort (ohne Speichern).",
   };
-  constexpr int kLines = static_cast<int>(std::size(text));
-  const int top = rows > kLines ? (rows - kLines) / 2 : 0;
-  for (int i = 0; i < kLines && top + i < rows; ++i) mvaddnstr(top + i, 0, text[i].c_str(), cols);
+  std::vector<std::wstring> lines;
+  for (const std::wstring& t : text)
+    for (std::wstring& l : wrapped(t, cols)) lines.push_back(std::move(l));
+  const int count = static_cast<int>(lines.size());
+  const int top = rows > count ? (rows - count) / 2 : 0;
+  for (int i = 0; i < count && top + i < rows; ++i) mvaddnwstr(top + i, 0, lines[i].c_str(), cols);
   refresh();
 }
 
