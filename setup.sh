@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev tmux clang libclang-rt-14-dev libcli11-dev
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-dev tmux clang
+          libclang-rt-14-dev libcli11-dev
           dpkg-dev file)  # dpkg-shlibdeps and file: the Debian package (cpack -G DEB)
 # What only the tests need: a sound server to record from, a JPEG decoder, the checks of
 # the installed manual pages, desktop entry and package.

@@ -22,37 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/pty_io.h"
+
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// Reads what the program sends until `needle` was seen or the timeout passed.
-bool read_until(int fd, const std::string& needle, int timeout_ms) {
-  const auto start = Clock::now();
-  std::string seen;
-  char buf[4096];
-  while (ms_since(start) < timeout_ms) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) continue;
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, static_cast<size_t>(n));
-    if (seen.find(needle) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Reads and drops output until none came for quiet_ms.
-void drain(int fd, int quiet_ms) {
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, quiet_ms) > 0 && read(fd, buf, sizeof buf) > 0) {
-  }
-}
+using namespace bench;  // the pseudo-terminal helpers
 
 double best_of_three(const std::function<double()>& run) {
   double best = run();

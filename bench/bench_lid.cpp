@@ -196,9 +196,14 @@ int main(int argc, char** argv) {
   for (const lid::Format f : {lid::Format::lid, lid::Format::txt, lid::Format::rtttl,
                               lid::Format::mid, lid::Format::wav, lid::Format::ly}) {
     size_t size = 0;
+    // The bytes as the program writes them: in the pieces it hands to the file.
     const double in_process = median_ms(21, [&] {
       const auto m = lid::read_lid(lid_bytes);
-      size = lid::write_melody(f, *m.melody, "lied").size();
+      size = 0;
+      lid::write_melody(f, *m.melody, "lied", [&](std::span<const uint8_t> piece) {
+        size += piece.size();
+        return true;
+      });
     });
     const std::string out = "lied-out." + std::string(lid::extension_of(f));
     std::vector<double> runs;

@@ -4,10 +4,18 @@
 // every tone's start and end against the line formula (3 x r_ges gap, zeit x r_ges tone),
 // measured from the first tone, and each tone's frequency against its truncated Hz value.
 // Also the CPU the program used while playing, and while idle in the editor before.
+// The expected values come from the music, not from the program's tables: equal
+// temperament with A = 440 Hz at note index 22, a whole note of 160 units, dotted lengths
+// one and a half times the plain ones.
+// Goals: every boundary within 1 ms of the formula, every tone sample for sample the square
+// wave of its truncated Hz value, under 2 % of one core while playing (idle is reported;
+// its goal is bench_terminal's, which runs the program as users start it);
+// on the real clock ("clock"), no change asked for later than 30 ms (the audio device's
+// latency) after the time it belongs to. Exits 1 when one is missed.
 // The mode "clock" plays the same melody in this process on the real clock, with a
 // speaker that notes how late each change was asked for against the time it belongs to:
 // what a PC speaker, which sounds at the moment of the call, is off by, and how much of
-// the audio device's latency (three buffers, 128 ms) the program needs.
+// the audio device's latency (one and a half buffers, 192 ms) the program needs.
 //   build/bench/bench_playback build/tuergong [wav|sdl|clock] [16|1] [lines]
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +40,6 @@
 
 #include "../tests/support/tone_runs.h"
 #include "model/store.h"
-#include "model/tables.h"
 #include "platform/clock/real_clock.h"
 #include "platform/platform.h"
 #include "platform/sound/square_wave.h"
@@ -49,6 +56,29 @@ struct Line {
   int note, length;
 };
 
+// Hz of a note index, truncated as the speaker gets it; 0 for the pause.
+unsigned note_hz(int note) {
+  return note == 0 ? 0 : static_cast<unsigned>(440.0 * std::pow(2.0, (note - 22) / 12.0) + 1e-9);
+}
+
+// Duration units of a length index: 0 and 1 the whole note (dotted and plain), down to 8
+// and 9 the sixteenth.
+double length_units(int length) {
+  const double plain = 160.0 / (1 << (length / 2));
+  return length % 2 == 0 ? 1.5 * plain : plain;
+}
+
+// Milliseconds a melody plays at a tempo: per line a gap of 3 x r_ges, then its length.
+double playing_ms(const std::vector<Line>& melody, int r_ges) {
+  double ms = 0;
+  for (const auto& line : melody) ms += (3.0 + length_units(line.length)) * r_ges;
+  return ms;
+}
+
+constexpr double kBoundaryGoalMs = 1.0;
+constexpr double kPlayingCpuGoal = 2.0;  // % of one core
+constexpr double kLatenessGoalUs = 30'000;
+
 // Line i: length index i mod 10, note index i mod 37 (0 is the pause).
 std::vector<Line> bench_melody(int lines) {
   std::vector<Line> m;
@@ -56,18 +86,20 @@ std::vector<Line> bench_melody(int lines) {
   return m;
 }
 
-// The keys that turn the default line (Fis, 1/4) into the given one.
-std::string keys_for(const Line& line) {
-  std::string k;
-  if (line.note == 0) k += "p";
-  for (int n = 19; n < line.note; ++n) k += "\033[A";
-  for (int n = 19; n > line.note && line.note != 0; --n) k += "\033[B";
+// The keys that turn the default line (Fis, 1/4) into the given one, one entry a key.
+void add_keys_for(const Line& line, std::vector<std::string>& k) {
+  if (line.note == 0) k.push_back("p");
+  for (int n = 19; n < line.note; ++n) k.push_back("\033[A");
+  for (int n = 19; n > line.note && line.note != 0; --n) k.push_back("\033[B");
   int l = 5;
-  if (line.length % 2 == 0) k += "v", l = 4;
-  for (; l < line.length; l += 2) k += "\033[C";
-  for (; l > line.length; l -= 2) k += "\033[D";
-  return k;
+  if (line.length % 2 == 0) k.push_back("v"), l = 4;
+  for (; l < line.length; l += 2) k.push_back("\033[C");
+  for (; l > line.length; l -= 2) k.push_back("\033[D");
 }
+
+// The keyboard holds 15 keys, as the PC's does: keys go in groups well below that, each
+// once the program has answered the group before (its output has gone quiet).
+constexpr size_t kKeysAtOnce = 8;
 
 // The program on a pseudo-terminal, its output read all the time so it never blocks.
 class Program {
@@ -162,9 +194,9 @@ std::vector<Tone> formula(const std::vector<Line>& melody, int r_ges) {
   std::vector<Tone> tones;
   double t = 0;
   for (const auto& line : melody) {
-    const double length = model::zeit[line.length] * r_ges;
+    const double length = length_units(line.length) * r_ges;
     t += 3.0 * r_ges;
-    const auto hz = static_cast<unsigned>(model::ton[line.note]);
+    const unsigned hz = note_hz(line.note);
     if (hz != 0 && length > 0) tones.push_back({t, t + length, hz});
     t += length;
   }
@@ -191,8 +223,7 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   }
   const auto melody = bench_melody(lines);
   const auto want = formula(melody, r_ges);
-  double play_ms = 0;
-  for (const auto& line : melody) play_ms += (3.0 + model::zeit[line.length]) * r_ges;
+  const double play_ms = playing_ms(melody, r_ges);
 
   double idle_cpu = 0, play_cpu = 0, exit_s = 0;
   {
@@ -204,10 +235,19 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     p.wait_quiet(100);
     p.send(" ");
     p.wait_for("INFO", 5000);
-    std::string keys = keys_for(melody[0]);
-    for (size_t i = 1; i < melody.size(); ++i) keys += "\r" + keys_for(melody[i]);
-    for (int s = 16; s > r_ges; --s) keys += "s";
-    p.send(keys);
+    std::vector<std::string> keys;
+    add_keys_for(melody[0], keys);
+    for (size_t i = 1; i < melody.size(); ++i) {
+      keys.push_back("\r");
+      add_keys_for(melody[i], keys);
+    }
+    for (int s = 16; s > r_ges; --s) keys.push_back("s");
+    for (size_t i = 0; i < keys.size(); i += kKeysAtOnce) {
+      std::string group;
+      for (size_t j = i; j < std::min(keys.size(), i + kKeysAtOnce); ++j) group += keys[j];
+      p.send(group);
+      p.wait_quiet(30);
+    }
     p.wait_quiet(500);
 
     const double hz_ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -261,9 +301,9 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
   std::printf(
-      "  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within 1 "
+      "  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within %.0f "
       "ms)\n",
-      sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size());
+      sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size(), kBoundaryGoalMs);
   // A fit over the sign changes of a 10 ms tone is only as good as their whole-sample
   // positions allow; the sample-exact comparison is the sharper test.
   std::printf(
@@ -272,10 +312,14 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
       "or more\n",
       exact_waves, got.size(), worst_hz, worst_hz_long);
   std::printf(
-      "  CPU: %.2f %% of one core while playing (goal < 2 %%), %.2f %% idle in the editor; exit "
+      "  CPU: %.2f %% of one core while playing (goal < %.0f %%), %.2f %% idle in the editor; exit "
       "after ESC %.2f s\n",
-      play_cpu, idle_cpu, exit_s);
-  return 0;
+      play_cpu, kPlayingCpuGoal, idle_cpu, exit_s);
+  const bool met = sorted.back() <= kBoundaryGoalMs &&
+                   exact_waves == static_cast<int>(got.size()) && play_cpu < kPlayingCpuGoal &&
+                   exit_s >= 0;
+  if (!met) std::printf("  goal MISSED\n");
+  return met ? 0 : 1;
 }
 
 // A keyboard without keys, and a speaker that notes the lateness of every change.
@@ -308,16 +352,20 @@ int run_on_clock(int r_ges, int lines) {
   const auto t0 = Clock::now();
   playback::anho();
   const double took_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  double want_ms = 0;
-  for (const auto& line : melody) want_ms += (3.0 + model::zeit[line.length]) * r_ges;
+  const double want_ms = playing_ms(melody, r_ges);
   auto late = speaker.late_us;
   std::sort(late.begin(), late.end());
   std::printf(
       "clock, tempo %d, %d lines: %zu changes asked for; the whole took %.3f ms, the formula %.0f "
       "ms\n",
       r_ges, lines, late.size(), took_ms, want_ms);
-  std::printf("  lateness of the calls: median %.0f us, 99th %.0f us, worst %.0f us\n",
-              late[late.size() / 2], late[late.size() * 99 / 100], late.back());
+  std::printf(
+      "  lateness of the calls: median %.0f us, 99th %.0f us, worst %.0f us (goal < %.0f us)\n",
+      late[late.size() / 2], late[late.size() * 99 / 100], late.back(), kLatenessGoalUs);
+  if (late.back() >= kLatenessGoalUs) {
+    std::printf("  goal MISSED\n");
+    return 1;
+  }
   return 0;
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/esc_at_the_end.h"
 #include "bench/proc_stats.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
@@ -42,28 +43,6 @@ constexpr int kBlockBytes = 2 * (kLines - 1) + 8;   // 456
 constexpr int kAnswerBytes = 2 * (kLines - 1) + 5;  // 453
 constexpr double kByteS = 10.0 / 300;
 
-// No key during the exchange; the final wait notes when the result was shown.
-class EscAtTheEnd final : public platform::Keyboard {
- public:
-  explicit EscAtTheEnd(platform::Clock& clock) : clock_(clock) {}
-  bool key_waiting() override { return false; }
-  uint8_t read_key() override {
-    result_shown_us = clock_.now_us();
-    return 27;
-  }
-  int64_t result_shown_us = -1;
-
- private:
-  platform::Clock& clock_;
-};
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 struct Run {
   double wall_s = 0;
   double cpu_s = 0;
@@ -75,7 +54,7 @@ Run store_and_check(const std::string& path) {
   setenv("TUERGONG_COM1", path.c_str(), 1);
   platform::serial::close_com_ports();
   platform::RealClock clock;
-  EscAtTheEnd keys(clock);
+  bench::EscAtTheEnd keys(clock, "ES WURDE VERGLICHEN");
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
   model::store_clear();
@@ -91,10 +70,10 @@ Run store_and_check(const std::string& path) {
     r.result = "set-up failed";
     return r;
   }
-  const double cpu0 = cpu_seconds();
+  const double cpu0 = bench::own_cpu_seconds();
   const int64_t t0 = clock.now_us();
   gong::gong_xfer(adr, gong::Mode::store_and_check);
-  r.cpu_s = cpu_seconds() - cpu0;
+  r.cpu_s = bench::own_cpu_seconds() - cpu0;
   r.wall_s = static_cast<double>(keys.result_shown_us - t0) / 1e6;
   r.result = platform::sys().screen.row_text(18).substr(16, 48);
   platform::serial::close_com_ports();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/proc_stats.h"
 #include "gong/uart.h"
 #include "platform/clock/real_clock.h"
 #include "platform/keyboard/keyboard.h"
@@ -21,13 +22,6 @@ struct NoKeys final : platform::Keyboard {
   bool key_waiting() override { return false; }
   uint8_t read_key() override { return 27; }
 };
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < lines; ++i) block.insert(block.end(), {static_cast<uint8_t>(1 + i % 36), 5});
   block.insert(block.end(), {0xFF, 0x1F});
 
-  const double cpu0 = cpu_seconds();
+  const double cpu0 = bench::own_cpu_seconds();
   const int64_t t0 = clock.now_us();
   if (gong::com_init(adr) != gong::kInitOk) return 1;
   for (uint8_t b : block) {
@@ -65,7 +59,7 @@ int main(int argc, char** argv) {
     if (!done) gong::rts_on(adr);
   }
   const double wall = static_cast<double>(clock.now_us() - t0) / 1e6;
-  const double cpu = cpu_seconds() - cpu0;
+  const double cpu = bench::own_cpu_seconds() - cpu0;
   const gong_emu::Config c;
   const double limit =
       static_cast<double>(block.size() + received) * 10.0 / 300.0 +

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/esc_at_the_end.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
@@ -34,12 +35,6 @@ namespace {
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr int kLines = 225;
 constexpr double kLineLimitS = (2.0 * (kLines - 1) + 8 + 2.0 * (kLines - 1) + 5) * 10 / 300;
-
-// No key during the exchange; the final wait gets its ESC at once.
-struct EscAtTheEnd final : platform::Keyboard {
-  bool key_waiting() override { return false; }
-  uint8_t read_key() override { return 27; }
-};
 
 std::vector<pid_t> start_load(int processes) {
   std::vector<pid_t> pids;
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
   });
 
   platform::RealClock clock;
-  EscAtTheEnd keys;
+  bench::EscAtTheEnd keys(clock, "ES WURDE VERGLICHEN");
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
   sim::SimPort port(kCom1);

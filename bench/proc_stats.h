@@ -1,5 +1,6 @@
 // What /proc tells about a process that a benchmark runs: CPU time and resident memory.
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -11,6 +12,14 @@
 #include <string>
 
 namespace bench {
+
+// User and system time of this process, in seconds.
+inline double own_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // User and system time of the process, in clock ticks.
 inline long cpu_ticks(pid_t pid) {

@@ -109,4 +109,10 @@ std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view ti
   }
 }
 
+bool write_melody(Format f, const Melody& m, std::string_view title,
+                  const platform::ByteSink& out) {
+  if (f == Format::wav) return write_wav(m, out);
+  return out(write_melody(f, m, title));
+}
+
 }  // namespace lid

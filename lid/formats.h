@@ -9,6 +9,7 @@
 
 #include "lid/melody.h"
 #include "lid/midi.h"
+#include "platform/sound/wav_render.h"
 
 namespace lid {
 
@@ -26,6 +27,9 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoic
 // The bytes of a written format (all but pdf and png, which lilypond makes from the ly).
 // `title` names the melody where the format has a place for a name.
 std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title);
+// The same bytes handed to `out`: a WAV file, megabytes long, in pieces of 64 kB, the
+// others in one. False when `out` refused a piece.
+bool write_melody(Format f, const Melody& m, std::string_view title, const platform::ByteSink& out);
 
 // The checked reader of the editor's melody files, with a warning above its line limit.
 ReadResult read_lid(std::span<const uint8_t> bytes);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,16 +115,22 @@ std::optional<Melody> load(const std::string& path, const Input& in, int& status
   return r.melody;
 }
 
-int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+// Writes what `produce` hands to its writer, piece by piece, to the file (through a new
+// file renamed over it when complete) or to standard output ("-").
+int write_output(const std::string& path,
+                 const std::function<bool(const dos::disk::PieceWriter&)>& produce, bool force) {
   if (path == "-") {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout)) {
+    const auto to_stdout = [](std::span<const uint8_t> piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    };
+    if (!produce(to_stdout) || std::fflush(stdout)) {
       fail("(Standardausgabe)", "Schreibfehler");
       return kFailed;
     }
     return kOk;
   }
   const auto overwrite = force ? dos::disk::Overwrite::allowed : dos::disk::Overwrite::never;
-  if (!dos::disk::write_file_replacing(path, bytes, overwrite)) {
+  if (!dos::disk::write_file_replacing(path, produce, overwrite)) {
     if (errno == EEXIST)
       fail(path, "gibt es schon; --force ersetzt sie");
     else
@@ -130,6 +138,11 @@ int write_output(const std::string& path, const std::vector<uint8_t>& bytes, boo
     return kFailed;
   }
   return kOk;
+}
+
+int write_output(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+  return write_output(
+      path, [&](const dos::disk::PieceWriter& write) { return write(bytes); }, force);
 }
 
 std::string title_for(const std::string& in, const std::string& out) {
@@ -162,7 +175,12 @@ int convert(const ConvertArgs& a) {
   }
   const std::string title = a.name.value_or(title_for(a.in, a.out));
   if (*out_format != Format::pdf && *out_format != Format::png)
-    return write_output(a.out, write_melody(*out_format, *m, title), a.force);
+    return write_output(
+        a.out,
+        [&](const dos::disk::PieceWriter& write) {
+          return write_melody(*out_format, *m, title, write);
+        },
+        a.force);
 
   const auto ly = write_melody(Format::ly, *m, title);
   const auto engraved = engrave(std::string(ly.begin(), ly.end()),

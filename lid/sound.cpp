@@ -30,4 +30,9 @@ std::vector<uint8_t> write_wav(const Melody& m) {
   return platform::render_wav(s.changes, s.end_us);
 }
 
+bool write_wav(const Melody& m, const platform::ByteSink& out) {
+  const Score s = score_of(m);
+  return platform::render_wav(s.changes, s.end_us, out);
+}
+
 }  // namespace lid

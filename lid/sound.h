@@ -26,5 +26,7 @@ int64_t duration_ms(const Melody& m);
 // melody is played: from the first line's note (the recording starts with the first
 // change of the speaker) to the end of the last line.
 std::vector<uint8_t> write_wav(const Melody& m);
+// The same file handed to `out` in pieces; false when `out` refused one.
+bool write_wav(const Melody& m, const platform::ByteSink& out);
 
 }  // namespace lid

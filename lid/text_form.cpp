@@ -109,7 +109,7 @@ ReadResult read_text(std::string_view text) {
       zeile_column = t[1].column;
       continue;
     }
-    const int note = index_of(t[0].text, model::kNoten, note_name);
+    const int note = index_of(t[0].text, model::kNoteCount, note_name);
     if (note < 0)
       return refused(line_no, t[0].column,
                      "Tempo, Zeile oder ein Notenname erwartet (Pause, C_t … H_t, C … H, "

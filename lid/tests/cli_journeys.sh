@@ -50,6 +50,7 @@ cmp -s a.txt b.txt || fail "a.lid to text: $(cat b.txt)"
 for ext in mid rtttl wav ly; do
   expect_status 0 "$lid" convert a.lid "a.$ext"
   [ -s "a.$ext" ] || fail "a.$ext is empty"
+  "$lid" convert a.lid - --nach "$ext" | cmp -s - "a.$ext" || fail "a.$ext differs through a pipe"
 done
 expect_status 0 "$lid" convert a.mid c.lid
 cmp -s a.lid c.lid || fail "a.lid to MIDI and back differs"

@@ -68,3 +68,28 @@ TEST(Wav, FollowsThePlaybackFormula) {
   for (size_t i = 4800; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i;
   EXPECT_EQ(duration_ms(lid_test::melody(10, {22, 0}, {9, 7})), 30 + 100 + 30 + 200);
 }
+
+// The converter writes the file in pieces from a small buffer: together they are the whole
+// file, header first; a sink that refuses a piece stops the writing.
+TEST(Wav, ComesInSmallPiecesThatMakeTheWholeFile) {
+  const Melody m = lid_test::melody(16, {22, 5, 0, 36}, {9, 3, 5, 0});
+  const auto whole = write_wav(m);
+  ASSERT_GT(whole.size(), 4u * 65536);  // several pieces
+  std::vector<uint8_t> joined;
+  std::vector<size_t> sizes;
+  EXPECT_TRUE(write_wav(m, [&](std::span<const uint8_t> piece) {
+    sizes.push_back(piece.size());
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    return true;
+  }));
+  EXPECT_TRUE(joined == whole);
+  ASSERT_GE(sizes.size(), 5u);
+  EXPECT_EQ(sizes[0], 44u);
+  for (size_t n : sizes) EXPECT_LE(n, 65536u);
+  const uint32_t data_size = whole[40] | whole[41] << 8 | whole[42] << 16 | whole[43] << 24;
+  EXPECT_EQ(data_size, whole.size() - 44);  // the header counts every sample that follows
+
+  int offered = 0;
+  EXPECT_FALSE(write_wav(m, [&](std::span<const uint8_t>) { return ++offered < 3; }));
+  EXPECT_EQ(offered, 3);
+}

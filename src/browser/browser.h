@@ -9,13 +9,13 @@
 namespace browser {
 
 inline constexpr int kNameSlots = 1000;   // slots of each name list
-inline constexpr int kNamePlatz = 16;     // characters of a slot, terminating zero included
+inline constexpr int kNameRoom = 16;      // characters of a slot, terminating zero included
 inline constexpr int16_t kZuViele = 995;  // a last index from here on is too many entries
 inline constexpr int kListRows = 22;      // rows of the list column
 inline constexpr size_t kPathLimit = 60;  // a directory path this long is refused
 inline constexpr size_t kRootLength = 3;  // "C:\"
 
-using Name = std::array<char, kNamePlatz>;
+using Name = std::array<char, kNameRoom>;
 
 // What the browser does next: the steps of its life and the two ways it ends.
 enum class Step { start, listing, refresh, cancelled, chosen };
@@ -50,9 +50,9 @@ struct Browser {
   // first entries, so that another drive, a directory or ESC can still be chosen there.
   bool root_cut = false;
 
-  int eintraege() const { return merkver_zae + merkdat_zae + 2; }
+  int entry_count() const { return merkver_zae + merkdat_zae + 2; }
   bool is_directory(int k) const { return k <= merkver_zae; }
-  const char* eintrag(int k) const {
+  const char* entry(int k) const {
     return is_directory(k) ? verz[k].data() : datei[k - merkver_zae - 1].data();
   }
   bool zu_viele() const { return merkdat_zae >= kZuViele || merkver_zae >= kZuViele; }

@@ -81,7 +81,7 @@ void first_page_window() {
 }
 
 void first_page(const Browser& b) {
-  for (int k = 0; k < b.eintraege() && k < kListRows; ++k) cprintf("%s\r\n", b.eintrag(k));
+  for (int k = 0; k < b.entry_count() && k < kListRows; ++k) cprintf("%s\r\n", b.entry(k));
 }
 
 void list_row(int row, const char* name, bool bar) {
@@ -121,7 +121,7 @@ void action_panel(Browser& b) {
     text(kYellow, "RETURN");
     if (b.zus == kFile) {
       text(kLightGray, " Datei laden bzw.\r\n");
-    } else if (b.eintrag(b.zaehler)[0] != '.') {
+    } else if (b.entry(b.zaehler)[0] != '.') {
       text(kLightGray, " ins Unterverzeichnis gehen bzw.\r\n");
       b.zus1 = kEnterDir;
     } else {  // "." and ".."

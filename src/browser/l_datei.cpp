@@ -19,13 +19,13 @@ namespace {
 
 // Reaching an entry with the bar makes it the selected one.
 void take_selection(Browser& b, int k) {
-  rest = b.eintrag(k);
+  rest = b.entry(k);
   b.zus = b.is_directory(k) ? kDirectory : kFile;
 }
 
 void draw_bar(Browser& b) {
   take_selection(b, b.zaehler);
-  list_row(b.zeile, b.eintrag(b.zaehler), true);
+  list_row(b.zeile, b.entry(b.zaehler), true);
 }
 
 Step listing_pass(Browser& b) {
@@ -49,7 +49,7 @@ Step listing_pass(Browser& b) {
     b.root_cut = false;
   }
   first_page(b);
-  if (b.eintraege() == 0) {
+  if (b.entry_count() == 0) {
     b.zus = kNothing;
     rest.clear();
   } else {
@@ -62,13 +62,13 @@ Step listing_pass(Browser& b) {
 
 // Down: the bar moves one row, or on the last row the list scrolls up under it.
 void bar_down(Browser& b) {
-  if (b.zus == kNothing || b.zaehler >= b.eintraege() - 1) return;
+  if (b.zus == kNothing || b.zaehler >= b.entry_count() - 1) return;
   if (b.zeile < kListRows - 1) {
-    list_row(b.zeile, b.eintrag(b.zaehler), false);
+    list_row(b.zeile, b.entry(b.zaehler), false);
     ++b.zeile;
   } else {
     ++b.oben;
-    for (int r = 0; r < kListRows - 1; ++r) list_row(r, b.eintrag(b.oben + r), false);
+    for (int r = 0; r < kListRows - 1; ++r) list_row(r, b.entry(b.oben + r), false);
   }
   ++b.zaehler;
   draw_bar(b);
@@ -78,14 +78,14 @@ void bar_down(Browser& b) {
 void bar_up(Browser& b) {
   if (b.zus == kNothing || b.zaehler == 0) return;
   if (b.zeile > 0) {
-    list_row(b.zeile, b.eintrag(b.zaehler), false);
+    list_row(b.zeile, b.entry(b.zaehler), false);
     --b.zeile;
     --b.zaehler;
     draw_bar(b);
   } else {
     --b.zaehler;
     draw_bar(b);
-    for (int r = 1; r < kListRows; ++r) list_row(r, b.eintrag(b.oben + r - 1), false);
+    for (int r = 1; r < kListRows; ++r) list_row(r, b.entry(b.oben + r - 1), false);
     --b.oben;
   }
 }

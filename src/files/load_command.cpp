@@ -32,7 +32,7 @@ void load_error_screen(const char* reason) {
 void laden() {
   // The browser leaves the chosen file's name in rest; a file that is not loaded after
   // all must not be named on the info panel.
-  const model::FixedString<80> rest_vorher = model::rest;
+  const model::FixedString<80> rest_before = model::rest;
   ergebnis = browser::l_datei();
   if (ergebnis.empty()) return;
   switch (melody_load(ergebnis.c_str())) {
@@ -45,7 +45,7 @@ void laden() {
       load_error_screen("Die Datei ist keine gültige Melodie-Datei!");
       break;
   }
-  model::rest = rest_vorher.view();
+  model::rest = rest_before.view();
 }
 
 }  // namespace files

@@ -21,7 +21,7 @@ namespace {
 constexpr int kNameLength = 7;
 // The longest current directory DOS reports; with it the full path has 78 characters
 // and fits the dialog's 80-character working strings.
-constexpr size_t kVerzeichnisGrenze = 63;
+constexpr size_t kDirectoryLimit = 63;
 constexpr int kFieldStart = 2;  // the name starts in column 2 of the input field
 
 model::FixedString<80> rest_help;
@@ -181,7 +181,7 @@ bool build_path(const std::string& name, std::string& s1) {
   s1 = "X:\\";
   s1[0] = static_cast<char>('A' + getdisk());
   std::string s2;
-  const bool fits = getcurdir(0, s2) == 0 && s2.size() <= kVerzeichnisGrenze;
+  const bool fits = getcurdir(0, s2) == 0 && s2.size() <= kDirectoryLimit;
   if (s2.empty()) {
     s2 = name;
   } else {

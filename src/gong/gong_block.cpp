@@ -39,11 +39,11 @@ void read_request(Buffer& txdat) {
 }
 
 bool matches_block(const Buffer& rxdat, const Buffer& txdat) {
-  bool ende = false;
+  bool after_end = false;
   for (int index = 0; index < kBufferSize; ++index) {
     if (rxdat[index] != txdat[index]) return false;
-    if (ende) return true;
-    if (rxdat[index] == kEndMarker) ende = true;
+    if (after_end) return true;
+    if (rxdat[index] == kEndMarker) after_end = true;
   }
   return false;  // no end within the buffers: nothing that was sent
 }

@@ -2,9 +2,9 @@
 
 namespace model {
 
-const char* note_name(int i) { return i >= 0 && i < kNoten ? note[i] : "?????"; }
+const char* note_name(int i) { return i >= 0 && i < kNoteCount ? note[i] : "?????"; }
 const char* laenge_name(int i) { return i >= 0 && i < kLengthCount ? laenge[i] : "??????"; }
-float ton_hz(int i) { return i >= 0 && i < kNoten ? ton[i] : 0.0f; }
+float ton_hz(int i) { return i >= 0 && i < kNoteCount ? ton[i] : 0.0f; }
 int16_t zeit_units(int i) { return i >= 0 && i < kLengthCount ? zeit[i] : 0; }
 
 }  // namespace model

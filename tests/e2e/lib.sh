@@ -32,6 +32,50 @@ e2e_wait_for() {
   return 1
 }
 
+# Waits up to 5 s until row N (1-based) of the screen contains the text.
+e2e_wait_row() {
+  local i
+  for i in $(seq 1 100); do
+    [[ "$(e2e_screen | sed -n "${1}p")" == *"$2"* ]] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: row $1 never showed: $2" >&2
+  e2e_screen >&2
+  E2E_FAILED=1
+  return 1
+}
+
+# Waits up to 5 s until the command succeeds; the description names what is awaited.
+e2e_wait_until() {
+  local what=$1 i
+  shift
+  for i in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  echo "FAIL: never happened: $what" >&2
+  E2E_FAILED=1
+  return 1
+}
+
+# Sends the keys, and again every half second, until the screen contains the text: for
+# a program that throws away keys typed while it was busy (as playback does). Up to 5 s.
+e2e_press_until() {
+  local text=$1 i j
+  shift
+  for i in $(seq 1 10); do
+    e2e_keys "$@"
+    for j in $(seq 1 10); do
+      e2e_screen | grep -qF -- "$text" && return 0
+      sleep 0.05
+    done
+  done
+  echo "FAIL: the screen never showed: $text (after pressing $*)" >&2
+  e2e_screen >&2
+  E2E_FAILED=1
+  return 1
+}
+
 # Row N (1-based) of the screen must contain the text.
 e2e_expect_row() {
   local row

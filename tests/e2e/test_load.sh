@@ -45,7 +45,7 @@ e2e_wait_for "Geschwindigkeitswert ──> 4"
 e2e_keys F3
 e2e_wait_for "ABSPEICHERN"
 e2e_keys k o p i e Enter
-sleep 0.3
+e2e_wait_for "Nur zur Kontrolle!"
 e2e_keys Space
 e2e_wait_for "Es ist das File: kopie.lid geladen."
 cmp -s "$disk/LIEDER/lied.lid" "$disk/LIEDER/kopie.lid" || { echo "FAIL: kopie.lid differs" >&2; E2E_FAILED=1; }

@@ -12,6 +12,12 @@ fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 # Each journey in a tmux server of its own: a server just told to stop may still hold its name.
 next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+# What a WAV file holds so far: it is complete at any moment, and a tone is in it once the
+# change after it has been written (the next tone, or silence).
+tones_in() { "$wavinfo" "$1" | grep -c '^tone'; }
+has_tones() { [ "$(tones_in "$1")" -ge "$2" ]; }
+data_bytes() { "$wavinfo" "$1" | awk 'NR == 1 { print $3 }'; }
+grown_past() { [ "$(data_bytes "$1")" -gt "$2" ]; }
 
 # 1. x (refused: 800 Hz, 300 ms, also after a while of silence), then lines Fis 1/4, G 1/4,
 # E 1/4_V, and F2 from line 3.
@@ -22,17 +28,14 @@ e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys x
 sleep 2
 e2e_keys x Enter Up Enter Down Down v
-e2e_wait_for "Zeilen-Nr.: 3"
-sleep 0.5
+e2e_wait_row 17 "───> E       1/4 _V <───┐"
 e2e_keys F2
-sleep 0.3
-e2e_expect_row 18 "Zeilen-Nr.: 1"        # playing the first line
+e2e_wait_row 18 "Zeilen-Nr.: 1"          # playing the first line
 e2e_expect_row 17 "───> Fis     1/4    <───┐"
-sleep 2.6                                  # three lines: 3 x 48 ms + 640 + 640 + 960 ms
-e2e_expect_row 18 "Zeilen-Nr.: 3"        # back on the line that was current at F2
+e2e_wait_until "the refusal tone and the melody's three tones in a.wav" has_tones "$tmp/a.wav" 4
+e2e_wait_row 18 "Zeilen-Nr.: 3"          # back on the line that was current at F2
 e2e_expect_row 17 "───> E       1/4 _V <───┐"
-e2e_keys Escape
-e2e_wait_for "EXIT=0"
+e2e_press_until "EXIT=0" Escape            # keys typed during playback are thrown away
 [ -s "$tmp/err1" ] && fail "stderr not empty: $(cat "$tmp/err1")"
 info=$("$wavinfo" "$tmp/a.wav") || fail "a.wav is not a complete WAV file: $info"
 tones=$(echo "$info" | awk '/^tone/ { print $4 }' | tr '\n' ' ')
@@ -53,19 +56,30 @@ e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys Enter Enter
 e2e_wait_for "Ges.-Zeilenanzahl: 3"
 e2e_keys F2
-sleep 0.9                                  # in the second line (688 to 1376 ms)
+e2e_wait_row 18 "Zeilen-Nr.: 2"          # in the second line (688 to 1376 ms)
 e2e_keys Space
-sleep 1.0
+e2e_wait_until "the second line's tone in b.wav" has_tones "$tmp/b.wav" 2
+# Back in the editor (L takes effect: the tempo value, 0 so far, turns negative), still
+# on line 2, and no third tone has sounded by then.
+e2e_expect_row 13 "Geschwindigkeitswert ──> 0"
+e2e_press_until "Geschwindigkeitswert ──> -" L
 e2e_expect_row 18 "Zeilen-Nr.: 2"
-count=$("$wavinfo" "$tmp/b.wav" | grep -c '^tone')
+count=$(tones_in "$tmp/b.wav")
 [ "$count" = 2 ] || fail "Space in line 2: $count tones instead of 2"
+before=$(data_bytes "$tmp/b.wav")
 e2e_keys F2
-sleep 0.3                                  # the first line's tone is sounding
+# The first line's tone has started once the file has grown (the gap before it is
+# written then); the signal comes 200 ms into that tone of at least 680 ms (tempo 17 or
+# slower after L).
+e2e_wait_until "the first line's tone started" grown_past "$tmp/b.wav" "$before"
+sleep 0.2
 kill -TERM "$(cat "$tmp/pid")"
 e2e_wait_for "DONE"
 info=$("$wavinfo" "$tmp/b.wav") || fail "b.wav not complete after SIGTERM: $info"
 last=$(echo "$info" | awk '/^tone/ { l = $3 - $2 } END { printf "%.0f", l }')
 [ "$last" -ge 150 ] && [ "$last" -lt 640 ] || fail "the tone cut by SIGTERM lasts $last ms"
+count=$(tones_in "$tmp/b.wav")
+[ "$count" = 3 ] || fail "after SIGTERM: $count tones instead of 3"
 next_journey 3
 
 # 3. Killed without warning (SIGKILL) 1.5 s into a whole note: the file is complete and
@@ -98,9 +112,8 @@ if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sy
   e2e_keys Space
   e2e_wait_for "Probieren Sie die Note Fis"
   e2e_keys F2
-  sleep 1
-  e2e_keys Escape
-  e2e_wait_for "EXIT=0"
+  e2e_wait_row 18 "Zeilen-Nr.: 1"        # playing, silently
+  e2e_press_until "EXIT=0" Escape
   [ "$(wc -l < "$tmp/err3")" = 1 ] && grep -q "keine Tonausgabe gefunden" "$tmp/err3" &&
     grep -q "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none" "$tmp/err3" ||
     fail "stderr without a sound device: '$(cat "$tmp/err3")'"

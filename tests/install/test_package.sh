@@ -33,6 +33,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libncursesw6 libstdc++6; do
   [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: '$depends'"
 done
+# SDL2 is loaded by the audio output at run time, out of dpkg-shlibdeps' sight: named by hand.
+[[ "$depends" == *libsdl2-2.0* ]] || fail "Depends lacks SDL2, which the audio output loads: '$depends'"
 
 dpkg-deb -x "$deb" "$out/root"
 for p in "${programs[@]}"; do

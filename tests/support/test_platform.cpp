@@ -34,6 +34,28 @@ std::string TestPlatform::text_at(int col, int row, int len) const {
          << "\", not \"" << expected << "\"";
 }
 
+::testing::AssertionResult TestPlatform::shows_cells(std::initializer_list<Cells> table) const {
+  bool ok = true;
+  auto failure = ::testing::AssertionFailure();
+  for (const Cells& c : table) {
+    if (auto text = shows(c.col, c.row, c.text); !text) {
+      ok = false;
+      failure << "\n" << text.message();
+    }
+    if (c.fg != kAny && fg(c.col, c.row) != c.fg) {
+      ok = false;
+      failure << "\nat column " << c.col << ", row " << c.row << " the text colour is "
+              << fg(c.col, c.row) << ", not " << c.fg;
+    }
+    if (c.bg != kAny && bg(c.col, c.row) != c.bg) {
+      ok = false;
+      failure << "\nat column " << c.col << ", row " << c.row << " the background is "
+              << bg(c.col, c.row) << ", not " << c.bg;
+    }
+  }
+  return ok ? ::testing::AssertionSuccess() : failure;
+}
+
 int TestPlatform::beeps_of_ms(int ms) const {
   int count = 0;
   const auto& e = speaker.events;
@@ -58,6 +80,14 @@ void TestPlatform::show_editor() {
   screens::Bild1();
   screens::Bild2();
   screens::Bild3();
+}
+
+void TestPlatform::show_melody(const Lines& lines, int current, int tempo) {
+  show_editor();
+  store_melody(lines, tempo);
+  model::z = static_cast<int16_t>(current);
+  screens::fenster();
+  screens::nummer();
 }
 
 }  // namespace testing_support

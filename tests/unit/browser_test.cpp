@@ -132,41 +132,43 @@ TEST(Browser, SubdirectoryScreenListsDirectoriesUpperThenFilesLower) {
 
   // Path line, framed list column with its corner, the bar on the first entry.
   EXPECT_EQ(trimmed(p.row(1)), "  C:\\LIEDER");
-  EXPECT_EQ(p.fg(3, 1), 15);
-  EXPECT_TRUE(p.shows(1, 2, "╔══════════════╗"));
-  EXPECT_TRUE(p.shows(1, 24, "║"));
-  EXPECT_TRUE(p.shows(16, 24, "║"));
-  EXPECT_TRUE(p.shows(1, 25, "╚══════════════╝"));
-  EXPECT_EQ(p.bg(1, 25), 1);
-  EXPECT_EQ(p.bg(2, 3), 3);
-  EXPECT_EQ(p.bg(15, 3), 3);
-  EXPECT_EQ(p.bg(2, 4), 1);
+  EXPECT_TRUE(p.shows_cells({
+      {3, 1, "", kWhite},
+      {1, 2, "╔══════════════╗"},
+      {1, 24, "║"},
+      {16, 24, "║"},
+      {1, 25, "╚══════════════╝", kAny, kBlue},
+      {2, 3, "", kAny, kCyan},
+      {15, 3, "", kAny, kCyan},
+      {2, 4, "", kAny, kBlue},
+  }));
   EXPECT_EQ(rest.str(), ".");
 
   // Hint panel and drive box.
-  EXPECT_TRUE(p.shows(25, 2, "Mit A-Z Laufwerks-"));
-  EXPECT_EQ(p.fg(29, 2), 14);
-  EXPECT_TRUE(p.shows(25, 3, "Änderung eintippen!"));
-  EXPECT_TRUE(p.shows(25, 4, "Mit ESC das Laden abbrechen."));
-  EXPECT_TRUE(p.shows(25, 6, "Melodie-Files mit der"));
-  EXPECT_EQ(p.fg(25, 6), 12);
-  EXPECT_TRUE(p.shows(25, 7, "Endung *.lid stehen"));
-  EXPECT_EQ(p.fg(32, 7), 7);
-  EXPECT_TRUE(p.shows(25, 8, "im Verzeichnis LIEDER!"));
-  EXPECT_TRUE(p.shows(55, 2, "╔══════════════╗"));
-  EXPECT_TRUE(p.shows(55, 3, "║   Laufwerk   ║"));
-  EXPECT_TRUE(p.shows(55, 4, "║      C:      ║"));
-  EXPECT_EQ(p.fg(62, 4), 11);
-  EXPECT_TRUE(p.shows(55, 6, "╚══════════════╝"));
+  EXPECT_TRUE(p.shows_cells({
+      {25, 2, "Mit A-Z Laufwerks-"},
+      {29, 2, "", kYellow},
+      {25, 3, "Änderung eintippen!"},
+      {25, 4, "Mit ESC das Laden abbrechen."},
+      {25, 6, "Melodie-Files mit der", kLightRed},
+      {25, 7, "Endung *.lid stehen"},
+      {32, 7, "", kLightGray},
+      {25, 8, "im Verzeichnis LIEDER!"},
+      {55, 2, "╔══════════════╗"},
+      {55, 3, "║   Laufwerk   ║"},
+      {55, 4, "║      C:      ║"},
+      {62, 4, "", kLightCyan},
+      {55, 6, "╚══════════════╝"},
+  }));
 
   // Action panel for ".": up to the parent.
-  EXPECT_TRUE(p.shows(25, 18, "ACHTUNG:"));
-  EXPECT_EQ(p.fg(25, 18), 4);
-  EXPECT_TRUE(p.shows(25, 19, "Mit RETURN ins übergeordnete Verzeichnis gehen bzw."));
-  EXPECT_EQ(p.fg(29, 19), 14);
-  EXPECT_TRUE(p.shows(25, 20, "mit ↑ ↓ neu positionieren !"));
-  EXPECT_TRUE(p.shows(25, 22, "C:\\LIEDER\\."));
-  EXPECT_EQ(p.fg(25, 22), 10);
+  EXPECT_TRUE(p.shows_cells({
+      {25, 18, "ACHTUNG:", kRed},
+      {25, 19, "Mit RETURN ins übergeordnete Verzeichnis gehen bzw."},
+      {29, 19, "", kYellow},
+      {25, 20, "mit ↑ ↓ neu positionieren !"},
+      {25, 22, "C:\\LIEDER\\.", kLightGreen},
+  }));
 }
 
 TEST(Browser, ActionPanelFollowsTheKindOfTheSelectedEntry) {
@@ -232,14 +234,13 @@ TEST(Browser, AFileThatIsNoMelodyFileIsRefusedAndTheBrowserStartsAgain) {
   look_at_ms(p, 4000, [&] {
     looked = true;
     EXPECT_EQ(rows_with(p, "\"notes.txt\" ist kein Melodie-File!!!"), std::vector<int>{10});
-    EXPECT_TRUE(p.shows(19, 10, "\"notes.txt\""));
-    EXPECT_EQ(p.fg(19, 10), 7);
-    EXPECT_EQ(p.fg(32, 10), 12);
-    EXPECT_TRUE(p.shows(15, 13, "BITTE NUR MELODIE-FILES MIT DER ENDUNG *.lid LADEN !!!"));
-    EXPECT_TRUE(
-        p.shows(6, 16, "Es könnte aber auch zu Fehlern beim File-Namen lesen gekommen sein!"));
-    EXPECT_TRUE(p.shows(26, 19, "WEITER MIT BELIEBIGER TASTE"));
-    EXPECT_EQ(p.fg(26, 19), 15);
+    EXPECT_TRUE(p.shows_cells({
+        {19, 10, "\"notes.txt\"", kLightGray},
+        {32, 10, "", kLightRed},
+        {15, 13, "BITTE NUR MELODIE-FILES MIT DER ENDUNG *.lid LADEN !!!"},
+        {6, 16, "Es könnte aber auch zu Fehlern beim File-Namen lesen gekommen sein!"},
+        {26, 19, "WEITER MIT BELIEBIGER TASTE", kWhite},
+    }));
     EXPECT_EQ(p.short_beeps(), 8);
   });
   EXPECT_FALSE(browse().ended);
@@ -248,7 +249,7 @@ TEST(Browser, AFileThatIsNoMelodyFileIsRefusedAndTheBrowserStartsAgain) {
   // After the key the directory is listed afresh with the bar on its first entry.
   EXPECT_EQ(list_row(p, 0), "ZZZ");
   EXPECT_EQ(list_row(p, 1), "notes.txt");
-  EXPECT_EQ(p.bg(2, 3), 3);
+  EXPECT_EQ(p.bg(2, 3), kCyan);
   EXPECT_EQ(rest.str(), "ZZZ");
 }
 
@@ -279,7 +280,7 @@ TEST(Browser, BarMovesAndScrollsOneEntryPerKey) {
                              " down, " + std::to_string(c.ups) + " up";
     for (int r = 0; r < 22; ++r) {
       EXPECT_EQ(list_row(p, r), entries[c.oben + r]) << what << ", row " << r;
-      EXPECT_EQ(p.bg(2, 3 + r), r == c.bar_row ? 3 : 1) << what << ", row " << r;
+      EXPECT_EQ(p.bg(2, 3 + r), r == c.bar_row ? kCyan : kBlue) << what << ", row " << r;
     }
     EXPECT_EQ(rest.str(), entries[c.oben + c.bar_row]) << what;
     EXPECT_TRUE(p.shows(1, 25, "╚══════════════╝")) << what;
@@ -379,7 +380,7 @@ TEST(Browser, OverlongStartPathLosesOneNameAtATime) {
             << s;
         const std::string shown = p.row(top + 6) + (two_rows ? p.row(top + 7) : "");
         EXPECT_EQ(trimmed(shown), "      " + s);
-        EXPECT_EQ(p.fg(7, top + 6), 14);
+        EXPECT_EQ(p.fg(7, top + 6), kYellow);
         EXPECT_EQ(rows_with(p, "WEITER MIT BELIEBIGER TASTE"), std::vector<int>{top + 9 + two_rows})
             << s;
       });
@@ -491,7 +492,7 @@ TEST(Browser, ARootWithTooManyEntriesListsItsFirstEntriesAfterTheScreen) {
   for (int i = 0; i < 995; ++i) p.keys.at_ms(2000, key::Down);
   look_at_ms(p, 2500, [&] {
     EXPECT_EQ(list_row(p, 21), want[994]);
-    EXPECT_EQ(p.bg(3, 24), 3);
+    EXPECT_EQ(p.bg(3, 24), kCyan);
     EXPECT_EQ(list_row(p, 20), want[993]);
   });
   p.keys.at_ms(3000, {'d'});  // another drive still works
@@ -572,13 +573,13 @@ TEST(Browser, UnknownDriveLetterIsNotReadyAndChangesNothing) {
   press(p, key::Down, 2);
   press(p, {'q'});
   EXPECT_FALSE(browse().ended);
-  EXPECT_TRUE(p.shows(55, 4, "║      C:      ║"));
-  EXPECT_EQ(p.fg(62, 4), 14);
-  EXPECT_TRUE(p.shows(57, 5, "Nicht bereit"));
-  EXPECT_EQ(p.fg(57, 5), 14);
-  EXPECT_EQ(p.bg(57, 5), 1);
+  EXPECT_TRUE(p.shows_cells({
+      {55, 4, "║      C:      ║"},
+      {62, 4, "", kYellow},
+      {57, 5, "Nicht bereit", kYellow, kBlue},
+  }));
   EXPECT_EQ(trimmed(p.row(1)), "  C:\\LIEDER");
-  EXPECT_EQ(p.bg(2, 5), 3);
+  EXPECT_EQ(p.bg(2, 5), kCyan);
   EXPECT_EQ(rest.str(), "a.lid");
   EXPECT_EQ(dos::getdisk(), 2);
   EXPECT_TRUE(p.speaker.events.empty());
@@ -624,7 +625,7 @@ TEST(Browser, EmptyRootSaysSoAndOnlyDriveLettersAndEscapeAct) {
   EXPECT_TRUE(p.shows(25, 18, "ACHTUNG:"));
   EXPECT_TRUE(p.shows(25, 19, "Es ist kein Verzeichnis und keine Datei vorhanden."));
   EXPECT_EQ(trimmed(p.text_at(25, 21, 54)), "C:\\");
-  EXPECT_EQ(p.fg(25, 21), 10);
+  EXPECT_EQ(p.fg(25, 21), kLightGreen);
   EXPECT_EQ(list_row(p, 0), "");
   EXPECT_EQ(rest.str(), "");
 

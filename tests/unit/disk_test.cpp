@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/replace_file.h"
 #include "platform/disk/short_names.h"
 #include "platform/disk/wildcard.h"
 #include "support/temp_drives.h"
@@ -433,6 +435,42 @@ TEST(DiskFiles, AReplacementTouchesTheTargetOnlyWhenItIsComplete) {
   ASSERT_GE(h, 0);
   EXPECT_EQ(dos::close(h), 0);
   EXPECT_EQ(drives.mode("neu.lid") & 0600, 0600u);
+}
+
+// A file made in pieces (a converter's WAV output) takes the target's name only when the
+// last piece is written; a producer that stops leaves the target and the folder as they were.
+TEST(DiskFiles, AFileWrittenInPiecesReplacesTheTargetOnlyWhenComplete) {
+  TempDrives drives;
+  drives.write_text("ziel.wav", "alt");
+  const std::string target = drives.host("ziel.wav");
+  const std::vector<uint8_t> piece(70'000, 'x');
+  using dos::disk::PieceWriter;
+
+  int pieces = 0;
+  errno = 0;
+  EXPECT_FALSE(dos::disk::write_file_replacing(
+      target,
+      [&](const PieceWriter& write) {
+        ++pieces;
+        return write(piece) && false;  // gives up after the first piece
+      },
+      dos::disk::Overwrite::allowed));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(drives.read_file("ziel.wav"), (std::vector<uint8_t>{'a', 'l', 't'}));
+  EXPECT_EQ(drives.list(), std::vector<std::string>{"ziel.wav"});
+
+  EXPECT_TRUE(dos::disk::write_file_replacing(
+      target, [&](const PieceWriter& write) { return write(piece) && write(piece); },
+      dos::disk::Overwrite::allowed));
+  EXPECT_EQ(drives.read_file("ziel.wav").size(), 2 * piece.size());
+  EXPECT_EQ(drives.list(), std::vector<std::string>{"ziel.wav"});
+
+  errno = 0;
+  EXPECT_FALSE(dos::disk::write_file_replacing(
+      target, [&](const PieceWriter& write) { return write(piece); }, dos::disk::Overwrite::never));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(drives.read_file("ziel.wav").size(), 2 * piece.size());
 }
 
 TEST(DiskFiles, InjectedFaultsStopWritesLikeAFullDisk) {

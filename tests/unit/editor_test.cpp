@@ -10,19 +10,6 @@ using namespace model;
 
 namespace {
 
-// A melody of the given lines (note, length) with line z current, on the editor screen.
-void melody(TestPlatform& p, std::vector<std::pair<int, int>> lines, int current) {
-  p.show_editor();
-  zmax = static_cast<int16_t>(lines.size() - 1);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    no[i] = static_cast<uint8_t>(lines[i].first);
-    la[i] = static_cast<uint8_t>(lines[i].second);
-  }
-  z = static_cast<int16_t>(current);
-  screens::fenster();
-  screens::nummer();
-}
-
 editor::Result press(TestPlatform& p, const std::vector<uint8_t>& k) {
   p.keys.type(k);
   return editor::eingabe();
@@ -59,19 +46,19 @@ TEST(Editor, KeysChangeTheCurrentLineWithinTheirLimits) {
   };
   for (const auto& c : cases) {
     TestPlatform p;
-    melody(p, {{c.note, c.length}}, 0);
+    p.show_melody({{c.note, c.length}}, 0);
     EXPECT_EQ(press(p, c.key), editor::Result::keep_waiting) << c.what;
     EXPECT_EQ(no[0], c.want_note) << c.what;
     EXPECT_EQ(la[0], c.want_length) << c.what;
     EXPECT_EQ(p.text_at(20, 17, 14), c.shown) << c.what;
-    EXPECT_EQ(p.fg(20, 17), 15) << c.what;
+    EXPECT_EQ(p.fg(20, 17), kWhite) << c.what;
     EXPECT_EQ(p.refusal_beeps(), 0) << c.what;
   }
 }
 
 TEST(Editor, PauseOffAlwaysGivesTheDefaultNote) {
   TestPlatform p;
-  melody(p, {{22, 5}}, 0);
+  p.show_melody({{22, 5}}, 0);
   press(p, {'P'});
   press(p, {'P'});
   EXPECT_EQ(no[0], 19);
@@ -79,7 +66,7 @@ TEST(Editor, PauseOffAlwaysGivesTheDefaultNote) {
 
 TEST(Editor, MovingBetweenLinesStopsSilentlyAtBothEnds) {
   TestPlatform p;
-  melody(p, {{1, 1}, {2, 3}, {3, 5}}, 0);
+  p.show_melody({{1, 1}, {2, 3}, {3, 5}}, 0);
   press(p, key::PgUp);
   EXPECT_EQ(z, 0);
   press(p, key::PgDn);
@@ -97,7 +84,7 @@ TEST(Editor, MovingBetweenLinesStopsSilentlyAtBothEnds) {
 TEST(Editor, EnterAppendsADefaultLineAfterTheLastWhicheverIsCurrent) {
   TestPlatform p;
   std::vector<std::pair<int, int>> ten(10, {22, 7});
-  melody(p, ten, 2);
+  p.show_melody(ten, 2);
   press(p, key::Enter);
   EXPECT_EQ(zmax, 10);
   EXPECT_EQ(z, 10);
@@ -110,7 +97,7 @@ TEST(Editor, EnterAppendsADefaultLineAfterTheLastWhicheverIsCurrent) {
 
 TEST(Editor, InsPutsTheDefaultLineBeforeTheCurrentOne) {
   TestPlatform p;
-  melody(p, {{1, 1}, {2, 3}}, 0);
+  p.show_melody({{1, 1}, {2, 3}}, 0);
   press(p, key::Ins);
   EXPECT_EQ(zmax, 2);
   EXPECT_EQ(z, 0);
@@ -128,7 +115,7 @@ TEST(Editor, InsPutsTheDefaultLineBeforeTheCurrentOne) {
 
 TEST(Editor, FullMelodyRefusesEnterAndInsWithEightBeeps) {
   TestPlatform p;
-  melody(p, std::vector<std::pair<int, int>>(224, {10, 9}), 5);
+  p.show_melody(std::vector<std::pair<int, int>>(224, {10, 9}), 5);
   press(p, key::Enter);  // 224 lines: still one more
   EXPECT_EQ(zmax, 224);
   EXPECT_EQ(p.short_beeps(), 0);
@@ -142,14 +129,14 @@ TEST(Editor, FullMelodyRefusesEnterAndInsWithEightBeeps) {
 TEST(Editor, DelRemovesTheCurrentLineAndStartsANewMelodyAtTheFirst) {
   {
     TestPlatform p;
-    melody(p, {{22, 5}}, 0);
+    p.show_melody({{22, 5}}, 0);
     press(p, key::Del);  // the only line stays
     EXPECT_EQ(zmax, 0);
     EXPECT_EQ(p.speaker.events.size(), 0u);
   }
   {
     TestPlatform p;
-    melody(p, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 1);
+    p.show_melody({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 1);
     rest = "abc.lid";
     press(p, key::Del);  // line 2 of 5
     EXPECT_EQ(zmax, 3);
@@ -160,7 +147,7 @@ TEST(Editor, DelRemovesTheCurrentLineAndStartsANewMelodyAtTheFirst) {
   }
   {
     TestPlatform p;
-    melody(p, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 4);
+    p.show_melody({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 4);
     rest = "abc.lid";
     press(p, key::Del);  // line 5 of 5
     EXPECT_EQ(zmax, 3);
@@ -182,7 +169,7 @@ TEST(Editor, TempoKeysStayBetweenOneAndFifty) {
   };
   for (const auto& c : cases) {
     TestPlatform p;
-    melody(p, {{19, 5}}, 0);
+    p.show_melody({{19, 5}}, 0);
     r_ges = static_cast<int16_t>(c.from);
     press(p, {c.key});
     EXPECT_EQ(r_ges, c.to) << c.from << " " << c.key;
@@ -195,7 +182,7 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
                                                      key::Space, {3},       {'x'}};
   for (const auto& k : refused) {
     TestPlatform p;
-    melody(p, {{19, 5}, {20, 7}}, 1);
+    p.show_melody({{19, 5}, {20, 7}}, 1);
     EXPECT_EQ(press(p, k), editor::Result::keep_waiting);
     EXPECT_EQ(p.refusal_beeps(), 1) << int(k.back());
     EXPECT_EQ(p.speaker.events.size(), 2u);
@@ -208,6 +195,6 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
 
 TEST(Editor, EscQuits) {
   TestPlatform p;
-  melody(p, {{19, 5}}, 0);
+  p.show_melody({{19, 5}}, 0);
   EXPECT_EQ(press(p, key::Esc), editor::Result::quit);
 }

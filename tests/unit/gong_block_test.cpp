@@ -6,22 +6,15 @@
 
 #include "gong/gong_block.h"
 #include "model/store.h"
+#include "support/melody.h"
 #include "support/test_platform.h"
 
 using namespace gong;
 using namespace model;
+using testing_support::store_melody;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-void melody(std::vector<std::pair<int, int>> lines, int tempo) {
-  zmax = static_cast<int16_t>(lines.size() - 1);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    no[i] = static_cast<uint8_t>(lines[i].first);
-    la[i] = static_cast<uint8_t>(lines[i].second);
-  }
-  r_ges = static_cast<int16_t>(tempo);
-}
 
 Bytes block(int size) {
   Buffer txdat{};
@@ -41,13 +34,13 @@ Buffer received(const Bytes& answer) {
 
 TEST(GongBlock, StoreBlockCarriesTempoLinesAndTheEndMarkerKeptInTheStore) {
   testing_support::TestPlatform p;
-  melody({{19, 5}}, 16);
+  store_melody({{19, 5}}, 16);
   EXPECT_EQ(block(8), (Bytes{0xAA, 0x55, 0x03, 0x10, 0x13, 0x05, 0xFF, 0x1F}));
   EXPECT_EQ(no[1], 0xFF);
   EXPECT_EQ(la[1], 0xFF);
 
   // Lengths go out masked; a note 0xFF inside the melody ends the block early.
-  melody({{0, 0x29}, {36, 0}, {0xFF, 3}, {7, 7}}, 50);
+  store_melody({{0, 0x29}, {36, 0}, {0xFF, 3}, {7, 7}}, 50);
   EXPECT_EQ(block(10), (Bytes{0xAA, 0x55, 0x03, 50, 0, 9, 36, 0, 0xFF, 3}));
 }
 
@@ -55,7 +48,7 @@ TEST(GongBlock, LongestMelodyGives456Bytes) {
   testing_support::TestPlatform p;
   std::vector<std::pair<int, int>> lines;
   for (int i = 0; i < 225; ++i) lines.push_back({i % 37, i % 10});
-  melody(lines, 1);
+  store_melody(lines, 1);
   Buffer txdat{};
   store_block(txdat);
   EXPECT_EQ(txdat[454], 0xFF);
@@ -65,7 +58,7 @@ TEST(GongBlock, LongestMelodyGives456Bytes) {
 
 TEST(GongBlock, ReadRequestIsAlwaysTheSame) {
   testing_support::TestPlatform p;
-  melody({{1, 1}, {2, 2}}, 0xC1);
+  store_melody({{1, 1}, {2, 2}}, 0xC1);
   Buffer txdat{};
   read_request(txdat);
   EXPECT_EQ(Bytes(txdat.begin(), txdat.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0xC0}));
@@ -73,7 +66,7 @@ TEST(GongBlock, ReadRequestIsAlwaysTheSame) {
 
 TEST(GongBlock, ComparisonRunsFromTheTempoThroughTheByteAfterTheEndMarker) {
   testing_support::TestPlatform p;
-  melody({{19, 5}, {0, 9}}, 16);
+  store_melody({{19, 5}, {0, 9}}, 16);
   Buffer txdat{};
   store_block(txdat);
   const struct {
@@ -128,7 +121,7 @@ TEST(GongBlock, OnlyAnswersTheStoreCanHoldAreUsable) {
 
 TEST(GongBlock, TakeOverReplacesTempoLinesAndCurrentLine) {
   testing_support::TestPlatform p;
-  melody({{19, 5}, {20, 5}, {21, 5}}, 16);
+  store_melody({{19, 5}, {20, 5}, {21, 5}}, 16);
   z = 1;
   take_over(Bytes{0x20, 0x01, 0x29, 0x00, 0x03, 0xFF, 0x00});
   EXPECT_EQ(r_ges, 32);

@@ -67,46 +67,46 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
     int fg, bg;
   } fields[] = {
       // menu area, light grey
-      {42, 8, "F1", 14, 7},
-      {44, 8, " -Melodie in den Türgong", 0, 7},
-      {46, 9, "abspeichern und Kontrolle", 0, 7},
-      {46, 10, "lesen.", 0, 7},
-      {4, 11, "Anzeigenfeld für empfangene", 0, 7},
-      {42, 12, "F2", 14, 7},
-      {44, 12, " -Melodie aus dem Gong nur lesen", 0, 7},
-      {4, 13, "und gesendete Daten (Noten)", 0, 7},
-      {46, 13, "und ins Prg. übernehmen", 0, 7},
-      {41, 15, "ESC", 14, 7},
-      {44, 15, " -Unterprogramm abbrechen", 0, 7},
-      {1, 16, "                                        ", 0, 7},
+      {42, 8, "F1", kYellow, kLightGray},
+      {44, 8, " -Melodie in den Türgong", kBlack, kLightGray},
+      {46, 9, "abspeichern und Kontrolle", kBlack, kLightGray},
+      {46, 10, "lesen.", kBlack, kLightGray},
+      {4, 11, "Anzeigenfeld für empfangene", kBlack, kLightGray},
+      {42, 12, "F2", kYellow, kLightGray},
+      {44, 12, " -Melodie aus dem Gong nur lesen", kBlack, kLightGray},
+      {4, 13, "und gesendete Daten (Noten)", kBlack, kLightGray},
+      {46, 13, "und ins Prg. übernehmen", kBlack, kLightGray},
+      {41, 15, "ESC", kYellow, kLightGray},
+      {44, 15, " -Unterprogramm abbrechen", kBlack, kLightGray},
+      {1, 16, "                                        ", kBlack, kLightGray},
       // hex field, black
-      {4, 12, "                           ", 0, 0},
+      {4, 12, "                           ", kBlack, kBlack},
       // info line and message area, cyan
-      {1, 17, "                         ", 12, 3},
-      {26, 17, "HIER STEHT DIE AKTUELLE INFO", 12, 3},
-      {17, 18, "Die Datenübertragung funktioniert auch mit dem", 4, 3},
-      {17, 19, "Betriebssystem WINDOWS.", 4, 3},
-      {1, 20, "                                                                                ", 4,
-       3},
-      {17, 21, "Bei einem PC mit normalem MS-DOS-Betreibssystem", 4, 3},
-      {17, 22, "geht natürlich alles exakter!", 4, 3},
-      {1, 25, "                                                                                ", 4,
-       3},
+      {1, 17, "                         ", kLightRed, kCyan},
+      {26, 17, "HIER STEHT DIE AKTUELLE INFO", kLightRed, kCyan},
+      {17, 18, "Die Datenübertragung funktioniert auch mit dem", kRed, kCyan},
+      {17, 19, "Betriebssystem WINDOWS.", kRed, kCyan},
+      {1, 20, "                                                                                ",
+       kRed, kCyan},
+      {17, 21, "Bei einem PC mit normalem MS-DOS-Betreibssystem", kRed, kCyan},
+      {17, 22, "geht natürlich alles exakter!", kRed, kCyan},
+      {1, 25, "                                                                                ",
+       kRed, kCyan},
       // info box, cyan
-      {55, 1, "INFO", 12, 3},
-      {40, 2, " Zuerst COM-Port-Nummer einstellen, dann", 4, 3},
-      {40, 3, " NULL-MODEM-KABEL am Port und Türgong", 4, 3},
-      {40, 4, " anstecken. Die Schalter am Gong müssen", 4, 3},
-      {40, 5, " richtig eingestellt sein.", 4, 3},
+      {55, 1, "INFO", kLightRed, kCyan},
+      {40, 2, " Zuerst COM-Port-Nummer einstellen, dann", kRed, kCyan},
+      {40, 3, " NULL-MODEM-KABEL am Port und Türgong", kRed, kCyan},
+      {40, 4, " anstecken. Die Schalter am Gong müssen", kRed, kCyan},
+      {40, 5, " richtig eingestellt sein.", kRed, kCyan},
       // port box, requested as 14 and shown brown
-      {1, 2, " COM-Port-Nummer: ", 0, 6},
-      {19, 2, "1", 15, 6},
-      {20, 2, " ist eingestellt.", 0, 6},
-      {1, 3, "                                       ", 0, 6},
-      {1, 4, "                                       ", 0, 6},
-      {2, 5, "↓ ↑", 14, 6},
-      {5, 5, " -ändern der COM-Port-Nummer", 0, 6},
-      {1, 6, "                                       ", 0, 6},
+      {1, 2, " COM-Port-Nummer: ", kBlack, kBrown},
+      {19, 2, "1", kWhite, kBrown},
+      {20, 2, " ist eingestellt.", kBlack, kBrown},
+      {1, 3, "                                       ", kBlack, kBrown},
+      {1, 4, "                                       ", kBlack, kBrown},
+      {2, 5, "↓ ↑", kYellow, kBrown},
+      {5, 5, " -ändern der COM-Port-Nummer", kBlack, kBrown},
+      {1, 6, "                                       ", kBlack, kBrown},
   };
   for (const auto& f : fields) {
     EXPECT_TRUE(p.shows(f.col, f.row, f.text)) << f.text;
@@ -150,8 +150,8 @@ TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
   EXPECT_EQ(co, '2');
   EXPECT_TRUE(p.shows(1, 3, " Dieser COM-Port existiert NICHT auf"));
   EXPECT_TRUE(p.shows(1, 4, " Ihrem Computer!"));
-  EXPECT_EQ(p.fg(2, 3), 12);
-  EXPECT_EQ(p.bg(2, 3), 6);
+  EXPECT_EQ(p.fg(2, 3), kLightRed);
+  EXPECT_EQ(p.bg(2, 3), kBrown);
 }
 
 TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {

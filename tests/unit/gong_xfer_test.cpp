@@ -41,14 +41,9 @@ std::vector<std::pair<int, int>> lines(int count) {
 }
 
 // A melody in the store, with its source named as a loaded file.
-void melody(const std::vector<std::pair<int, int>>& lines, int tempo = 16) {
-  zmax = static_cast<int16_t>(lines.size() - 1);
+void melody(const Lines& lines, int tempo = 16) {
+  store_melody(lines, tempo);
   z = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    no[i] = static_cast<uint8_t>(lines[i].first);
-    la[i] = static_cast<uint8_t>(lines[i].second);
-  }
-  r_ges = static_cast<int16_t>(tempo);
   notenanz = 224;
   rest = "LIED.LID";
 }
@@ -119,15 +114,15 @@ TEST(GongXfer, OneLineMelodyIsStoredAndFoundEqual) {
   EXPECT_EQ(s.ms(), kFinalEscMs);  // the result stays until ESC
 
   EXPECT_TRUE(s.p.shows(17, 18, kOk));
-  EXPECT_EQ(s.p.fg(17, 18), 14);
-  EXPECT_EQ(s.p.bg(17, 18), 3);
+  EXPECT_EQ(s.p.fg(17, 18), kYellow);
+  EXPECT_EQ(s.p.bg(17, 18), kCyan);
   EXPECT_TRUE(s.p.shows(17, 20, "Die gesendeten Noten wurden richtig abgespeichert und"));
   EXPECT_TRUE(s.p.shows(17, 21, "sind mit den gesendeten identisch!"));
   EXPECT_TRUE(s.p.shows(17, 23, "Man muß das Unter-Programm abbrechen mit ESC!"));
-  EXPECT_EQ(s.p.fg(17, 23), 4);
+  EXPECT_EQ(s.p.fg(17, 23), kRed);
   EXPECT_EQ(s.p.text_at(4, 12, 27), " fertig                    ");
-  EXPECT_EQ(s.p.fg(5, 12), 10);
-  EXPECT_EQ(s.p.bg(5, 12), 0);
+  EXPECT_EQ(s.p.fg(5, 12), kLightGreen);
+  EXPECT_EQ(s.p.bg(5, 12), kBlack);
 
   EXPECT_EQ(zmax, 0);
   EXPECT_EQ(no[1], 0xFF);  // the end-marker slot stays in the store
@@ -156,7 +151,7 @@ TEST(GongXfer, AnAnswerThatDiffersFromTheBlockIsAMismatch) {
     EXPECT_TRUE(s.p.shows(17, 20, "Die gesendeten Noten wurden nicht richtig empfangen."))
         << f.what;
     EXPECT_TRUE(s.p.shows(17, 21, "Sie sind mit den gesendeten nicht identisch!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 21), 4) << f.what;
+    EXPECT_EQ(s.p.fg(17, 21), kRed) << f.what;
     auto after = Snapshot::now();
     after.no_[2] = before.no_[2], after.la_[2] = before.la_[2];  // the end marker
     EXPECT_TRUE(after == before) << f.what;
@@ -214,9 +209,9 @@ TEST(GongXfer, ReadOnlyTakesTheGongsMelodyOver) {
     EXPECT_EQ(rest, "aus dem Gong") << f.what;
     EXPECT_TRUE(s.p.shows(17, 18, kLoaded)) << f.what;
     EXPECT_TRUE(s.p.shows(17, 19, "geladen!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 19), 14) << f.what;
+    EXPECT_EQ(s.p.fg(17, 19), kYellow) << f.what;
     EXPECT_TRUE(s.p.shows(17, 23, "Man muß das Unter-Programm abbrechen mit ESC!")) << f.what;
-    EXPECT_EQ(s.p.fg(17, 23), 4) << f.what;
+    EXPECT_EQ(s.p.fg(17, 23), kRed) << f.what;
   }
 }
 
@@ -249,9 +244,9 @@ TEST(GongXfer, UnusableAnswersLeaveTheMelodyAsItWas) {
       EXPECT_EQ(s.xfer(Mode::read), Result::redraw) << f.what;
       EXPECT_TRUE(Snapshot::now() == before) << f.what << ": the store changed";
       EXPECT_TRUE(s.p.shows(17, 18, kUnusable)) << f.what;
-      EXPECT_EQ(s.p.fg(17, 18), 14) << f.what;
+      EXPECT_EQ(s.p.fg(17, 18), kYellow) << f.what;
       EXPECT_TRUE(s.p.shows(17, 20, "Die Melodie im Programm bleibt, wie sie war.")) << f.what;
-      EXPECT_EQ(s.p.fg(17, 20), 4) << f.what;
+      EXPECT_EQ(s.p.fg(17, 20), kRed) << f.what;
       EXPECT_LE(s.gong().sent().size(), 551u) << f.what << ": the gong was not held";
     }
     if (f.also_when_storing) {
@@ -331,8 +326,8 @@ TEST(GongXfer, OtherKeysStopTheExchangeWithABeepUntilEsc) {
   const Bytes row_bytes(sent_bytes.end() - static_cast<long>(sent_bytes.size() % 9),
                         sent_bytes.end());
   EXPECT_EQ(s.p.text_at(4, 12, static_cast<int>(3 * row_bytes.size())), hex(row_bytes));
-  EXPECT_EQ(s.p.fg(4, 12), 12);
-  EXPECT_EQ(s.p.bg(4, 12), 0);
+  EXPECT_EQ(s.p.fg(4, 12), kLightRed);
+  EXPECT_EQ(s.p.bg(4, 12), kBlack);
 }
 
 TEST(GongXfer, ReceivedBytesShowInLightGreen) {
@@ -348,7 +343,7 @@ TEST(GongXfer, ReceivedBytesShowInLightGreen) {
   const Bytes row_bytes(received_text.end() - static_cast<long>(received_text.size() % 9),
                         received_text.end());
   EXPECT_EQ(s.p.text_at(4, 12, static_cast<int>(3 * row_bytes.size())), hex(row_bytes));
-  EXPECT_EQ(s.p.fg(4, 12), 10);
+  EXPECT_EQ(s.p.fg(4, 12), kLightGreen);
 }
 
 TEST(GongXfer, KeysAreAnsweredAtOnceWhileTheGongWithholdsCts) {
@@ -406,8 +401,8 @@ TEST(GongXfer, PhaseTextsNameWhatHappens) {
     s.xfer(f.bb, false);
     for (const auto& [row, text] : f.lines) {
       EXPECT_TRUE(s.p.shows(17, row, text)) << f.esc_ms;
-      EXPECT_EQ(s.p.fg(17, row), row == 18 ? 14 : 4) << text;
-      EXPECT_EQ(s.p.bg(1, row), 3) << text;
+      EXPECT_EQ(s.p.fg(17, row), row == 18 ? kYellow : kRed) << text;
+      EXPECT_EQ(s.p.bg(1, row), kCyan) << text;
     }
     EXPECT_EQ(s.p.text_at(1, 18, 16), std::string(16, ' '));
   }
@@ -425,14 +420,19 @@ TEST(GongXfer, TheFinalWaitBeepsAtEveryKeyButEsc) {
 
 TEST(GongXfer, TheKeyboardIsLookedAtBeforeTheUart) {
   // The send pass begins right after the 200 ms wait, with the transmitter free: an ESC
-  // that is there by then ends the exchange before the first byte.
-  Rig s;
-  melody({{19, 5}});
-  BusRecording bus;
-  s.p.keys.at_ms(200, key::Esc);
-  EXPECT_EQ(s.xfer(Mode::store_and_check, false), Result::redraw);
-  for (const auto& a : bus.accesses()) EXPECT_FALSE(a.write && a.port == kCom1) << a;
-  EXPECT_EQ(s.p.text_at(4, 12, 27), std::string(27, ' '));
+  // that is there by then ends the exchange before the UART is touched at all, not even
+  // read, in both modes.
+  for (const Mode bb : {Mode::store_and_check, Mode::read}) {
+    Rig s;
+    melody({{19, 5}});
+    BusRecording bus;
+    s.p.keys.at_ms(200, key::Esc);
+    EXPECT_EQ(s.xfer(bb, false), Result::redraw);
+    for (const auto& a : bus.accesses())
+      EXPECT_FALSE(a.port >= kCom1 && a.port < kCom1 + platform::serial::kPortSpan)
+          << "the UART was used before the key check: " << a;
+    EXPECT_EQ(s.p.text_at(4, 12, 27), std::string(27, ' '));
+  }
 }
 
 namespace {
@@ -536,9 +536,9 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
     EXPECT_EQ(p.clock.now_us(), kFinalEscMs * 1000) << f.what << ": the message waits for ESC";
     EXPECT_EQ(p.refusal_beeps(), 1) << f.what;
     EXPECT_TRUE(p.shows(17, 18, "FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!")) << f.what;
-    EXPECT_EQ(p.fg(17, 18), 14) << f.what;
+    EXPECT_EQ(p.fg(17, 18), kYellow) << f.what;
     EXPECT_NE(p.row(20).find("Ein-/Ausgabefehler"), std::string::npos) << p.row(20);
-    EXPECT_EQ(p.fg(17, 20), 4) << f.what;
+    EXPECT_EQ(p.fg(17, 20), kRed) << f.what;
     for (int row = 19; row <= 25; ++row)  // every text from column 17, none wrapped mid-word
       EXPECT_GE(p.row(row).find_first_not_of(' '), 16u) << "row " << row << ": " << p.row(row);
     auto after = Snapshot::now();

@@ -166,8 +166,8 @@ TEST(Load, RefusedFileShowsTheLoadErrorScreenAndChangesNothing) {
     EXPECT_EQ(trimmed(p.row(6)), "     Datei \"C:\\bad.lid\" kann man nicht laden!!!") << c.what;
     EXPECT_EQ(trimmed(p.row(7)), "     Die Datei ist keine gültige Melodie-Datei!") << c.what;
     EXPECT_EQ(trimmed(p.row(9)), "     DAS LADEN WIRD BEENDET MIT BELIEBIGER TASTE") << c.what;
-    EXPECT_EQ(p.fg(6, 7), 0) << c.what;
-    EXPECT_EQ(p.bg(6, 7), 7) << c.what;
+    EXPECT_EQ(p.fg(6, 7), kBlack) << c.what;
+    EXPECT_EQ(p.bg(6, 7), kLightGray) << c.what;
     EXPECT_EQ(p.keys.left(), 1u) << c.what;
     EXPECT_TRUE(melody_now() == was) << c.what;
     EXPECT_EQ(rest.str(), "alt.lid") << c.what;
@@ -198,9 +198,9 @@ TEST(Load, FileThatCannotBeOpenedShowsItsFullPath) {
   EXPECT_EQ(trimmed(p.row(7)), "     Es ist ein Fehler beim Öffnen der Datei aufgetreten!");
   EXPECT_EQ(trimmed(p.row(8)), "");
   EXPECT_EQ(trimmed(p.row(9)), "     DAS LADEN WIRD BEENDET MIT BELIEBIGER TASTE");
-  EXPECT_EQ(p.fg(6, 6), 0);
-  EXPECT_EQ(p.bg(6, 6), 7);
-  EXPECT_EQ(p.bg(80, 25), 7);
+  EXPECT_EQ(p.fg(6, 6), kBlack);
+  EXPECT_EQ(p.bg(6, 6), kLightGray);
+  EXPECT_EQ(p.bg(80, 25), kLightGray);
   EXPECT_EQ(p.keys.left(), 0u);
   EXPECT_TRUE(melody_now() == was);
   EXPECT_EQ(rest.str(), "alt.lid");

@@ -13,21 +13,6 @@ using Event = platform::RecordingSpeaker::Event;
 
 namespace {
 
-// A melody of the given lines (note, length) at tempo r with line `current` current, on
-// the editor screen.
-void melody(TestPlatform& p, std::vector<std::pair<int, int>> lines, int current, int r = 16) {
-  p.show_editor();
-  zmax = static_cast<int16_t>(lines.size() - 1);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    no[i] = static_cast<uint8_t>(lines[i].first);
-    la[i] = static_cast<uint8_t>(lines[i].second);
-  }
-  z = static_cast<int16_t>(current);
-  r_ges = static_cast<int16_t>(r);
-  screens::nummer();
-  screens::fenster();
-}
-
 std::vector<unsigned> tones(const TestPlatform& p) {
   std::vector<unsigned> hz;
   for (const auto& e : p.speaker.events)
@@ -54,7 +39,7 @@ TEST(Playback, PlaysEveryLineAsGapThenToneOnTheTempoClock) {
   TestPlatform p;
   // r_ges 3: gaps of 9 ms. A 1/16 A, a 1/8 pause, a line of 0 units (length index 10,
   // only from a file), then the same note twice.
-  melody(p, {{22, 9}, {0, 7}, {1, 10}, {36, 5}, {36, 5}}, 2, 3);
+  p.show_melody({{22, 9}, {0, 7}, {1, 10}, {36, 5}, {36, 5}}, 2, 3);
   playback::anho();
   const std::vector<Event> want = {
       {9'000, 440},   {39'000, 0},                 // 9 ms gap, 10 units x 3 ms
@@ -78,7 +63,7 @@ TEST(Playback, NoteWindowFollowsFromTheFirstLineAndZReturnsAfterTheLast) {
   platform::Installation watched(p.clock, p.keys, watching);
   std::vector<std::pair<int, int>> lines;
   for (int i = 0; i < 40; ++i) lines.push_back({1 + i % 36, 9});
-  melody(p, lines, 19);
+  p.show_melody(lines, 19);
   playback::anho();
   ASSERT_EQ(watching.seen.size(), 40u);
   EXPECT_EQ(watching.seen[0], "1  |C  _t");
@@ -110,7 +95,7 @@ TEST(Playback, SpaceStopsAfterTheLineItCameInExceptDuringTheLast) {
     TestPlatform p;
     std::vector<std::pair<int, int>> lines;
     for (int i = 0; i < c.lines; ++i) lines.push_back({13 + i, 7});
-    melody(p, lines, c.lines > 1 ? 1 : 0);
+    p.show_melody(lines, c.lines > 1 ? 1 : 0);
     p.keys.at_ms(c.space_at_ms, key::Space);
     playback::anho();
     EXPECT_EQ(tones(p).size(), c.want_tones) << c.what;
@@ -125,7 +110,7 @@ TEST(Playback, SpaceStopsAfterTheLineItCameInExceptDuringTheLast) {
 
 TEST(Playback, OtherKeysAreReadBetweenLinesAndNeverReachTheEditor) {
   TestPlatform p;
-  melody(p, {{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
+  p.show_melody({{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
   p.keys.type(key::F2);
   p.keys.at_ms(100, {'x'});
   p.keys.at_ms(150, key::Up);  // two codes: one at each of the next two line ends
@@ -144,7 +129,7 @@ TEST(Playback, AnExtendedKeysTwoCodesAreReadAtTwoLineEnds) {
   TestPlatform p;
   WatchingSpeaker watching(p);
   platform::Installation watched(p.clock, p.keys, watching);
-  melody(p, {{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
+  p.show_melody({{13, 7}, {14, 7}, {15, 7}, {16, 7}}, 0);
   p.keys.at_ms(100, key::PgDn);
   playback::anho();
   EXPECT_EQ(watching.reads, (std::vector<int>{0, 1, 2, 2}));
@@ -166,7 +151,7 @@ TEST(Playback, TempoProductsAreSixteenBitAndForeignTemposAreBounded) {
   };
   for (const auto& c : cases) {
     TestPlatform p;
-    melody(p, {{22, 0}}, 0, c.r_ges);
+    p.show_melody({{22, 0}}, 0, c.r_ges);
     playback::anho();
     const std::vector<Event> want = {{c.gap_ms * 1000LL, 440},
                                      {(c.gap_ms + c.tone_ms) * 1000LL, 0},

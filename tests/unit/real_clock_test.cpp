@@ -6,16 +6,19 @@
 #include "platform/clock/real_clock.h"
 
 namespace {
-void stall_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}  // the program busy
+// The program busy for ms milliseconds without asking the clock for a wait or a delay:
+// until the clock itself shows that much time gone.
+void stall_ms(platform::RealClock& clock, int ms) {
+  const int64_t until = clock.now_us() + int64_t{ms} * 1000;
+  while (clock.now_us() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
 }  // namespace
 
 TEST(RealClock, DelaysChainFromTheDeadlineWhileTheProgramGoesStraightOn) {
   platform::RealClock clock;
   clock.delay_ms(5);
   const int64_t deadline = clock.logical_now_us();
-  stall_ms(60);  // a slow write between two tones: later than 20 ms, but no wait
+  stall_ms(clock, 60);  // a slow write between two tones: later than 20 ms, but no wait
   EXPECT_EQ(clock.logical_now_us(), deadline);
   clock.delay_ms(100);  // so it ends 100 ms after the previous deadline, not after the stall
   EXPECT_EQ(clock.logical_now_us(), deadline + 100'000);
@@ -31,9 +34,9 @@ TEST(RealClock, AWaitOrALongStallStartsANewChain) {
 
   clock.delay_ms(5);
   deadline = clock.logical_now_us();
-  stall_ms(10);  // a short moment after a wait-free deadline still belongs to it
+  stall_ms(clock, 10);  // a short moment after a wait-free deadline still belongs to it
   EXPECT_EQ(clock.logical_now_us(), deadline);
-  stall_ms(550);  // but not half a second
+  stall_ms(clock, 550);  // but not half a second
   EXPECT_GE(clock.logical_now_us(), deadline + 550'000);
 }
 
@@ -43,7 +46,7 @@ TEST(RealClock, TheDelayAfterAToneCountsFromTheTone) {
   platform::RealClock clock;
   clock.wait(clock.now_us() + 30'000, {});  // a key came
   const int64_t tone = clock.logical_now_us();
-  stall_ms(30);
+  stall_ms(clock, 30);
   EXPECT_EQ(clock.logical_now_us(), tone);
   clock.delay_ms(100);
   EXPECT_EQ(clock.logical_now_us(), tone + 100'000);

@@ -65,30 +65,30 @@ struct SaveTest : ::testing::Test {
 
 TEST_F(SaveTest, NameEntryScreenAndItsField) {
   EXPECT_FALSE(run());
-  EXPECT_TRUE(p.shows(1, 2, "  MELODIE ALS *.LID - FILE AUF DEM PC ABSPEICHERN"));
-  EXPECT_EQ(p.fg(3, 2), 12);
-  EXPECT_EQ(p.fg(15, 2), 2);
-  EXPECT_EQ(p.fg(28, 2), 12);
-  EXPECT_EQ(p.bg(1, 1), 7);
-  EXPECT_TRUE(p.shows(1, 3, "  Hier kann man die vorher erstellte Melodie im PC abspeichern."));
-  EXPECT_TRUE(p.shows(1, 8, "  Die Endung *.lid (wie Lied) wird automatisch angefügt."));
-  EXPECT_EQ(p.fg(15, 8), 4);
-  EXPECT_TRUE(
-      p.shows(1, 9, "  Es wird das Melodie-File immer im AKTUELLEN VERZEICHNIS abgespeichert."));
-  EXPECT_TRUE(
-      p.shows(1, 10, "  Bei gleichnamigem File erfolgt Nachfrage ob überschrieben werden soll."));
-  EXPECT_EQ(p.fg(26, 10), 4);
-  EXPECT_TRUE(p.shows(1, 13, "  ← (Backspace) - den File-Namen korrigieren"));
-  EXPECT_EQ(p.fg(3, 13), 14);
-  EXPECT_TRUE(p.shows(1, 14, "  RETURN        - Start des Abspeicherns"));
-  EXPECT_TRUE(p.shows(1, 15, "  ESC           - Das Abspeichern abbrechen"));
-  EXPECT_EQ(p.fg(3, 15), 14);
-  EXPECT_EQ(p.fg(17, 15), 0);
-  EXPECT_TRUE(p.shows(17, 17, "<─── zu speichernden File-Namen eintippen"));
+  EXPECT_TRUE(p.shows_cells({
+      {1, 2, "  MELODIE ALS *.LID - FILE AUF DEM PC ABSPEICHERN"},
+      {3, 2, "", kLightRed},
+      {15, 2, "", kGreen},
+      {28, 2, "", kLightRed},
+      {1, 1, "", kAny, kLightGray},
+      {1, 3, "  Hier kann man die vorher erstellte Melodie im PC abspeichern."},
+      {1, 8, "  Die Endung *.lid (wie Lied) wird automatisch angefügt."},
+      {15, 8, "", kRed},
+      {1, 9, "  Es wird das Melodie-File immer im AKTUELLEN VERZEICHNIS abgespeichert."},
+      {1, 10, "  Bei gleichnamigem File erfolgt Nachfrage ob überschrieben werden soll."},
+      {26, 10, "", kRed},
+      {1, 13, "  ← (Backspace) - den File-Namen korrigieren"},
+      {3, 13, "", kYellow},
+      {1, 14, "  RETURN        - Start des Abspeicherns"},
+      {1, 15, "  ESC           - Das Abspeichern abbrechen"},
+      {3, 15, "", kYellow},
+      {17, 15, "", kBlack},
+      {17, 17, "<─── zu speichernden File-Namen eintippen"},
+  }));
   // The input field: ten black cells left of the arrow, the cursor in its second column.
-  EXPECT_EQ(p.bg(3, 17), 0);
-  EXPECT_EQ(p.bg(12, 17), 0);
-  EXPECT_EQ(p.bg(13, 17), 7);
+  EXPECT_EQ(p.bg(3, 17), kBlack);
+  EXPECT_EQ(p.bg(12, 17), kBlack);
+  EXPECT_EQ(p.bg(13, 17), kLightGray);
   EXPECT_TRUE(p.screen().cursor_visible());
   EXPECT_EQ(cursor_col(), 4);
   EXPECT_EQ(p.screen().cursor_row(), 17);
@@ -122,7 +122,7 @@ TEST_F(SaveTest, NameEntryKeepsSevenLettersAndDigitsAndBacksUpAsDescribed) {
     EXPECT_EQ(p2.text_at(4, 17, 8), c.field) << c.keys;
     EXPECT_EQ(p2.screen().cursor_col(), c.cursor_col) << c.keys;
     EXPECT_EQ(p2.refusal_beeps(), 0) << c.keys;
-    EXPECT_EQ(p2.fg(4, 17), 15) << c.keys;
+    EXPECT_EQ(p2.fg(4, 17), kWhite) << c.keys;
   }
 }
 
@@ -162,17 +162,18 @@ TEST_F(SaveTest, ConfirmationShowsTheFullPath) {
   type("abc\r");
   EXPECT_FALSE(run());
   EXPECT_FALSE(p.screen().cursor_visible());
-  EXPECT_TRUE(p.shows(1, 19, "  Nur zur Kontrolle! "));
-  EXPECT_TRUE(p.shows(1, 20, "  Es wird gespeichert mit folgendem File-Namen und Path"));
-  EXPECT_TRUE(p.shows(1, 21, "  \"C:\\abc.lid\"  "));
-  EXPECT_EQ(p.fg(3, 21), 4);
-  EXPECT_TRUE(p.shows(1, 23, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird gespeichert!"));
-  EXPECT_EQ(p.fg(3, 23), 14);
-  EXPECT_EQ(p.fg(8, 23), 0);
-  EXPECT_TRUE(
-      p.shows(1, 24, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
-  EXPECT_EQ(p.bg(1, 25), 7);
-  EXPECT_TRUE(p.shows(1, 2, "  MELODIE ALS"));  // screen A stays above
+  EXPECT_TRUE(p.shows_cells({
+      {1, 19, "  Nur zur Kontrolle! "},
+      {1, 20, "  Es wird gespeichert mit folgendem File-Namen und Path"},
+      {1, 21, "  \"C:\\abc.lid\"  "},
+      {3, 21, "", kRed},
+      {1, 23, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird gespeichert!"},
+      {3, 23, "", kYellow},
+      {8, 23, "", kBlack},
+      {1, 24, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"},
+      {1, 25, "", kAny, kLightGray},
+      {1, 2, "  MELODIE ALS"},  // screen A stays above
+  }));
 
   const struct {
     const char* host_dir;
@@ -203,7 +204,7 @@ TEST_F(SaveTest, EscAtTheConfirmationStartsAfreshAndLeavesRestAsBefore) {
   EXPECT_EQ(rest, "alt.lid");
   EXPECT_EQ(field(), "        ");
   EXPECT_TRUE(p.screen().cursor_visible());
-  EXPECT_EQ(p.bg(1, 21), 7);  // screen A drawn anew over the whole screen
+  EXPECT_EQ(p.bg(1, 21), kLightGray);  // screen A drawn anew over the whole screen
   EXPECT_TRUE(p.shows(1, 21, std::string(80, ' ')));
   press(key::Esc);
   EXPECT_TRUE(run());
@@ -225,15 +226,16 @@ TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
   drives.set_mode("abc.lid", 0640);
   type("abc\r ");
   EXPECT_FALSE(run());
-  EXPECT_TRUE(p.shows(1, 19, "  ACHTUNG:"));
-  EXPECT_EQ(p.fg(3, 19), 12);
-  EXPECT_TRUE(p.shows(1, 20, "  Die Datei \"abc.lid\" ist schon vorhanden!!"));
-  EXPECT_EQ(p.fg(14, 20), 4);
-  EXPECT_EQ(p.fg(24, 20), 0);
-  EXPECT_TRUE(p.shows(1, 22, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird Überschrieben!"));
-  EXPECT_EQ(p.fg(52, 22), 4);
-  EXPECT_TRUE(
-      p.shows(1, 23, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"));
+  EXPECT_TRUE(p.shows_cells({
+      {1, 19, "  ACHTUNG:"},
+      {3, 19, "", kLightRed},
+      {1, 20, "  Die Datei \"abc.lid\" ist schon vorhanden!!"},
+      {14, 20, "", kRed},
+      {24, 20, "", kBlack},
+      {1, 22, "  ---  WEITER MIT BELIEBIGER TASTE!    Jetzt wird Überschrieben!"},
+      {52, 22, "", kRed},
+      {1, 23, "  ESC  ABBRUCH!                        Jetzt wird nicht gespeichert!"},
+  }));
 
   rest = "alt.lid";
   type("abc\r ");
@@ -362,11 +364,11 @@ TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
     } catch (const platform::NothingScheduled&) {
     }
     EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\abc.lid \"")) << c.what;
-    EXPECT_EQ(q.fg(3, 19), 4) << c.what;
+    EXPECT_EQ(q.fg(3, 19), kRed) << c.what;
     EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern! (Vielleicht SCHREIBGESCHÜTZT!)"))
         << c.what;
     EXPECT_TRUE(q.shows(1, 21, "  WEITER MIT BELIEBIGER TASTE")) << c.what;
-    EXPECT_EQ(q.bg(1, 25), 7) << c.what;
+    EXPECT_EQ(q.bg(1, 25), kLightGray) << c.what;
     EXPECT_EQ(d.list(), c.file ? std::vector<std::string>{"abc.lid"} : std::vector<std::string>{})
         << c.what;
     if (c.file) {

@@ -27,19 +27,17 @@ TEST(Program, TitleScreenShowsBannerHintsAndExample) {
        [&](int64_t t) {
          if (t != 500'000) return;
          EXPECT_EQ(p.text_at(1, 1, 80), "       " + std::string(66, '*') + "       ");
-         EXPECT_TRUE(
-             p.shows(8, 3, "*         DIESE SICH ANHÖREN, KORRIGIEREN UND ALS DATEI          *"));
-         EXPECT_EQ(p.bg(1, 1), 4);
-         EXPECT_EQ(p.fg(8, 1), 15);
-         EXPECT_TRUE(p.shows(8, 9, "Die Files "));
-         EXPECT_EQ(p.fg(8, 9), 1);
-         EXPECT_EQ(p.bg(8, 9), 7);
-         EXPECT_TRUE(p.shows(8, 18, "Im Prg. eingestellt "));
-         EXPECT_TRUE(p.shows(58, 19, "     <─── KURZ-INFO-"));
-         EXPECT_TRUE(p.shows(68, 20, "BEISPIEL"));
-         EXPECT_TRUE(p.shows(8, 24, "(Leertaste / Space)"));
-         EXPECT_EQ(p.fg(8, 24), 14);
-         EXPECT_TRUE(p.shows(22, 25, "(ESC)"));
+         EXPECT_TRUE(p.shows_cells({
+             {8, 3, "*         DIESE SICH ANHÖREN, KORRIGIEREN UND ALS DATEI          *"},
+             {1, 1, "", kAny, kRed},
+             {8, 1, "", kWhite},
+             {8, 9, "Die Files ", kBlue, kLightGray},
+             {8, 18, "Im Prg. eingestellt "},
+             {58, 19, "     <─── KURZ-INFO-"},
+             {68, 20, "BEISPIEL"},
+             {8, 24, "(Leertaste / Space)", kYellow},
+             {22, 25, "(ESC)"},
+         }));
          EXPECT_FALSE(p.screen().cursor_visible());
        }});
   EXPECT_EQ(p.run_program(), 0);
@@ -62,45 +60,47 @@ TEST(Program, ExitScreenStandsWhereTheProgramLeavesIt) {
 TEST(EditorScreen, FirstScreenShowsLegendDefaultLineAndCounters) {
   TestPlatform p;
   p.show_editor();
-  EXPECT_TRUE(p.shows(6, 1, "F2"));
-  EXPECT_EQ(p.fg(6, 1), 14);
-  EXPECT_TRUE(p.shows(9, 1, "-Anhören mit eingebautem"));
-  EXPECT_TRUE(p.shows(48, 10, "S -Schneller"));
-  EXPECT_TRUE(p.shows(48, 13, "Geschwindigkeitswert ──>"));
-  EXPECT_TRUE(p.shows(4, 15, "NOTE"));
-  EXPECT_EQ(p.fg(4, 15), 4);
-  EXPECT_TRUE(p.shows(36, 15, "TONLÄNGE"));
-  EXPECT_TRUE(p.shows(63, 15, "Die Noteneinträg."));
-  EXPECT_TRUE(p.shows(51, 16, "← →"));
-  EXPECT_TRUE(p.shows(11, 17, "↑ ↓ ───>"));
-  EXPECT_TRUE(p.shows(35, 17, "<───┐"));
-  EXPECT_TRUE(p.shows(39, 18, "└── Zeilen-Nr.: "));
-  EXPECT_TRUE(p.shows(67, 18, "Bild↑ Bild↓"));
-  EXPECT_TRUE(p.shows(36, 19, "Ges.-Zeilenanzahl:"));
-  EXPECT_TRUE(p.shows(2, 20, "Entf   -Löschen"));
-  EXPECT_TRUE(p.shows(45, 21, "V -Tonverlängerung ein/aus"));
-  EXPECT_TRUE(p.shows(41, 23, "Space -Das Anhören stoppen auf Zeile"));
-  EXPECT_TRUE(p.shows(43, 24, "ESC -Programm beenden"));
-  EXPECT_TRUE(p.shows(10, 24, "hinzufügt / angehängt."));
+  EXPECT_TRUE(p.shows_cells({
+      {6, 1, "F2", kYellow},
+      {9, 1, "-Anhören mit eingebautem"},
+      {48, 10, "S -Schneller"},
+      {48, 13, "Geschwindigkeitswert ──>"},
+      {4, 15, "NOTE", kRed},
+      {36, 15, "TONLÄNGE"},
+      {63, 15, "Die Noteneinträg."},
+      {51, 16, "← →"},
+      {11, 17, "↑ ↓ ───>"},
+      {35, 17, "<───┐"},
+      {39, 18, "└── Zeilen-Nr.: "},
+      {67, 18, "Bild↑ Bild↓"},
+      {36, 19, "Ges.-Zeilenanzahl:"},
+      {2, 20, "Entf   -Löschen"},
+      {45, 21, "V -Tonverlängerung ein/aus"},
+      {41, 23, "Space -Das Anhören stoppen auf Zeile"},
+      {43, 24, "ESC -Programm beenden"},
+      {10, 24, "hinzufügt / angehängt."},
+  }));
   // The note window: one line on row 17 in white, the other rows blank on black.
-  EXPECT_TRUE(p.shows(20, 17, "Fis     1/4   "));
-  EXPECT_EQ(p.fg(20, 17), 15);
-  EXPECT_EQ(p.bg(19, 9), 0);
-  EXPECT_EQ(p.bg(34, 22), 0);
+  EXPECT_TRUE(p.shows_cells({
+      {20, 17, "Fis     1/4   ", kWhite},
+      {19, 9, "", kAny, kBlack},
+      {34, 22, "", kAny, kBlack},
+  }));
   for (int row = 9; row <= 22; ++row) {
     if (row == 17) continue;
     EXPECT_EQ(p.text_at(19, row, 16), std::string(16, ' ')) << row;
   }
-  EXPECT_TRUE(p.shows(55, 18, "1   "));
-  EXPECT_TRUE(p.shows(55, 19, "1   "));
-  EXPECT_TRUE(p.shows(73, 13, "0  "));
-  EXPECT_EQ(p.fg(55, 18), 6);
+  EXPECT_TRUE(p.shows_cells({
+      {55, 18, "1   ", kBrown},
+      {55, 19, "1   "},
+      {73, 13, "0  "},
+  }));
   // The new-melody panel.
-  EXPECT_TRUE(p.shows(54, 1, "INFO"));
-  EXPECT_EQ(p.fg(54, 1), 12);
-  EXPECT_EQ(p.bg(35, 1), 3);
-  EXPECT_TRUE(p.shows(36, 8, "einfügen oder die Zeile löschen."));
-  EXPECT_EQ(p.fg(36, 8), 4);
+  EXPECT_TRUE(p.shows_cells({
+      {54, 1, "INFO", kLightRed},
+      {35, 1, "", kAny, kCyan},
+      {36, 8, "einfügen oder die Zeile löschen.", kRed},
+  }));
 }
 
 TEST(EditorScreen, LoadedMelodyPanelNamesTheSource) {
@@ -108,12 +108,13 @@ TEST(EditorScreen, LoadedMelodyPanelNamesTheSource) {
   p.show_editor();
   rest = "abc.lid";
   screens::Bild3a();
-  EXPECT_TRUE(p.shows(36, 2, "Es ist das File: abc.lid geladen."));
-  EXPECT_EQ(p.fg(53, 2), 10);
-  EXPECT_EQ(p.fg(61, 2), 4);
-  EXPECT_TRUE(p.shows(40, 6, "Entf"));
-  EXPECT_EQ(p.fg(40, 6), 14);
-  EXPECT_TRUE(p.shows(36, 8, "jetzige Melodie hier im Prg. überschrieben"));
+  EXPECT_TRUE(p.shows_cells({
+      {36, 2, "Es ist das File: abc.lid geladen."},
+      {53, 2, "", kLightGreen},
+      {61, 2, "", kRed},
+      {40, 6, "Entf", kYellow},
+      {36, 8, "jetzige Melodie hier im Prg. überschrieben"},
+  }));
 }
 
 TEST(EditorScreen, NoteWindowShowsEightLinesAboveAndFiveBelow) {
@@ -147,7 +148,7 @@ TEST(EditorScreen, NoteWindowShowsEightLinesAboveAndFiveBelow) {
       EXPECT_EQ(p.text_at(20, screen_row, 5), model::note[line % 37]) << c.lines << " row " << row;
       EXPECT_EQ(p.text_at(28, screen_row, 6), model::laenge[line % 10])
           << c.lines << " row " << row;
-      EXPECT_EQ(p.fg(20, screen_row), line == c.current ? 15 : 9) << c.lines << " row " << row;
+      EXPECT_EQ(p.fg(20, screen_row), line == c.current ? kWhite : kLightBlue) << c.lines << " row " << row;
     }
   }
 }

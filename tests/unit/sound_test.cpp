@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
+#include "platform/sound/sdl_library.h"
 #include "platform/sound/select.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/tone_timeline.h"
@@ -232,17 +233,33 @@ TEST(AudioSpeaker, SdlDiskDriverGetsEveryToneOnTheSampleClockAfterOneLatency) {
     play_score(*audio, clock);
     clock.delay_ms(40);
   }
-  // One latency for every tone: three buffers of 2048 samples after the score's time 0 at
-  // +10 ms, behind whatever silence SDL wrote while the device was still paused after
-  // opening.
-  constexpr int64_t kBuffer = 2048;
+  // One latency for every tone: one and a half buffers of 6144 samples after the score's
+  // time 0 at +10 ms, behind whatever silence SDL wrote while the device was still paused
+  // after opening.
+  constexpr int64_t kBuffer = 6144;
   const auto samples = tone_runs::read_raw(path);
   const auto runs = tone_runs::runs(samples);
   ASSERT_FALSE(runs.empty());
-  const int64_t paused = runs[0].start - 3 * kBuffer - 10 * kMs;
+  const int64_t paused = runs[0].start - 3 * kBuffer / 2 - 10 * kMs;
   EXPECT_GE(paused, 0);
   EXPECT_EQ(paused % kBuffer, 0);
   expect_score(samples, runs[0].start);
+}
+
+// SDL2 is loaded when the audio output is first tried; a library that is not there gives
+// a reason that names it, every time it is asked for.
+TEST(AudioSpeaker, SoundLibraryIsLoadedAtRunTimeOrNamedWhenMissing) {
+  std::string why_not;
+  EXPECT_TRUE(platform::load_sdl(platform::kSdlLibrary, why_not)) << why_not;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    why_not.clear();
+    EXPECT_FALSE(platform::load_sdl("libSDL2-missing.so.0", why_not));
+    EXPECT_EQ(why_not, "libSDL2-missing.so.0 fehlt");
+  }
+  // A library without the audio functions is refused, not called.
+  why_not.clear();
+  EXPECT_FALSE(platform::load_sdl("libm.so.6", why_not));
+  EXPECT_EQ(why_not, "libm.so.6 ohne SDL_InitSubSystem");
 }
 
 TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {

@@ -150,9 +150,9 @@ TEST(Uart, StatusOtherThan60FailsAndTheErrorScreenShowsItInHex) {
     EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
     EXPECT_TRUE(p.shows(3, 11, c.shown));
     EXPECT_TRUE(p.shows(3, 14, "Man muß abbrechen! WEITER MIT BELIEBIGER TASTE!"));
-    EXPECT_EQ(p.fg(3, 9), 0);
-    EXPECT_EQ(p.bg(3, 9), 7);
-    EXPECT_EQ(p.bg(80, 25), 7);
+    EXPECT_EQ(p.fg(3, 9), kBlack);
+    EXPECT_EQ(p.bg(3, 9), kLightGray);
+    EXPECT_EQ(p.bg(80, 25), kLightGray);
     EXPECT_EQ(p.keys.reads(), 1);
   }
 }

@@ -91,7 +91,8 @@ void drop_replacement(Replacement& r) {
   ::unlink(r.temp_path.c_str());
 }
 
-bool write_file_replacing(const std::string& path, std::span<const uint8_t> bytes,
+bool write_file_replacing(const std::string& path,
+                          const std::function<bool(const PieceWriter&)>& produce,
                           Overwrite overwrite) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -105,19 +106,32 @@ bool write_file_replacing(const std::string& path, std::span<const uint8_t> byte
   }
   auto r = open_replacement(path, exists ? &st : nullptr);
   if (!r) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(r->fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int why = n < 0 ? errno : ENOSPC;
-      drop_replacement(*r);
-      errno = why;
-      return false;
+  int why = EIO;
+  const auto write_piece = [&](std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(r->fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
+    return true;
+  };
+  if (!produce(write_piece)) {
+    drop_replacement(*r);
+    errno = why;
+    return false;
   }
   return commit_replacement(*r, overwrite);
+}
+
+bool write_file_replacing(const std::string& path, std::span<const uint8_t> bytes,
+                          Overwrite overwrite) {
+  return write_file_replacing(
+      path, [&](const PieceWriter& write) { return write(bytes); }, overwrite);
 }
 
 }  // namespace dos::disk

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,14 @@ void drop_replacement(Replacement& r);
 // The whole file in one go: false (errno set) when it could not be written; an existing
 // file is replaced only when `overwrite` allows it.
 bool write_file_replacing(const std::string& path, std::span<const uint8_t> bytes,
+                          Overwrite overwrite);
+
+// The same for a file made in pieces: `produce` hands each piece to the writer it is given
+// (which returns false, errno set, when the piece could not be written) and returns false
+// when it stopped; errno is then the writer's, or EIO when the producer gave up by itself.
+using PieceWriter = std::function<bool(std::span<const uint8_t>)>;
+bool write_file_replacing(const std::string& path,
+                          const std::function<bool(const PieceWriter&)>& produce,
                           Overwrite overwrite);
 
 }  // namespace dos::disk

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,16 +8,89 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/sound/audio_speaker.h"
+#include "platform/sound/sdl_library.h"
 #include "platform/sound/tone_timeline.h"
 
 namespace platform {
+
+struct SdlApi {
+  decltype(&SDL_InitSubSystem) InitSubSystem;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_GetError) GetError;
+  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
+  decltype(&SDL_SetHint) SetHint;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&SDL_TLSCleanup) TLSCleanup;
+};
+
+namespace {
+
+std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    why_not = std::string(library) + " fehlt";
+    return nullptr;
+  }
+  auto api = std::make_unique<SdlApi>();
+  bool complete = true;
+  auto find = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+    if (!fn && complete) {
+      why_not = std::string(library) + " ohne " + name;
+      complete = false;
+    }
+  };
+  find(api->InitSubSystem, "SDL_InitSubSystem");
+  find(api->QuitSubSystem, "SDL_QuitSubSystem");
+  find(api->GetError, "SDL_GetError");
+  find(api->LogSetOutputFunction, "SDL_LogSetOutputFunction");
+  find(api->SetHint, "SDL_SetHint");
+  find(api->OpenAudioDevice, "SDL_OpenAudioDevice");
+  find(api->PauseAudioDevice, "SDL_PauseAudioDevice");
+  find(api->CloseAudioDevice, "SDL_CloseAudioDevice");
+  find(api->TLSCleanup, "SDL_TLSCleanup");
+  if (!complete) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return api;
+}
+
+}  // namespace
+
+const SdlApi* load_sdl(const char* library, std::string& why_not) {
+  // Loaded once and kept (the threads SDL starts live until the program ends); a library
+  // that is missing stays missing.
+  struct Loaded {
+    std::unique_ptr<SdlApi> api;
+    std::string why_not;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Loaded> loaded;
+  std::lock_guard lock(mutex);
+  auto [it, first] = loaded.try_emplace(library);
+  if (first) it->second.api = open_sdl(library, it->second.why_not);
+  if (!it->second.api) why_not = it->second.why_not;
+  return it->second.api.get();
+}
+
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBufferSamples = 2048;  // 43 ms: no gaps on a busy machine
+// 128 ms per callback. The sound server's buffer follows it (SDL asks PulseAudio for a
+// buffer of one callback), and with it how often the server and this program wake up:
+// at 2048 samples the two used 3-5 % of a core while a melody played, at 6144 about 1 %.
+// The price is latency: a change is placed 1.5 callbacks (192 ms; 128 ms at 2048 samples)
+// after the sample the device renders when it is asked for, so a refusal beep follows
+// its key by about a fifth of a second.
+constexpr int kBufferSamples = 6144;
 constexpr int64_t kMinLatencyUs = 30'000;
 constexpr int64_t kRestCheckUs = 20'000;
 
@@ -68,7 +142,8 @@ class SignalsStayOnThisThread {
 
 class AudioSpeaker final : public Speaker {
  public:
-  AudioSpeaker(Clock& clock, AudioPace pace) : clock_(clock), pace_(pace) {}
+  AudioSpeaker(const SdlApi& sdl, Clock& clock, AudioPace pace)
+      : sdl_(sdl), clock_(clock), pace_(pace) {}
   ~AudioSpeaker() override { finish(); }
   AudioSpeaker(const AudioSpeaker&) = delete;
   AudioSpeaker& operator=(const AudioSpeaker&) = delete;
@@ -94,6 +169,7 @@ class AudioSpeaker final : public Speaker {
   // costs the program and the sound server a wake-up every buffer, even when silent.
   bool closes_at_rest() const { return pace_ == AudioPace::device; }
 
+  const SdlApi& sdl_;
   Clock& clock_;
   AudioPace pace_;
   bool initialised_ = false;
@@ -110,15 +186,15 @@ class AudioSpeaker final : public Speaker {
 bool AudioSpeaker::open(std::string& why_not) {
   StderrHushed hushed;
   SignalsStayOnThisThread signals;
-  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why_not = SDL_GetError();
+  sdl_.LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why_not = sdl_.GetError();
     return false;
   }
   initialised_ = true;
   if (!open_device(why_not)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_.QuitSubSystem(SDL_INIT_AUDIO);
     initialised_ = false;
     return false;
   }
@@ -137,31 +213,33 @@ bool AudioSpeaker::open_device(std::string& why_not) {
   want.callback = callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  device_ = sdl_.OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
-    why_not = SDL_GetError();
+    why_not = sdl_.GetError();
     return false;
   }
   std::lock_guard lock(mutex_);
   rate_ = static_cast<unsigned>(have.freq);
   last_fill_us_ = 0;
   last_fill_samples_ = 0;
-  // Changes reach the callback in time if they are asked for a few buffers ahead of it.
+  // Changes reach the callback in time if they are asked for more than one callback
+  // ahead of the sample being played: the half callback more absorbs the jitter of the
+  // callbacks' timing.
   const int64_t latency =
-      std::max<int64_t>(3 * have.samples, SquareWave::samples_in(kMinLatencyUs, rate_));
+      std::max<int64_t>(3 * have.samples / 2, SquareWave::samples_in(kMinLatencyUs, rate_));
   if (pace_ == AudioPace::program) {
     timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
     timeline_->anchor(clock_.logical_now_us(), latency);
   } else {
     timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::adaptive);
   }
-  SDL_PauseAudioDevice(device_, 0);
+  sdl_.PauseAudioDevice(device_, 0);
   return true;
 }
 
 void AudioSpeaker::close_device() {
-  SDL_CloseAudioDevice(device_);
+  sdl_.CloseAudioDevice(device_);
   device_ = 0;
 }
 
@@ -222,7 +300,7 @@ void AudioSpeaker::finish() {
   if (!initialised_) return;
   initialised_ = false;
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_.QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   {
@@ -240,17 +318,22 @@ void AudioSpeaker::finish() {
     }
   }
   close_device();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
 
 std::unique_ptr<Speaker> open_audio_speaker(Clock& clock, AudioPace pace, std::string& why_not) {
-  auto speaker = std::make_unique<AudioSpeaker>(clock, pace);
+  const SdlApi* sdl = load_sdl(kSdlLibrary, why_not);
+  if (!sdl) return nullptr;
+  auto speaker = std::make_unique<AudioSpeaker>(*sdl, clock, pace);
   if (!speaker->open(why_not)) return nullptr;
   return speaker;
 }
 
-void release_audio_thread_state() { SDL_TLSCleanup(); }
+void release_audio_thread_state() {
+  std::string why_not;
+  if (const SdlApi* sdl = load_sdl(kSdlLibrary, why_not)) sdl->TLSCleanup();
+}
 
 }  // namespace platform

@@ -43,29 +43,47 @@ void WavTimeline::change(int64_t t_us, unsigned hz) {
   wave_.start(hz);
 }
 
-std::vector<uint8_t> render_wav(std::span<const ToneChange> changes, int64_t end_us) {
+bool render_wav(std::span<const ToneChange> changes, int64_t end_us, const ByteSink& out) {
   static_assert(std::endian::native == std::endian::little, "samples are stored as they are");
-  WavTimeline timeline;
-  std::vector<uint8_t> file(kWavHeaderBytes);
+  int64_t total = 0;
   if (!changes.empty()) {
     WavTimeline probe;
     probe.change(changes.front().t_us, 0);
-    file.resize(kWavHeaderBytes + 2 * static_cast<size_t>(probe.due(end_us)));
+    total = probe.due(end_us);
   }
-  auto* out = reinterpret_cast<int16_t*>(file.data() + kWavHeaderBytes);
+  if (!out(wav_header(total))) return false;
+
+  std::array<int16_t, 32 * 1024> buffer;
+  size_t used = 0;
+  auto flush = [&] {
+    const bool ok = out({reinterpret_cast<const uint8_t*>(buffer.data()), 2 * used});
+    used = 0;
+    return ok;
+  };
+  WavTimeline timeline;
   auto sound_until = [&](int64_t t_us) {
-    const auto n = static_cast<size_t>(timeline.due(t_us));
-    timeline.take(out, n);
-    out += n;
+    for (int64_t n = timeline.due(t_us); n > 0;) {
+      const size_t take = std::min<size_t>(static_cast<size_t>(n), buffer.size() - used);
+      timeline.take(buffer.data() + used, take);
+      used += take;
+      n -= static_cast<int64_t>(take);
+      if (used == buffer.size() && !flush()) return false;
+    }
+    return true;
   };
   for (const ToneChange& c : changes) {
-    sound_until(c.t_us);
+    if (!sound_until(c.t_us)) return false;
     timeline.change(c.t_us, c.hz);
   }
-  sound_until(end_us);
-  file.resize(kWavHeaderBytes + 2 * static_cast<size_t>(timeline.written()));
-  const auto header = wav_header(timeline.written());
-  std::copy(header.begin(), header.end(), file.begin());
+  return sound_until(end_us) && (used == 0 || flush());
+}
+
+std::vector<uint8_t> render_wav(std::span<const ToneChange> changes, int64_t end_us) {
+  std::vector<uint8_t> file;
+  render_wav(changes, end_us, [&](std::span<const uint8_t> piece) {
+    file.insert(file.end(), piece.begin(), piece.end());
+    return true;
+  });
   return file;
 }
 

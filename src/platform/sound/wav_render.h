@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -54,7 +55,16 @@ struct ToneChange {
   unsigned hz;
 };
 
-// The whole WAV file of a score whose changes are in time order, up to end_us.
+// Takes the next piece of a file; false when it cannot (the writing stops).
+using ByteSink = std::function<bool(std::span<const uint8_t>)>;
+
+// The WAV file of a score whose changes are in time order, up to end_us, handed to `out`
+// in pieces of at most 64 kB, header first: a score of minutes is megabytes, and a small
+// buffer that stays in the cache is much faster to fill than the whole file. False when
+// `out` refused a piece.
+bool render_wav(std::span<const ToneChange> changes, int64_t end_us, const ByteSink& out);
+
+// The whole file at once.
 std::vector<uint8_t> render_wav(std::span<const ToneChange> changes, int64_t end_us);
 
 }  // namespace platform

@@ -1,0 +1,86 @@
+// The signals that end the program from outside (the terminal window closed, kill, Ctrl-C)
+// leave the terminal as the shell had it and still run the last-moment hooks (the sound
+// backends' final writes), and the program still ends by that signal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console/terminal_signals.h"
+#include "support/serial_support.h"
+
+namespace {
+
+int g_hook_fd = -1;
+void hook() {
+  const char c = 'h';
+  [[maybe_unused]] auto r = write(g_hook_fd, &c, 1);
+}
+
+const std::string kReset = "<reset>";
+
+// The program's start on the terminal: the shell's modes saved, raw mode, the handlers
+// and a hook installed; then the signal. Runs in a child, which the signal ends.
+[[noreturn]] void start_then_receive(int tty, int hook_fd, int sig) {
+  platform::terminal_modes_save(tty);
+  termios raw{};
+  tcgetattr(tty, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(tty, TCSANOW, &raw);
+  g_hook_fd = hook_fd;
+  platform::add_last_moment_hook(hook);
+  platform::terminal_signals_install(tty, kReset);
+  raise(sig);
+  _exit(0);  // only when the signal did not end the program
+}
+
+}  // namespace
+
+TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) {
+  const struct {
+    int sig;
+    const char* what;
+  } cases[] = {
+      {SIGHUP, "the terminal went away"},
+      {SIGTERM, "kill"},
+      {SIGINT, "Ctrl-C"},
+  };
+  for (const auto& c : cases) {
+    testing_support::PtyPair pty;
+    const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    termios shell{};  // the modes of a shell's line editing
+    tcgetattr(tty, &shell);
+    shell.c_lflag |= ICANON | ECHO | ISIG;
+    shell.c_iflag |= ICRNL;
+    tcsetattr(tty, TCSANOW, &shell);
+    tcgetattr(tty, &shell);
+    int hook_pipe[2];
+    ASSERT_EQ(pipe(hook_pipe), 0);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) start_then_receive(tty, hook_pipe[1], c.sig);
+    close(hook_pipe[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.what << ": " << status;
+    termios after{};
+    tcgetattr(tty, &after);
+    EXPECT_EQ(after.c_lflag, shell.c_lflag) << c.what << ": the shell's modes are not back";
+    EXPECT_EQ(after.c_iflag, shell.c_iflag) << c.what;
+    EXPECT_EQ(after.c_oflag, shell.c_oflag) << c.what;
+    const auto reset = pty.read_master(kReset.size());
+    EXPECT_EQ(std::string(reset.begin(), reset.end()), kReset) << c.what;
+    char ran = 0;
+    EXPECT_EQ(read(hook_pipe[0], &ran, 1), 1) << c.what << ": the hook did not run";
+    close(hook_pipe[0]);
+    close(tty);
+  }
+}
