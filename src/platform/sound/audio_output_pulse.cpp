@@ -205,14 +205,15 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   pa_.stream_set_state_callback(stream_, on_stream_state, this);
   pa_.stream_set_write_callback(stream_, on_write, this);
   started_ = false;
-  // A fill's worth in all, as SDL asks for it; the server divides it between its own
-  // buffer and the requests (a larger share for the requests, and the server wakes up
-  // far more often).
+  // The server keeps a fill's worth and asks for a part of it at a time. Left to adjust
+  // the sink's latency to that (as SDL lets it), the server woke up several times more
+  // often while a melody played, and a new stream sounded only after up to a second, so
+  // that it also stayed open that much longer after its last tone.
   const uint32_t bytes = samples * sizeof(int16_t);
   const uint32_t server_chooses = static_cast<uint32_t>(-1);
   const pa_buffer_attr attr{server_chooses, bytes, server_chooses, server_chooses, server_chooses};
-  if (pa_.stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                  nullptr) < 0) {
+  if (pa_.stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) <
+      0) {
     why_not = "PulseAudio: " + error();
     drop_stream();
     return false;
