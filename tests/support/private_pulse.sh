@@ -6,9 +6,10 @@
 #   source private_pulse.sh; private_pulse_start DIR; ...; private_pulse_stop DIR
 # Sourced, start exports XDG_RUNTIME_DIR, HOME and PULSE_RUNTIME_PATH for the commands that
 # follow. As a command (for programs that are not shell scripts):
-#   private_pulse.sh start DIR | stop DIR | record DIR FILE
+#   private_pulse.sh start DIR | stop DIR | record DIR FILE [LATENCY_MS]
 # where record becomes parec, writing the sink's monitor to FILE (s16le mono 48 kHz) until
-# it is ended by a signal.
+# it is ended by a signal. Its latency (20 ms unless given) sets how often the server wakes
+# up for the recording alone: a benchmark of the server's CPU asks for more.
 
 private_pulse_env() { export XDG_RUNTIME_DIR=$1 HOME=$1 PULSE_RUNTIME_PATH=$1/pulse; }
 
@@ -44,16 +45,16 @@ private_pulse_stop() {
 
 private_pulse_record() {
   private_pulse_env "$1"
-  exec parec -d tg.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=20 >"$2"
+  exec parec -d tg.monitor --rate=48000 --channels=1 --format=s16le --latency-msec="${3:-20}" >"$2"
 }
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   case "${1:-}" in
     start) private_pulse_start "$2" ;;
     stop) private_pulse_stop "$2" ;;
-    record) private_pulse_record "$2" "$3" ;;
+    record) private_pulse_record "$2" "$3" "${4:-20}" ;;
     *)
-      echo "usage: $0 start DIR | stop DIR | record DIR FILE" >&2
+      echo "usage: $0 start DIR | stop DIR | record DIR FILE [LATENCY_MS]" >&2
       exit 2
       ;;
   esac
