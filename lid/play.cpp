@@ -75,6 +75,9 @@ int play(const Melody& m) {
   }
   speaker.finish();
   if (terminal) std::fprintf(stdout, "\n");
+  // Without a setting the output is found while playing; when none was, say so.
+  if (const std::string found = choice.note.empty() ? speaker.end_note() : ""; !found.empty())
+    std::fprintf(stderr, "%s\n", found.c_str());
   if (g_stop) std::fprintf(stderr, "abgebrochen\n");
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGTERM, &old_term, nullptr);

@@ -43,7 +43,7 @@ for src in "${sources[@]}"; do
     units=$((units + zeit[la]))
   done
   ms=$((r_ges * (3 * lines + units)))
-  tenths=$((ms / 100))  # cut to tenths, as tuergong-lid info shows it
+  tenths=$(((ms + 50) / 100))  # rounded to tenths, as tuergong-lid info shows it
   rows+=("$(printf '%5d  %-12s  %6d  %5d  %3d,%d s  %s – %s' \
     "$(field "$src" Gong-Platz)" "$name.lid" "$lines" $((16 - r_ges)) \
     $((tenths / 10)) $((tenths % 10)) "$(field "$src" Titel)" "$(field "$src" Herkunft)")")

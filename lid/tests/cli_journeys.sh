@@ -106,6 +106,11 @@ printf 'Tempo 15\nFis 1/16\nPause 1/16\nC_h 1/16\n' >short.txt
 expect_status 0 env TUERGONG_SOUND=wav:play.wav "$lid" play short.txt
 [ "$(cat out)" = "$(printf '1/3  Fis 1/16\n2/3  Pause 1/16\n3/3  C_h 1/16')" ] || fail "play: $(cat out)"
 [ -s play.wav ] || fail "play.wav is empty"
+# Without any sound output, play says so, as the editor does.
+if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sys/class/input/*/device/name; then
+  expect_status 0 env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver "$lid" play short.txt
+  expect_err "keine Tonausgabe gefunden"
+fi
 
 # play in a terminal: the status line follows, Ctrl+C stops it, the terminal is as it was.
 printf 'Tempo -34\nC 1\nD 1\n' >long.txt

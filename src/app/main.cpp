@@ -22,10 +22,15 @@
 
 namespace {
 // What only colour tells apart, shown in reverse video on a terminal without colours:
-// white on black, the current line of the note window (the other lines are light blue),
-// and white on cyan, the browser's bar (the other entries are on blue).
+// white on black in the note window's current row, the current line (the other lines are
+// light blue), and white on cyan in the browser's list, its bar (the other entries are on
+// blue). White on black elsewhere (the browser's path line, its hints cleared while white
+// was set, the name entry) is only bright, as such a terminal shows bright text anyway.
 using namespace platform::colours;
-const std::vector<uint8_t> kMarkedByColourOnly = {(kBlack << 4) | kWhite, (kCyan << 4) | kWhite};
+const std::vector<platform::MarkedArea> kMarkedByColourOnly = {
+    {(kBlack << 4) | kWhite, 19, 17, 34, 17},
+    {(kCyan << 4) | kWhite, 2, 3, 15, 24},
+};
 
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
 
@@ -134,5 +139,7 @@ int main(int argc, char** argv) {
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
   const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
   if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());
+  if (const std::string gong_note = sim::gong_settings_note(); !gong_note.empty())
+    std::fprintf(stderr, "%s\n", gong_note.c_str());
   return status;
 }

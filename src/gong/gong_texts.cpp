@@ -85,9 +85,28 @@ void message_unusable() {
 }
 
 void message_device_failed(const char* what) {
-  message("  \r                FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!",
-          {kBlank, "\r\n                "});
-  cputs(what);
+  message("  \r                FEHLER AM COM-PORT! DIE ÜBERTRAGUNG IST ABGEBROCHEN!", {kBlank});
+  // The reason (up to 78 columns with the device's path) from column 17, broken at the
+  // last blank that leaves each part within the 64 columns there.
+  constexpr size_t kWidth = 64;
+  std::string_view rest = what;
+  while (!rest.empty()) {
+    std::string_view part = rest;
+    size_t columns = 0, cut = std::string_view::npos;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if ((static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;  // UTF-8 continuation
+      if (columns == kWidth) {
+        part = rest.substr(0, cut == std::string_view::npos ? i : cut);
+        break;
+      }
+      if (rest[i] == ' ') cut = i;
+      ++columns;
+    }
+    cputs("\r\n                ");
+    cputs(part);
+    rest.remove_prefix(part.size());
+    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
   cputs("\r\n                Bitte Kabel und Schnittstelle prüfen.");
   cputs(kBlank);
   cputs(kEscHint);

@@ -37,4 +37,16 @@ void use_simulated_ports() {
   });
 }
 
+std::string gong_settings_note() {
+  const char* text = std::getenv("TUERGONG_GONG");
+  if (!text) return {};
+  gong_emu::Config config;
+  const auto left_out = gong_emu::apply_options(text, config);
+  if (left_out.empty()) return {};
+  std::string items;
+  for (const std::string& item : left_out) items += (items.empty() ? "" : ", ") + item;
+  return "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: " + items +
+         " (siehe tuergong-emu --help)";
+}
+
 }  // namespace sim

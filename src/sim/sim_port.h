@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "emulator/door_gong.h"
 #include "platform/clock/clock.h"
@@ -42,7 +43,11 @@ class SimPort {
 gong_emu::DoorGong* sim_gong_at(uint16_t base);
 
 // Lets the COM port table serve ports set to `sim` with a simulated line to an emulated
-// gong whose settings come from TUERGONG_GONG (items it does not know are left out).
+// gong whose settings come from TUERGONG_GONG (items it does not take are left out).
 void use_simulated_ports();
+
+// One line for stderr at the end of the run naming the items of TUERGONG_GONG that the
+// emulated gong does not take, or empty.
+std::string gong_settings_note();
 
 }  // namespace sim

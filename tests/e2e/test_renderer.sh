@@ -77,6 +77,9 @@ e2e_keys F4
 e2e_wait_for "b.lid"
 reversed_at 3 " a.lid" || fail "vt100: the bar is not in reverse: '$(row_sgr 3 | cat -v)'"
 reversed_at 4 " b.lid" && fail "vt100: an entry beside the bar in reverse"
+# Blanks on black look alike whatever their text colour: the hint panel, cleared while
+# white was the text colour, stays blank instead of a block in reverse.
+[[ "$(row_sgr 10)" =~ (\[|\;)7(\;|m) ]] && fail "vt100: blanks in reverse: '$(row_sgr 10 | cat -v)'"
 e2e_keys Escape
 e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys Escape

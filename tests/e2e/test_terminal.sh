@@ -18,6 +18,11 @@ e2e_tmux -f /dev/null new-session -d -x 80 -y 24 -s e2e \
 e2e_wait_for "Das Terminal ist zu klein."
 e2e_wait_for "80 x 25"
 e2e_wait_for "ESC beendet das Programm"
+# Narrower still: the notice wraps between words instead of cutting them off.
+e2e_tmux resize-window -t e2e -x 40 -y 14
+e2e_wait_for "(jetzt 40 x 14)"
+e2e_wait_for "vergrößern"
+e2e_wait_for "Speichern)."
 e2e_keys Space
 sleep 0.3
 e2e_tmux resize-window -t e2e -x 80 -y 25

@@ -539,6 +539,8 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
     EXPECT_EQ(p.fg(17, 18), kYellow) << f.what;
     EXPECT_NE(p.row(20).find("Ein-/Ausgabefehler"), std::string::npos) << p.row(20);
     EXPECT_EQ(p.fg(17, 20), kRed) << f.what;
+    for (int row = 19; row <= 25; ++row)  // every text from column 17, none wrapped mid-word
+      EXPECT_GE(p.row(row).find_first_not_of(' '), 16u) << "row " << row << ": " << p.row(row);
     auto after = Snapshot::now();
     after.no_[1] = before.no_[1], after.la_[1] = before.la_[1];  // the end marker
     EXPECT_TRUE(after == before) << f.what << ": the melody or its name changed";

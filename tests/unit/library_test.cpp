@@ -145,7 +145,8 @@ TEST(SongLibrary, IndexListsExactlyTheFilesWithTheirFiguresAndOnePlaceEach) {
     EXPECT_EQ(place, std::stoi(source_field(stem, "Gong-Platz")));
     EXPECT_EQ(lines, mel.lines);
     EXPECT_EQ(speed, 16 - mel.r_ges);
-    EXPECT_EQ(seconds * 10 + tenths, mel.ms / 100);
+    EXPECT_EQ(seconds * 10 + tenths,
+              (mel.ms + 50) / 100);  // rounded, as tuergong-lid info shows it
     EXPECT_EQ(line.substr(static_cast<size_t>(end)),
               source_field(stem, "Titel") + " – " + source_field(stem, "Herkunft"));
     places.insert(place);

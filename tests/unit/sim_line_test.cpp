@@ -112,6 +112,20 @@ TEST(SimLine, OnTheRealClockAWaitEndsAtTheNextLineEvent) {
   EXPECT_LE(hint.deadline_us, after + kCharUs);
 }
 
+// Items of TUERGONG_GONG that the gong does not take are named in a note for the end of
+// the run, so that a mistyped setting is not silently a gong that behaves well.
+TEST(SimLine, GongSettingsItDoesNotTakeAreNamedInANote) {
+  setenv("TUERGONG_GONG", "switches=4,drop-lines,switches=40", 1);
+  const std::string note = sim::gong_settings_note();
+  setenv("TUERGONG_GONG", "switches=4,drop-line", 1);
+  EXPECT_EQ(sim::gong_settings_note(), "");
+  unsetenv("TUERGONG_GONG");
+  EXPECT_EQ(sim::gong_settings_note(), "");
+  EXPECT_EQ(note,
+            "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: drop-lines, "
+            "switches=40 (siehe tuergong-emu --help)");
+}
+
 TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {
   TestPlatform p;
   setenv("TUERGONG_GONG", "switches=4,drop-line,bogus", 1);

@@ -147,6 +147,23 @@ TEST(TermiosLine, APortInUseByAnotherProgramIsLeftAloneAndReportedAsInUse) {
   EXPECT_EQ(std::string(gong::uart_fault(kCom2)).rfind("Belegt", 0), 0u) << gong::uart_fault(kCom2);
 }
 
+// A path that names no terminal device (a mistyped setting) says so, not "check the cable".
+TEST(TermiosLine, APathThatIsNoSerialDeviceIsReportedAsSuch) {
+  TestPlatform p;
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tuergong-notty-" + std::to_string(getpid()));
+  std::filesystem::create_directory(dir);
+  std::ofstream(dir / "file") << "x";
+  for (const auto& path : {dir / "file", dir}) {
+    SCOPED_TRACE(path.string());
+    platform::serial::TermiosLine line(path.string(), p.clock);
+    line.set_line(384, 0x03);
+    ASSERT_NE(line.fault(), nullptr);
+    EXPECT_EQ(std::string(line.fault()).rfind("Kein serielles Gerät", 0), 0u) << line.fault();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TermiosLine, ThePortIsExclusiveWhileOpenAndFreeAfterwards) {
   TestPlatform p;
   PtyPair pty;

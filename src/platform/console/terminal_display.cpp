@@ -5,10 +5,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_signals.h"
@@ -45,7 +47,7 @@ std::string sgr_for(uint8_t attr, ColourDepth depth) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
-                                 std::vector<uint8_t> reverse_without_colour)
+                                 std::vector<MarkedArea> reverse_without_colour)
     : reverse_without_colour_(std::move(reverse_without_colour)) {
   ensure_utf8_locale();
   terminal_modes_save(STDIN_FILENO);
@@ -108,7 +110,7 @@ short TerminalDisplay::pair_for(uint8_t attr) const {
 
 // Eight colours show bright text as bold; without colours, bright text is bold and the
 // attributes that mark something (the current line, a selection bar) show in reverse.
-attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
+attr_t TerminalDisplay::video_attributes(uint8_t attr, int col, int row) const {
   const bool bright = attr & 0x08;
   switch (depth_) {
     case ColourDepth::sixteen:
@@ -118,8 +120,9 @@ attr_t TerminalDisplay::video_attributes(uint8_t attr) const {
     case ColourDepth::none:
       break;
   }
-  for (uint8_t r : reverse_without_colour_)
-    if (r == attr) return A_REVERSE;
+  for (const MarkedArea& m : reverse_without_colour_)
+    if (m.attr == attr && col >= m.left && col <= m.right && row >= m.top && row <= m.bottom)
+      return A_REVERSE;
   return bright ? A_BOLD : A_NORMAL;
 }
 
@@ -129,22 +132,49 @@ void TerminalDisplay::check_size() {
   usable_ = rows >= kRows && cols >= kCols;
 }
 
+namespace {
+
+// The text broken between words into lines of at most `width` characters (a longer word
+// stays whole; the output cuts it at the edge).
+std::vector<std::wstring> wrapped(const std::wstring& text, int width) {
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(L' ', start), text.size());
+    const std::wstring word = text.substr(start, end - start);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? L"" : L" ") + word;
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
 void TerminalDisplay::draw_too_small() {
   erase();
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
   attrset(A_NORMAL);
-  const std::string text[] = {
-      "Das Terminal ist zu klein.",
-      "Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
-      "(jetzt " + std::to_string(cols) + " x " + std::to_string(rows) + ").",
-      "Das Programm geht dann sofort weiter.",
-      "",
-      "ESC beendet das Programm sofort (ohne Speichern).",
+  const std::wstring text[] = {
+      L"Das Terminal ist zu klein.",
+      L"Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
+      L"(jetzt " + std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L").",
+      L"Das Programm geht dann sofort weiter.",
+      L"",
+      L"ESC beendet das Programm sofort (ohne Speichern).",
   };
-  constexpr int kLines = static_cast<int>(std::size(text));
-  const int top = rows > kLines ? (rows - kLines) / 2 : 0;
-  for (int i = 0; i < kLines && top + i < rows; ++i) mvaddnstr(top + i, 0, text[i].c_str(), cols);
+  std::vector<std::wstring> lines;
+  for (const std::wstring& t : text)
+    for (std::wstring& l : wrapped(t, cols)) lines.push_back(std::move(l));
+  const int count = static_cast<int>(lines.size());
+  const int top = rows > count ? (rows - count) / 2 : 0;
+  for (int i = 0; i < count && top + i < rows; ++i) mvaddnwstr(top + i, 0, lines[i].c_str(), cols);
   refresh();
 }
 
@@ -171,7 +201,7 @@ void TerminalDisplay::present(const Screen& screen) {
       s = c;
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
       cchar_t cc{};
-      setcchar(&cc, wc, video_attributes(c.attr), pair_for(c.attr), nullptr);
+      setcchar(&cc, wc, video_attributes(c.attr, col, row), pair_for(c.attr), nullptr);
       mvadd_wch(row - 1, col - 1, &cc);
     }
   }

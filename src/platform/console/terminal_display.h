@@ -14,11 +14,18 @@ namespace platform {
 // only changed cells sent, a German request to enlarge a terminal below 80x25.
 enum class ColourDepth { none, eight, sixteen };
 
+// Cells of one attribute inside one area of the screen (1-based, corners included) that
+// only their colour sets apart.
+struct MarkedArea {
+  uint8_t attr;
+  int left, top, right, bottom;
+};
+
 class TerminalDisplay final : public Display {
  public:
-  // reverse_without_colour: the cell attributes that a terminal without colours shows in
-  // reverse video, because only their colour sets them apart.
-  TerminalDisplay(const std::string& terminal_type, std::vector<uint8_t> reverse_without_colour);
+  // reverse_without_colour: the cells that a terminal without colours shows in reverse
+  // video, because only their colour sets them apart.
+  TerminalDisplay(const std::string& terminal_type, std::vector<MarkedArea> reverse_without_colour);
   ~TerminalDisplay() override;
   void present(const Screen& screen) override;
   bool usable() const override { return usable_; }
@@ -30,14 +37,14 @@ class TerminalDisplay final : public Display {
   void check_size();
   void draw_too_small();
   short pair_for(uint8_t attr) const;
-  attr_t video_attributes(uint8_t attr) const;
+  attr_t video_attributes(uint8_t attr, int col, int row) const;
 
   std::array<Cell, kCols * kRows> shown_{};
   bool shown_valid_ = false;
   bool usable_ = true;
   bool finished_ = false;
   ColourDepth depth_ = ColourDepth::none;
-  std::vector<uint8_t> reverse_without_colour_;
+  std::vector<MarkedArea> reverse_without_colour_;
   uint64_t shown_version_ = ~0ull;
   ::SCREEN* screen_ = nullptr;  // the ncurses session
 };

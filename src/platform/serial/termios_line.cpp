@@ -94,6 +94,10 @@ std::string fault_line(int err, const std::string& path) {
     case EIO:
       std::snprintf(text, sizeof text, "Ein-/Ausgabefehler: Adapter neu anstecken, neu versuchen");
       break;
+    case ENOTTY:
+    case EISDIR:
+      std::snprintf(text, sizeof text, "Kein serielles Gerät: den Pfad prüfen");
+      break;
     default:
       std::snprintf(text, sizeof text, "Fehler %d: Kabel und Adapter prüfen, neu versuchen", err);
       break;
