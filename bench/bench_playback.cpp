@@ -13,8 +13,9 @@
 // Goals, "wav": every boundary within 1 ms of the formula, every tone sample for sample the
 // square wave of its truncated Hz value, under 2 % of one core while playing (idle is
 // reported; its goal is bench_terminal's, which runs the program as users start it).
-// "pulse": every boundary within 2 ms of the formula, every frequency (fitted from the
-// sign changes) within 0.5 Hz, editor and sound server together under 2 % of one core
+// "pulse": every boundary within 2 ms of the formula, every frequency within 0.5 Hz (a tone
+// that is the exact square wave of its Hz value has it; others are fitted from their sign
+// changes), editor and sound server together under 2 % of one core
 // while playing (parec, the measurement's own, is reported beside).
 // On the real clock ("clock"), no change asked for later than 30 ms (the audio device's
 // latency) after the time it belongs to. Exits 1 when one is missed.
@@ -259,17 +260,19 @@ class SoundServer {
 struct Tone {
   double start_ms, end_ms;
   unsigned hz;
+  size_t line;
 };
 
 // Where the line formula puts each tone, counted from the moment F2 starts line 0.
 std::vector<Tone> formula(const std::vector<Line>& melody, int r_ges) {
   std::vector<Tone> tones;
   double t = 0;
-  for (const auto& line : melody) {
+  for (size_t i = 0; i < melody.size(); ++i) {
+    const Line& line = melody[i];
     const double length = length_units(line.length) * r_ges;
     t += 3.0 * r_ges;
     const unsigned hz = note_hz(line.note);
-    if (hz != 0 && length > 0) tones.push_back({t, t + length, hz});
+    if (hz != 0 && length > 0) tones.push_back({t, t + length, hz, i});
     t += length;
   }
   return tones;
@@ -373,12 +376,28 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   const auto got = tone_runs::runs(samples);
   std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n",
               backend.c_str(), r_ges, lines, want.size(), got.size(), play_ms / 1000);
-  if (got.size() != want.size() || got.empty()) return 1;
+  if (got.empty()) return 1;
+  if (got.size() != want.size()) {
+    // Where the recording leaves the formula: the first tones, in order, that do not
+    // start and end where they should.
+    const auto at = [&](int64_t sample) { return (sample - got[0].start) * 1000.0 / kRate; };
+    int shown = 0;
+    for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 4; ++i) {
+      const double ws = want[i].start_ms - want[0].start_ms, we = want[i].end_ms - want[0].start_ms;
+      if (std::fabs(at(got[i].start) - ws) <= 2 && std::fabs(at(got[i].end) - we) <= 2) continue;
+      std::printf("  tone %zu (line %zu, %u Hz): %.3f-%.3f ms found, %.3f-%.3f ms expected\n", i,
+                  want[i].line, want[i].hz, at(got[i].start), at(got[i].end), ws, we);
+      ++shown;
+    }
+    std::printf("  goal MISSED\n");
+    return 1;
+  }
   // Offsets of every start and end from the first tone's start; lengths of every tone
   // and of the silence before the next.
   std::vector<double> errors;
   double last_error = 0, worst_tone = 0, worst_gap = 0;
   double worst_hz = 0, worst_hz_long = 0;  // all tones; tones of 100 ms or more
+  double worst_hz_off = 0;                 // the tones that are not the exact square wave
   int exact_waves = 0;
   const auto ms = [](int64_t sample) { return static_cast<double>(sample) * 1000.0 / kRate; };
   for (size_t i = 0; i < got.size(); ++i) {
@@ -396,7 +415,12 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     const double hz_error = std::fabs(tone_runs::fitted_hz(got[i], kRate) - want[i].hz);
     worst_hz = std::max(worst_hz, hz_error);
     if (want[i].end_ms - want[i].start_ms >= 100) worst_hz_long = std::max(worst_hz_long, hz_error);
-    if (same_as_square_wave(samples, got[i], want[i].hz)) ++exact_waves;
+    // A tone that is sample for sample the square wave of its Hz value has that frequency;
+    // the fit over a short tone's whole-sample sign changes can be off by more than 0.5 Hz.
+    if (same_as_square_wave(samples, got[i], want[i].hz))
+      ++exact_waves;
+    else
+      worst_hz_off = std::max(worst_hz_off, hz_error);
   }
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
@@ -412,9 +436,10 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   std::printf(
       "  frequency: %d of %zu tones sample for sample the square wave of the truncated Hz value;\n"
       "             fitted from the sign changes: worst %.3f Hz off, %.3f Hz for tones of 100 ms "
-      "or more%s\n",
-      exact_waves, got.size(), worst_hz, worst_hz_long,
-      server_mode ? " (goal: all within 0.5 Hz)" : "");
+      "or more;\n"
+      "             the tones that are not the exact wave: worst %.3f Hz off%s\n",
+      exact_waves, got.size(), worst_hz, worst_hz_long, worst_hz_off,
+      server_mode ? " (goal: all within 0.5 Hz)" : " (goal: there are none)");
   std::printf(
       "  CPU: %.2f %% of one core while playing, %.2f %% idle in the editor; exit after ESC %.2f "
       "s\n",
