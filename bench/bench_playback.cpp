@@ -286,6 +286,22 @@ bool same_as_square_wave(const std::vector<int16_t>& s, const tone_runs::Run& r,
   return true;
 }
 
+// Where the recording leaves the formula: the first tones, in order, that do not start
+// and end where they should (offsets from the first tone's start).
+void show_departures(const std::vector<tone_runs::Run>& got, const std::vector<Tone>& want,
+                     double goal_ms) {
+  const auto at = [&](int64_t sample) { return (sample - got[0].start) * 1000.0 / kRate; };
+  int shown = 0;
+  for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 4; ++i) {
+    const double ws = want[i].start_ms - want[0].start_ms, we = want[i].end_ms - want[0].start_ms;
+    if (std::fabs(at(got[i].start) - ws) <= goal_ms && std::fabs(at(got[i].end) - we) <= goal_ms)
+      continue;
+    std::printf("  tone %zu (line %zu, %u Hz): %.3f-%.3f ms found, %.3f-%.3f ms expected\n", i,
+                want[i].line, want[i].hz, at(got[i].start), at(got[i].end), ws, we);
+    ++shown;
+  }
+}
+
 double cpu_percent(long ticks, double seconds) {
   return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
 }
@@ -377,18 +393,9 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n",
               backend.c_str(), r_ges, lines, want.size(), got.size(), play_ms / 1000);
   if (got.empty()) return 1;
+  const double boundary_goal = server_mode ? kServerBoundaryGoalMs : kBoundaryGoalMs;
   if (got.size() != want.size()) {
-    // Where the recording leaves the formula: the first tones, in order, that do not
-    // start and end where they should.
-    const auto at = [&](int64_t sample) { return (sample - got[0].start) * 1000.0 / kRate; };
-    int shown = 0;
-    for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 4; ++i) {
-      const double ws = want[i].start_ms - want[0].start_ms, we = want[i].end_ms - want[0].start_ms;
-      if (std::fabs(at(got[i].start) - ws) <= 2 && std::fabs(at(got[i].end) - we) <= 2) continue;
-      std::printf("  tone %zu (line %zu, %u Hz): %.3f-%.3f ms found, %.3f-%.3f ms expected\n", i,
-                  want[i].line, want[i].hz, at(got[i].start), at(got[i].end), ws, we);
-      ++shown;
-    }
+    show_departures(got, want, boundary_goal);
     std::printf("  goal MISSED\n");
     return 1;
   }
@@ -424,7 +431,6 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   }
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
-  const double boundary_goal = server_mode ? kServerBoundaryGoalMs : kBoundaryGoalMs;
   std::printf(
       "  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within %.0f "
       "ms);\n"
@@ -455,9 +461,10 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   std::printf("       %s%.2f %% while playing (goal < %.0f %%)\n",
               server_mode ? "editor and server: " : "", goal_cpu, kPlayingCpuGoal);
   const bool sound_met =
-      server_mode ? worst_hz <= kServerHzGoal : exact_waves == static_cast<int>(got.size());
+      server_mode ? worst_hz_off <= kServerHzGoal : exact_waves == static_cast<int>(got.size());
   const bool met =
       sorted.back() <= boundary_goal && sound_met && goal_cpu < kPlayingCpuGoal && exit_s >= 0;
+  if (sorted.back() > boundary_goal) show_departures(got, want, boundary_goal);
   if (!met) std::printf("  goal MISSED\n");
   return met ? 0 : 1;
 }
