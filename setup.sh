@@ -12,18 +12,7 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-d
 if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
   packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); elif command -v sudo >/dev/null; then sudo=(sudo); else
-    echo "Please install as root: ${missing[*]}" >&2; exit 1; fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+tools/install_packages.sh "${packages[@]}"
 
 build_dir=${TUERGONG_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null

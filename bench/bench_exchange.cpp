@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "bench/esc_at_the_end.h"
+#include "bench/longest_melody.h"
 #include "emulator/door_gong.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
@@ -42,13 +43,7 @@ Result run(int64_t gong_busy_us) {
   config.byte_busy_us = gong_busy_us;
   sim::SimPort port(kCom1, config);
 
-  model::store_clear();
-  model::zmax = kLines - 1;
-  for (int i = 0; i < kLines; ++i) {
-    model::no[i] = static_cast<uint8_t>(1 + i % 36);
-    model::la[i] = static_cast<uint8_t>(i % 10);
-  }
-  model::r_ges = 16;
+  bench::store_longest_melody(kLines);
   gong::com_init(kCom1);
   const int64_t start_us = clock.now_us();
   gong::gong_xfer(kCom1, gong::Mode::store_and_check);

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "bench/esc_at_the_end.h"
+#include "bench/longest_melody.h"
 #include "bench/proc_stats.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
@@ -57,13 +58,7 @@ Run store_and_check(const std::string& path) {
   bench::EscAtTheEnd keys(clock, "ES WURDE VERGLICHEN");
   platform::SilentSpeaker speaker;
   platform::Installation installed(clock, keys, speaker);
-  model::store_clear();
-  model::zmax = kLines - 1;
-  for (int i = 0; i < kLines; ++i) {
-    model::no[i] = static_cast<uint8_t>(1 + i % 36);
-    model::la[i] = static_cast<uint8_t>(i % 10);
-  }
-  model::r_ges = 16;
+  bench::store_longest_melody(kLines);
   const uint16_t adr = gong::com_adr('1');
   Run r;
   if (adr == 0 || gong::com_init(adr) != gong::kInitOk) {
