@@ -1,22 +1,29 @@
 // Playback timing of the real program: a melody of 225 lines of every length is typed into
 // the editor on a pseudo-terminal and played with F2 at tempo 16 and at tempo 1, into the
-// WAV backend and through SDL's disk driver in real time. The sound file is then read back:
-// every tone's start and end against the line formula (3 x r_ges gap, zeit x r_ges tone),
-// measured from the first tone, and each tone's frequency against its truncated Hz value.
-// Also the CPU the program used while playing, and while idle in the editor before.
+// WAV backend ("wav") and, as users hear it, through a real sound server ("pulse"): a
+// private PulseAudio daemon with a null sink whose monitor parec records, the program
+// started with TUERGONG_SOUND unset. The sound file is then read back: every tone's start
+// and end against the line formula (3 x r_ges gap, zeit x r_ges tone), measured from the
+// first tone, and each tone's frequency against its truncated Hz value.
+// Also the CPU the program (and the sound server) used while playing, and while idle in
+// the editor before.
 // The expected values come from the music, not from the program's tables: equal
 // temperament with A = 440 Hz at note index 22, a whole note of 160 units, dotted lengths
 // one and a half times the plain ones.
-// Goals: every boundary within 1 ms of the formula, every tone sample for sample the square
-// wave of its truncated Hz value, under 2 % of one core while playing (idle is reported;
-// its goal is bench_terminal's, which runs the program as users start it);
-// on the real clock ("clock"), no change asked for later than 30 ms (the audio device's
+// Goals, "wav": every boundary within 1 ms of the formula, every tone sample for sample the
+// square wave of its truncated Hz value, under 2 % of one core while playing (idle is
+// reported; its goal is bench_terminal's, which runs the program as users start it).
+// "pulse": every boundary within 2 ms of the formula, every frequency within 0.5 Hz (a tone
+// that is the exact square wave of its Hz value has it; others are fitted from their sign
+// changes), editor and sound server together under 2 % of one core
+// while playing (parec, the measurement's own, is reported beside).
+// On the real clock ("clock"), no change asked for later than 30 ms (the audio device's
 // latency) after the time it belongs to. Exits 1 when one is missed.
 // The mode "clock" plays the same melody in this process on the real clock, with a
 // speaker that notes how late each change was asked for against the time it belongs to:
 // what a PC speaker, which sounds at the moment of the call, is off by, and how much of
 // the audio device's latency (one and a half buffers, 192 ms) the program needs.
-//   build/bench/bench_playback build/tuergong [wav|sdl|clock] [16|1] [lines]
+//   build/bench/bench_playback build/tuergong [wav|pulse|clock] [16|1] [lines]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -33,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,7 +83,9 @@ double playing_ms(const std::vector<Line>& melody, int r_ges) {
   return ms;
 }
 
-constexpr double kBoundaryGoalMs = 1.0;
+constexpr double kBoundaryGoalMs = 1.0;        // into the WAV file: the program's own clock
+constexpr double kServerBoundaryGoalMs = 2.0;  // through the sound server
+constexpr double kServerHzGoal = 0.5;
 constexpr double kPlayingCpuGoal = 2.0;  // % of one core
 constexpr double kLatenessGoalUs = 30'000;
 
@@ -111,6 +121,9 @@ class Program {
       setenv("TERM", "xterm-256color", 1);
       for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
         setenv(v, "none", 1);
+      // The sound output as the program chooses it by default, unless the mode sets one.
+      unsetenv("TUERGONG_SOUND");
+      unsetenv("SDL_AUDIODRIVER");
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       execl(bin.c_str(), bin.c_str(), nullptr);
       _exit(127);
@@ -184,20 +197,82 @@ class Program {
   Clock::time_point last_output_ = Clock::now();
 };
 
+// A private PulseAudio daemon with a null sink, set up by the script the audio test uses,
+// and parec recording the sink's monitor into a raw file.
+class SoundServer {
+ public:
+  explicit SoundServer(fs::path dir) : dir_(std::move(dir)) {
+    ok_ = script({"start", dir_.string()}) == 0;
+    std::ifstream pid_file(dir_ / "pulse" / "pid");
+    if (!(pid_file >> server_pid_)) ok_ = false;
+  }
+  ~SoundServer() {
+    stop_recording();
+    script({"stop", dir_.string()});
+  }
+  bool ok() const { return ok_; }
+  pid_t server_pid() const { return server_pid_; }
+  pid_t recorder_pid() const { return recorder_pid_; }
+  // What the program needs to find this server and no other.
+  std::vector<std::pair<std::string, std::string>> client_env() const {
+    return {{"XDG_RUNTIME_DIR", dir_.string()},
+            {"HOME", dir_.string()},
+            {"PULSE_RUNTIME_PATH", (dir_ / "pulse").string()}};
+  }
+  // The recording asks for a latency longer than the program's stream, so that the server
+  // wakes up as often as the program's stream makes it, not more for the recording.
+  void start_recording(const std::string& file) {
+    recorder_pid_ = spawn({"record", dir_.string(), file, "1000"});
+  }
+  void stop_recording() {
+    if (recorder_pid_ <= 0) return;
+    kill(recorder_pid_, SIGTERM);
+    waitpid(recorder_pid_, nullptr, 0);
+    recorder_pid_ = -1;
+  }
+
+ private:
+  static pid_t spawn(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<std::string> all = {"bash",
+                                      TUERGONG_SOURCE_DIR "/tests/support/private_pulse.sh"};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("bash", argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  static int script(const std::vector<std::string>& args) {
+    int status = 0;
+    waitpid(spawn(args), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+
+  fs::path dir_;
+  bool ok_ = false;
+  pid_t server_pid_ = -1, recorder_pid_ = -1;
+};
+
 struct Tone {
   double start_ms, end_ms;
   unsigned hz;
+  size_t line;
 };
 
 // Where the line formula puts each tone, counted from the moment F2 starts line 0.
 std::vector<Tone> formula(const std::vector<Line>& melody, int r_ges) {
   std::vector<Tone> tones;
   double t = 0;
-  for (const auto& line : melody) {
+  for (size_t i = 0; i < melody.size(); ++i) {
+    const Line& line = melody[i];
     const double length = length_units(line.length) * r_ges;
     t += 3.0 * r_ges;
     const unsigned hz = note_hz(line.note);
-    if (hz != 0 && length > 0) tones.push_back({t, t + length, hz});
+    if (hz != 0 && length > 0) tones.push_back({t, t + length, hz, i});
     t += length;
   }
   return tones;
@@ -211,21 +286,52 @@ bool same_as_square_wave(const std::vector<int16_t>& s, const tone_runs::Run& r,
   return true;
 }
 
+// Where the recording leaves the formula: the first tones, in order, that do not start
+// and end where they should (offsets from the first tone's start).
+void show_departures(const std::vector<tone_runs::Run>& got, const std::vector<Tone>& want,
+                     double goal_ms) {
+  const auto at = [&](int64_t sample) { return (sample - got[0].start) * 1000.0 / kRate; };
+  int shown = 0;
+  for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 4; ++i) {
+    const double ws = want[i].start_ms - want[0].start_ms, we = want[i].end_ms - want[0].start_ms;
+    if (std::fabs(at(got[i].start) - ws) <= goal_ms && std::fabs(at(got[i].end) - we) <= goal_ms)
+      continue;
+    std::printf("  tone %zu (line %zu, %u Hz): %.3f-%.3f ms found, %.3f-%.3f ms expected\n", i,
+                want[i].line, want[i].hz, at(got[i].start), at(got[i].end), ws, we);
+    ++shown;
+  }
+}
+
+double cpu_percent(long ticks, double seconds) {
+  return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
 int run(const std::string& bin, const std::string& backend, int r_ges, int lines) {
+  const bool server_mode = backend == "pulse";
   const fs::path dir = fs::temp_directory_path() / ("bench-playback-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const std::string file = (dir / (backend == "wav" ? "out.wav" : "out.raw")).string();
+  const std::string file = (dir / (server_mode ? "out.raw" : "out.wav")).string();
+  std::optional<SoundServer> server;
   std::vector<std::pair<std::string, std::string>> env;
-  if (backend == "wav") {
-    env = {{"TUERGONG_SOUND", "wav:" + file}};
+  if (server_mode) {
+    server.emplace(dir);
+    if (!server->ok()) {
+      std::fprintf(stderr, "the private sound server did not start\n");
+      return 1;
+    }
+    env = server->client_env();
+    server->start_recording(file);
   } else {
-    env = {{"TUERGONG_SOUND", "audio"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file}};
+    env = {{"TUERGONG_SOUND", "wav:" + file}};
   }
   const auto melody = bench_melody(lines);
   const auto want = formula(melody, r_ges);
   const double play_ms = playing_ms(melody, r_ges);
 
   double idle_cpu = 0, play_cpu = 0, exit_s = 0;
+  double server_idle_cpu = 0, server_play_cpu = 0, recorder_play_cpu = 0;
+  const auto server_ticks = [&] { return server ? bench::cpu_ticks(server->server_pid()) : 0; };
+  const auto recorder_ticks = [&] { return server ? bench::cpu_ticks(server->recorder_pid()) : 0; };
   {
     Program p(bin, env);
     if (!p.wait_for("Programm beenden", 5000)) {
@@ -250,74 +356,115 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     }
     p.wait_quiet(500);
 
-    const double hz_ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    long t0 = bench::cpu_ticks(p.pid());
+    long t0 = bench::cpu_ticks(p.pid()), s0 = server_ticks();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    idle_cpu = 100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / 3.0;
+    idle_cpu = cpu_percent(bench::cpu_ticks(p.pid()) - t0, 3.0);
+    server_idle_cpu = cpu_percent(server_ticks() - s0, 3.0);
 
-    t0 = bench::cpu_ticks(p.pid());
+    t0 = bench::cpu_ticks(p.pid()), s0 = server_ticks();
+    const long r0 = recorder_ticks();
     p.send("\033OQ");  // F2
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(play_ms * 1000)));
-    play_cpu =
-        100.0 * static_cast<double>(bench::cpu_ticks(p.pid()) - t0) / hz_ticks / (play_ms / 1000.0);
+    play_cpu = cpu_percent(bench::cpu_ticks(p.pid()) - t0, play_ms / 1000.0);
+    server_play_cpu = cpu_percent(server_ticks() - s0, play_ms / 1000.0);
+    recorder_play_cpu = cpu_percent(recorder_ticks() - r0, play_ms / 1000.0);
+    // The last tone leaves the server up to the device's latency later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     p.send("\033");
     exit_s = p.wait_exit(120);
   }
 
   std::vector<int16_t> samples;
-  if (backend == "wav") {
+  if (server_mode) {
+    server->stop_recording();
+    samples = tone_runs::read_raw(file);
+  } else {
     const auto w = tone_runs::read_wav(file);
     if (!w || w->data_size + 44 != w->file_size) {
       std::fprintf(stderr, "%s is not a complete WAV file\n", file.c_str());
       return 1;
     }
     samples = w->samples;
-  } else {
-    samples = tone_runs::read_raw(file);
   }
+  server.reset();
   fs::remove_all(dir);
 
   const auto got = tone_runs::runs(samples);
   std::printf("%s, tempo %d, %d lines: %zu tones expected, %zu found; playing %.1f s\n",
               backend.c_str(), r_ges, lines, want.size(), got.size(), play_ms / 1000);
-  if (got.size() != want.size() || got.empty()) return 1;
+  if (got.empty()) return 1;
+  const double boundary_goal = server_mode ? kServerBoundaryGoalMs : kBoundaryGoalMs;
+  if (got.size() != want.size()) {
+    show_departures(got, want, boundary_goal);
+    std::printf("  goal MISSED\n");
+    return 1;
+  }
+  // Offsets of every start and end from the first tone's start; lengths of every tone
+  // and of the silence before the next.
   std::vector<double> errors;
-  double last_error = 0, worst_hz = 0, worst_hz_long = 0;  // all tones; tones of 100 ms or more
+  double last_error = 0, worst_tone = 0, worst_gap = 0;
+  double worst_hz = 0, worst_hz_long = 0;  // all tones; tones of 100 ms or more
+  double worst_hz_off = 0;                 // the tones that are not the exact square wave
   int exact_waves = 0;
-  const double ref_ms = got[0].start * 1000.0 / kRate;
+  const auto ms = [](int64_t sample) { return static_cast<double>(sample) * 1000.0 / kRate; };
   for (size_t i = 0; i < got.size(); ++i) {
     for (const auto& [sample, wanted] :
          {std::pair{got[i].start, want[i].start_ms}, {got[i].end, want[i].end_ms}}) {
-      const double err = (sample * 1000.0 / kRate - ref_ms) - (wanted - want[0].start_ms);
+      const double err = (ms(sample - got[0].start)) - (wanted - want[0].start_ms);
       errors.push_back(std::fabs(err));
       last_error = err;
     }
+    worst_tone = std::max(
+        worst_tone, std::fabs(ms(got[i].end - got[i].start) - (want[i].end_ms - want[i].start_ms)));
+    if (i + 1 < got.size())
+      worst_gap = std::max(worst_gap, std::fabs(ms(got[i + 1].start - got[i].end) -
+                                                (want[i + 1].start_ms - want[i].end_ms)));
     const double hz_error = std::fabs(tone_runs::fitted_hz(got[i], kRate) - want[i].hz);
     worst_hz = std::max(worst_hz, hz_error);
     if (want[i].end_ms - want[i].start_ms >= 100) worst_hz_long = std::max(worst_hz_long, hz_error);
-    if (same_as_square_wave(samples, got[i], want[i].hz)) ++exact_waves;
+    // A tone that is sample for sample the square wave of its Hz value has that frequency;
+    // the fit over a short tone's whole-sample sign changes can be off by more than 0.5 Hz.
+    if (same_as_square_wave(samples, got[i], want[i].hz))
+      ++exact_waves;
+    else
+      worst_hz_off = std::max(worst_hz_off, hz_error);
   }
   std::vector<double> sorted = errors;
   std::sort(sorted.begin(), sorted.end());
   std::printf(
       "  boundaries: worst %.4f ms, median %.4f ms, last %.4f ms over %zu (goal: all within %.0f "
-      "ms)\n",
-      sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size(), kBoundaryGoalMs);
+      "ms);\n"
+      "              lengths: worst tone %.4f ms off, worst silence between tones %.4f ms off\n",
+      sorted.back(), sorted[sorted.size() / 2], last_error, sorted.size(), boundary_goal,
+      worst_tone, worst_gap);
   // A fit over the sign changes of a 10 ms tone is only as good as their whole-sample
   // positions allow; the sample-exact comparison is the sharper test.
   std::printf(
       "  frequency: %d of %zu tones sample for sample the square wave of the truncated Hz value;\n"
       "             fitted from the sign changes: worst %.3f Hz off, %.3f Hz for tones of 100 ms "
-      "or more\n",
-      exact_waves, got.size(), worst_hz, worst_hz_long);
+      "or more;\n"
+      "             the tones that are not the exact wave: worst %.3f Hz off%s\n",
+      exact_waves, got.size(), worst_hz, worst_hz_long, worst_hz_off,
+      server_mode ? " (goal: all within 0.5 Hz)" : " (goal: there are none)");
   std::printf(
-      "  CPU: %.2f %% of one core while playing (goal < %.0f %%), %.2f %% idle in the editor; exit "
-      "after ESC %.2f s\n",
-      play_cpu, kPlayingCpuGoal, idle_cpu, exit_s);
-  const bool met = sorted.back() <= kBoundaryGoalMs &&
-                   exact_waves == static_cast<int>(got.size()) && play_cpu < kPlayingCpuGoal &&
-                   exit_s >= 0;
+      "  CPU: %.2f %% of one core while playing, %.2f %% idle in the editor; exit after ESC %.2f "
+      "s\n",
+      play_cpu, idle_cpu, exit_s);
+  double goal_cpu = play_cpu;
+  if (server_mode) {
+    goal_cpu += server_play_cpu;
+    std::printf(
+        "       sound server %.2f %% while playing, %.2f %% while the editor waits; parec %.2f "
+        "%%\n",
+        server_play_cpu, server_idle_cpu, recorder_play_cpu);
+  }
+  std::printf("       %s%.2f %% while playing (goal < %.0f %%)\n",
+              server_mode ? "editor and server: " : "", goal_cpu, kPlayingCpuGoal);
+  const bool sound_met =
+      server_mode ? worst_hz_off <= kServerHzGoal : exact_waves == static_cast<int>(got.size());
+  const bool met =
+      sorted.back() <= boundary_goal && sound_met && goal_cpu < kPlayingCpuGoal && exit_s >= 0;
+  if (sorted.back() > boundary_goal) show_departures(got, want, boundary_goal);
   if (!met) std::printf("  goal MISSED\n");
   return met ? 0 : 1;
 }
@@ -373,10 +520,10 @@ int run_on_clock(int r_ges, int lines) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s path/to/tuergong [wav|sdl|clock] [16|1] [lines]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s path/to/tuergong [wav|pulse|clock] [16|1] [lines]\n", argv[0]);
     return 2;
   }
-  std::vector<std::string> backends = {"wav", "sdl"};
+  std::vector<std::string> backends = {"wav", "pulse"};
   std::vector<int> tempos = {16, 1};
   if (argc > 2) backends = {argv[2]};
   if (argc > 3) tempos = {std::atoi(argv[3])};

@@ -8,28 +8,20 @@ source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
 fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
-command -v pulseaudio >/dev/null && command -v parec >/dev/null || {
-  echo "FAIL: pulseaudio and pulseaudio-utils are needed (setup.sh installs them)" >&2; exit 1; }
+source "$(dirname "$0")/../support/private_pulse.sh"
 
 run=$(mktemp -d)
-export XDG_RUNTIME_DIR=$run HOME=$run PULSE_RUNTIME_PATH=$run/pulse
 rec_pid=""
 stop_all() {
   [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
   e2e_cleanup
-  pulseaudio --kill 2>/dev/null
-  local i
-  for i in $(seq 1 50); do pulseaudio --check 2>/dev/null || break; sleep 0.05; done
+  private_pulse_stop "$run"
   rm -rf "$run"
 }
 trap stop_all EXIT
 
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$run/log" \
-  -L "module-null-sink sink_name=tg rate=48000" -L module-native-protocol-unix ||
-  { fail "the sound server did not start: $(cat "$run/log" 2>/dev/null | tail -3)"; exit 1; }
-for i in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-
-parec -d tg.monitor --rate=48000 --channels=1 --format=s16le --latency-msec=20 > "$run/rec.raw" &
+private_pulse_start "$run" || { fail "no private sound server"; exit 1; }
+private_pulse_record "$run" "$run/rec.raw" &
 rec_pid=$!
 
 # Fis 1/4, G 1/4, a pause 1/4, E 1/4_V at the reset tempo (gap 48 ms).
