@@ -349,7 +349,11 @@ TEST(ToneTimeline, ADeviceRunningFastMovesTheAnchorAndNeverPlaysAChangeEarly) {
 }
 
 TEST(ToneTimeline, ADeviceRunningSlowCatchesUpInASilenceOnly) {
-  const auto score = long_score(30);
+  // Tones 300 ms long with a second of silence between them, for 39 s: the device falls
+  // behind by more than its tolerance, and there are silences to catch up in.
+  std::vector<Expected> score;
+  for (int i = 0; i < 30; ++i)
+    score.push_back({i * 1300, i * 1300 + 300, 200u + 10u * static_cast<unsigned>(i)});
   ToneTimeline tl(kRate, 3 * 480, ToneTimeline::Anchoring::adaptive);
   const auto runs = tone_runs::runs(play_on_device(tl, 480, 0.99, score));  // 1 % slow
   ASSERT_EQ(runs.size(), score.size());
@@ -358,7 +362,8 @@ TEST(ToneTimeline, ADeviceRunningSlowCatchesUpInASilenceOnly) {
     EXPECT_EQ(runs[i].end - runs[i].start, 300 * kMs) << i;
     // The latency never grows much beyond its tolerance.
     const double lag_ms = (runs[i].start / 0.99 - score[i].start_ms * kMs) / kMs;
-    EXPECT_LT(lag_ms, 30 + 15 + 10 + 5) << i;  // latency, tolerance, one buffer, slack
+    const int64_t bound = tl.latency() + tl.drift_tolerance() + 480;  // and one buffer
+    EXPECT_LT(lag_ms, static_cast<double>(bound) / kMs + 5) << i;
   }
 }
 

@@ -19,7 +19,7 @@ void ToneTimeline::set_anchor(int64_t t_us, int64_t sample) {
 }
 
 int64_t ToneTimeline::drift_tolerance() const {
-  return std::max(latency_ / 2, SquareWave::samples_in(15'000, rate_));
+  return std::max(3 * latency_, SquareWave::samples_in(15'000, rate_));
 }
 
 int64_t ToneTimeline::position(int64_t t_us) const {

@@ -41,7 +41,10 @@ class ToneTimeline {
   int reanchors() const { return reanchors_; }
 
   // Allowed growth of the latency (a device slower than the program's clock) before a
-  // silent moment with nothing pending brings it back: half the latency, at least 15 ms.
+  // silent moment with nothing pending brings it back: three latencies, at least 15 ms.
+  // The device's position is estimated from its fills, and a sound server that holds a
+  // varying amount ahead of what it plays makes that estimate swing by several hundred
+  // milliseconds; a real clock's drift is far smaller and builds up slowly.
   int64_t drift_tolerance() const;
 
  private:
