@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/sound/audio_output.h"
+#include "platform/sound/loaded_library.h"
 #include "platform/sound/pulse_library.h"
 
 namespace platform {
@@ -52,20 +52,9 @@ struct PulseApi {
 namespace {
 
 std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    why_not = std::string(library) + " fehlt";
-    return nullptr;
-  }
+  LoadedLibrary library_found(library, why_not);
   auto api = std::make_unique<PulseApi>();
-  bool complete = true;
-  auto find = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-    if (!fn && complete) {
-      why_not = std::string(library) + " ohne " + name;
-      complete = false;
-    }
-  };
+  auto find = [&](auto& fn, const char* name) { library_found.find(fn, name); };
   find(api->mainloop_new, "pa_threaded_mainloop_new");
   find(api->mainloop_free, "pa_threaded_mainloop_free");
   find(api->mainloop_start, "pa_threaded_mainloop_start");
@@ -92,10 +81,7 @@ std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) 
   find(api->stream_write, "pa_stream_write");
   find(api->stream_disconnect, "pa_stream_disconnect");
   find(api->stream_unref, "pa_stream_unref");
-  if (!complete) {
-    dlclose(handle);
-    return nullptr;
-  }
+  if (!library_found.complete()) return nullptr;
   return api;
 }
 
@@ -196,8 +182,8 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   fill_ = fill;
   self_ = self;
   buffer_.assign(samples, 0);
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, 1};
-  stream_ = pa_.stream_new(context_, "Melodie", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16NE, rate, 1};
+  stream_ = pa_.stream_new(context_, "Melodie", &format, nullptr);
   if (!stream_) {
     why_not = "PulseAudio: " + error();
     return false;

@@ -1,11 +1,11 @@
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/sound/audio_output.h"
+#include "platform/sound/loaded_library.h"
 #include "platform/sound/sdl_library.h"
 
 namespace platform {
@@ -25,20 +25,9 @@ struct SdlApi {
 namespace {
 
 std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    why_not = std::string(library) + " fehlt";
-    return nullptr;
-  }
+  LoadedLibrary library_found(library, why_not);
   auto api = std::make_unique<SdlApi>();
-  bool complete = true;
-  auto find = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-    if (!fn && complete) {
-      why_not = std::string(library) + " ohne " + name;
-      complete = false;
-    }
-  };
+  auto find = [&](auto& fn, const char* name) { library_found.find(fn, name); };
   find(api->InitSubSystem, "SDL_InitSubSystem");
   find(api->QuitSubSystem, "SDL_QuitSubSystem");
   find(api->GetError, "SDL_GetError");
@@ -48,10 +37,7 @@ std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
   find(api->PauseAudioDevice, "SDL_PauseAudioDevice");
   find(api->CloseAudioDevice, "SDL_CloseAudioDevice");
   find(api->TLSCleanup, "SDL_TLSCleanup");
-  if (!complete) {
-    dlclose(handle);
-    return nullptr;
-  }
+  if (!library_found.complete()) return nullptr;
   return api;
 }
 
