@@ -30,7 +30,7 @@ TEST(Rtttl, ReadsRingtonesAsTheyAreWritten) {
       {"a4 is A = 440 Hz, the defaults given", "Test:d=4,o=4,b=100:a,8c5,16a3,2p", 15,
        "A 1/4\nC_h 1/8\nA_t 1/16\nPause 1/2\n"},
       {"no defaults: d=4, o=6, b=63 (an octave shift)", "x::c,d", 24, "C_h 1/4\nD_h 1/4\n"},
-      {"missing parts of the defaults", "x:b=150:8g4,e4", 10, "G 1/8\nE 1/4\n"},
+      {"missing items of the defaults", "x:b=150:8g4,e4", 10, "G 1/8\nE 1/4\n"},
       {"sharps, and h for b", "x:o=4,b=125:c#,d#5,a#,h,b", 12,
        "Cis 1/4\nDis_h 1/4\nAis 1/4\nH 1/4\nH 1/4\n"},
       {"dots before and after the octave", "x:d=8,o=4,b=125:c.4,d4.,2e.", 12,

@@ -10,7 +10,7 @@ namespace {
 struct Split {
   int drive = 0;
   bool absolute = false;
-  std::vector<std::string> parts;  // empty components dropped
+  std::vector<std::string> components;  // empty components dropped
 };
 
 std::optional<Split> split(const char* path) {
@@ -33,13 +33,13 @@ std::optional<Split> split(const char* path) {
   std::string part;
   for (const char c : p) {
     if (c == '\\' || c == '/') {
-      if (!part.empty()) s.parts.push_back(part);
+      if (!part.empty()) s.components.push_back(part);
       part.clear();
     } else {
       part += c;
     }
   }
-  if (!part.empty()) s.parts.push_back(part);
+  if (!part.empty()) s.components.push_back(part);
   return s;
 }
 
@@ -72,21 +72,21 @@ std::optional<Place> resolve_dir(const char* path) {
   const auto s = split(path);
   if (!s) return std::nullopt;
   Place place = start(*s);
-  for (const std::string& name : s->parts)
+  for (const std::string& name : s->components)
     if (!step(place, name)) return std::nullopt;
   return place;
 }
 
 std::optional<Parent> resolve_parent(const char* path) {
   const auto s = split(path);
-  if (!s || s->parts.empty()) return std::nullopt;
+  if (!s || s->components.empty()) return std::nullopt;
   const std::string_view p(path);
   if (p.back() == '\\' || p.back() == '/') return std::nullopt;
-  const std::string& last = s->parts.back();
+  const std::string& last = s->components.back();
   if (last == "." || last == "..") return std::nullopt;
   Place place = start(*s);
-  for (size_t i = 0; i + 1 < s->parts.size(); ++i)
-    if (!step(place, s->parts[i])) return std::nullopt;
+  for (size_t i = 0; i + 1 < s->components.size(); ++i)
+    if (!step(place, s->components[i])) return std::nullopt;
   return Parent{place, last};
 }
 
