@@ -65,7 +65,9 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"\x1b[[A", {0, 59}},
       {"\x1b[[E", {0, 63}},
       {"\r", {13}},
-      {"\n", {13}},
+      {"\n", {10}},    // Ctrl+J or Ctrl+Enter: LF, its own key as on the PC
+      {"\r\n", {13}},  // a terminal whose Enter sends CR LF: one Enter
+      {"\r\r\n\n", {13, 13, 10}},
       {"\x7f", {8}},
       {"\x08", {8}},
       {"\x03", {3}},
@@ -73,10 +75,15 @@ TEST(KeyDecoder, TerminalSequencesBecomeDosCodes) {
       {"aZ 1", {'a', 'Z', ' ', '1'}},
       {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f",
        {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1}},
-      {"\xe2\x82\xac", {}},  // € has no CP437 code
-      {"\x1b", {27}},        // a lone ESC once the input is settled
+      // Characters that code page 437 lacks reach the screens as a key they refuse.
+      {"\xe2\x82\xac", {0, kUnknown}},                   // €
+      {"\xc2\xb3\xc2\xb4", {0, kUnknown, 0, kUnknown}},  // ³ ´
+      {"\xc2\xa7", {21}},                                // § is code 21 in code page 437
+      {"\x1b", {27}},                                    // a lone ESC once the input is settled
       {"\x1b\x1b[A", {27, 0, 72}},
-      {std::string("a\0b", 3), {'a', 'b'}},  // a NUL byte is no extended-key prefix
+      // Ctrl+Space or Ctrl+@ (NUL) is the PC's Ctrl+2, and no extended-key prefix.
+      {std::string("a\0b", 3), {'a', 0, 3, 'b'}},
+      {std::string("\r\0", 2), {13}},  // telnet's Enter: CR NUL
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes.substr(1);
 }
@@ -162,11 +169,13 @@ TEST(KeyDecoder, InvalidUtf8IsReadAsLatin1) {
       {"\xe4p", {0x84, 'p'}},                // ä p from a Latin-1 terminal
       {"\xe4\x1b[A", {0x84, 0, 72}},         // ä, then Up
       {"\xe4\xf6\xfc", {0x84, 0x94, 0x81}},  // äöü
-      {"\xf0\x9f\x8ex", {'x'}},              // a cut four-byte character, then x: no key
-      {"\xc3", {}},                          // Ã alone: no CP437 character
-      {"\xc0\x80\xc1\x81", {}},              // overlong forms of NUL and A are no keys
-      {"\xed\xa0\x80", {0xA1, 0xFF}},        // a surrogate's bytes: í, no-break space, C1
-      {"\xdf", {0xE1}},                      // ß alone
+      // A cut four-byte character, then x: ð (no CP437 character), two C1 bytes (no keys).
+      {"\xf0\x9f\x8ex", {0, kUnknown, 'x'}},
+      {"\xc3", {0, kUnknown}},  // Ã alone: no CP437 character
+      // Overlong forms of NUL and A: À and Á (no CP437 characters), C1 bytes (no keys).
+      {"\xc0\x80\xc1\x81", {0, kUnknown, 0, kUnknown}},
+      {"\xed\xa0\x80", {0xA1, 0xFF}},  // a surrogate's bytes: í, no-break space, C1
+      {"\xdf", {0xE1}},                // ß alone
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes;
 }
@@ -189,7 +198,9 @@ TEST(KeyDecoder, EscapeDelayIsMeasuredByArrivalTimes) {
       {300, {{"\x1b", 0}, {"[A", 250}}, {0, 72}},       // ESCDELAY=300
       {10, {{"\x1b", 0}, {"[A", 40}}, {27, '[', 'A'}},  // ESCDELAY=10
       {100, {{"\xc3", 0}, {"\xa4", 50}}, {0x84}},       // ä split between two reads
-      {100, {{"\xc3", 0}, {"\xa4", 150}}, {}},          // Ã, then a stray byte
+      {100, {{"\xc3", 0}, {"\xa4", 150}}, {0, kUnknown, 0, kUnknown}},  // Ã, then ¤
+      {100, {{"\r", 0}, {"\n", 5}}, {13}},       // CR LF in two reads: still one Enter
+      {100, {{"\r", 0}, {"\n", 40}}, {13, 10}},  // Enter, then Ctrl+J
   };
   for (const auto& c : cases) {
     KeyDecoder d(c.delay_ms * 1000);

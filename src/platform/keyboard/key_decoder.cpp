@@ -220,10 +220,14 @@ Step extended_key(size_t length, std::optional<uint8_t> scan_code) {
   return Step{false, length, 2, {0, scan_code.value_or(kUnknownScanCode)}};
 }
 
-// A character above ASCII as its CP437 code; one that code page 437 lacks is no key.
+// A character above ASCII as its CP437 code (§ is 21, as the PC gives it). One that code
+// page 437 lacks (€, ³, ´) is a key the PC would not know: an unknown extended key, which
+// every screen refuses with its beep. A C1 control code is no key: nobody types one, it is
+// a stray byte of a broken character.
 Step letter(size_t length, char32_t c) {
-  const auto code = cp437::from_unicode(c);
-  return (code && *code >= 0x80) ? plain_key(length, *code) : no_key(length);
+  if (const auto code = cp437::from_unicode(c)) return plain_key(length, *code);
+  if (c >= 0x80 && c <= 0x9F) return no_key(length);
+  return extended_key(length, std::nullopt);
 }
 
 // A UTF-8 character at the front of s; a byte that starts none, or whose continuation
@@ -265,10 +269,10 @@ Step next_key(std::string_view s, bool settled) {
   const auto b = static_cast<unsigned char>(s[0]);
   if (b == key::Esc) return escape(s, settled);
   if (b >= 0x80) return utf8_character(s, settled);
-  if (b == 0x00) return no_key(1);  // Ctrl+Space: no key, and never an extended-key prefix
+  // Ctrl+Space or Ctrl+@: the PC's Ctrl+2, extended code 3 (never an extended-key prefix).
+  if (b == 0x00) return extended_key(1, kCtrl2ScanCode);
   if (b == 0x7F) return plain_key(1, key::Backspace);  // as most terminals send it
-  if (b == '\n') return plain_key(1, key::Enter);
-  return plain_key(1, b);
+  return plain_key(1, b);  // LF (Ctrl+J, Ctrl+Enter) stays 10, as on the PC
 }
 
 }  // namespace
@@ -291,14 +295,26 @@ int64_t KeyDecoder::decision_due_us() const {
   return pending_.empty() ? INT64_MAX : arrived_us_.front() + escape_delay_us_;
 }
 
+// The LF (or, from a telnet link, the NUL) that a terminal sends with the CR of its Enter
+// key in one write belongs to that Enter.
+static bool ends_enter(char c, int64_t t_us, int64_t cr_us) {
+  return (c == '\n' || c == '\0') && t_us - cr_us <= kEnterPairUs;
+}
+
 void KeyDecoder::decode(std::deque<DecodedKey>& out, int64_t now_us) {
   size_t i = 0;
   while (i < pending_.size()) {
     const int64_t t = arrived_us_[i];
+    if (ends_enter(pending_[i], t, cr_us_)) {
+      cr_us_ = INT64_MIN / 2;
+      ++i;
+      continue;
+    }
     const bool settled = now_us - t >= escape_delay_us_;
     const Step step = next_key(std::string_view(pending_).substr(i, span_within_delay(i)), settled);
     if (step.wait) break;
     if (step.count > 0) out.push_back(DecodedKey{step.codes, step.count, t});
+    cr_us_ = (step.count == 1 && step.codes[0] == key::Enter) ? t : INT64_MIN / 2;
     i += step.length;
   }
   pending_.erase(0, i);

@@ -21,6 +21,11 @@ struct DecodedKey {
 
 // The second code of an extended key that no table knows: every screen refuses it.
 inline constexpr uint8_t kUnknownScanCode = 0xFF;
+// The second code of Ctrl+2, the PC's NUL key, which a terminal sends as the byte 0.
+inline constexpr uint8_t kCtrl2ScanCode = 3;
+// How soon after a CR an LF (or NUL) still counts as the second byte of one Enter: the
+// terminal writes both at once, and nobody types Ctrl+J within 10 ms of Enter.
+inline constexpr int64_t kEnterPairUs = 10'000;
 
 class KeyDecoder {
  public:
@@ -45,6 +50,7 @@ class KeyDecoder {
   int64_t escape_delay_us_;
   std::string pending_;
   std::deque<int64_t> arrived_us_;  // one time per byte of pending_
+  int64_t cr_us_ = INT64_MIN / 2;   // arrival of the CR just decoded as Enter
 };
 
 }  // namespace platform
