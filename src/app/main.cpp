@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "app/version.h"
+#include "files/emergency_copy.h"
 #include "platform/clock/real_clock.h"
 #include "platform/console/colours.h"
 #include "platform/console/terminal_display.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/emergency_copy.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound/select.h"
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   }
   platform::file_writes_report_errors();
   dos::install_drives_from_environment();
+  files::emergency_copy_prepare();
   sim::use_simulated_ports();
   platform::RealClock clock;
   auto speaker = platform::select_speaker(clock);
@@ -131,11 +134,13 @@ int main(int argc, char** argv) {
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
+      platform::emergency_copy_write();  // the terminal closed without a signal (yet)
       status = 1;
     }
   }
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
+  platform::emergency_copy_report(STDERR_FILENO);
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
   const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
   if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/emergency_copy.h"
 #include "files/melody_file.h"
 #include "model/fixed_string.h"
 #include "model/store.h"
@@ -237,7 +238,10 @@ void abspeichern() {
   for (;;) {
     const std::string name = name_entry();
     if (name.empty()) break;
-    if (save_as(name)) break;
+    if (save_as(name)) {
+      melody_settled();
+      break;
+    }
     rest = rest_help.view();
   }
   cursor_hidden();

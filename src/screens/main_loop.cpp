@@ -1,5 +1,6 @@
 // Start-up, the main loop and the end of the program.
 #include "editor/eingabe.h"
+#include "files/emergency_copy.h"
 #include "model/store.h"
 #include "platform/dos.h"
 #include "screens/editor_screen.h"
@@ -16,6 +17,7 @@ int tuergong_main() {
     co = '1';
     while (true) {
       Bild1();
+      if (neu == 0) files::melody_settled();  // the melody the editor starts with
       Bild2();
       if (!rest.empty())
         Bild3a();
@@ -25,6 +27,7 @@ int tuergong_main() {
       do {
         while (!dos::kbhit()) dos::wait_for_event(platform::kForever);
         code = editor::eingabe();
+        files::melody_maybe_changed();
       } while (code == editor::Result::keep_waiting);
       if (code == editor::Result::quit) break;
       neu = 1;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/disk/emergency_copy.h"
+
 namespace platform {
 namespace {
 
@@ -46,9 +48,15 @@ void restore_terminal() {
   }
 }
 
+// The terminal closed (or its link dropped) or a request to end: the work not yet saved
+// is kept, before anything else can fail; where it went is said once the terminal is back.
+bool keeps_unsaved_work(int sig) { return sig == SIGHUP || sig == SIGTERM; }
+
 void on_ending_signal(int sig) {
+  if (keeps_unsaved_work(sig)) emergency_copy_write();
   restore_terminal();
   run_last_moment_hooks();
+  if (keeps_unsaved_work(sig)) emergency_copy_report(STDERR_FILENO);
   signal(sig, SIG_DFL);
   raise(sig);
 }
