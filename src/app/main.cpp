@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     platform::TerminalDisplay display(terminal->name, kMarkedByColourOnly);
     platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
                                         platform::escape_delay_from_environment());
+    keyboard.ask_for_key_protocol(STDOUT_FILENO);
     platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
     try {
       status = screens::tuergong_main();

@@ -35,6 +35,7 @@ const std::string kReset = "<reset>";
   g_hook_fd = hook_fd;
   platform::add_last_moment_hook(hook);
   platform::terminal_signals_install(tty, kReset);
+  platform::key_protocol_pushed(tty);  // the terminal answered the keyboard protocol's query
   raise(sig);
   _exit(0);  // only when the signal did not end the program
 }
@@ -76,8 +77,10 @@ TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) 
     EXPECT_EQ(after.c_lflag, shell.c_lflag) << c.what << ": the shell's modes are not back";
     EXPECT_EQ(after.c_iflag, shell.c_iflag) << c.what;
     EXPECT_EQ(after.c_oflag, shell.c_oflag) << c.what;
-    const auto reset = pty.read_master(kReset.size());
-    EXPECT_EQ(std::string(reset.begin(), reset.end()), kReset) << c.what;
+    // The keyboard protocol's mode popped first, then the terminal's own reset.
+    const std::string expected = "\x1b[<u" + kReset;
+    const auto reset = pty.read_master(expected.size());
+    EXPECT_EQ(std::string(reset.begin(), reset.end()), expected) << c.what;
     char ran = 0;
     EXPECT_EQ(read(hook_pipe[0], &ran, 1), 1) << c.what << ": the hook did not run";
     close(hook_pipe[0]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock/real_clock.h"
+#include "platform/console/terminal_signals.h"
 #include "platform/keyboard/key_decoder.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "support/serial_support.h"
@@ -147,6 +148,55 @@ TEST(KeyDecoder, ModifiedKeysGiveThePcCodes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(decode(c.bytes), (std::vector<int>{0, c.code})) << "bytes: " << c.bytes.substr(1);
+}
+
+// The progressive keyboard protocol's keys (CSI code ; modifiers u) give what the PC
+// gives for them, and what the same key gives on a terminal without the protocol.
+TEST(KeyDecoder, ProtocolKeysGiveThePcCodes) {
+  const struct {
+    std::string bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"\x1b[27u", {27}},              // ESC, with no delay
+      {"\x1b[27;3u", {0, 1}},          // Alt+ESC
+      {"\x1b[13;5u", {10}},            // Ctrl+Enter
+      {"\x1b[13;2u", {13}},            // Shift+Enter
+      {"\x1b[13;3u", {0, 28}},         // Alt+Enter
+      {"\x1b[9;5u", {0, 148}},         // Ctrl+Tab
+      {"\x1b[127;3u", {0, 14}},        // Alt+Backspace
+      {"\x1b[97;5u", {1}},             // Ctrl+A
+      {"\x1b[97;6u", {1}},             // Ctrl+Shift+A
+      {"\x1b[106;5u", {10}},           // Ctrl+J
+      {"\x1b[50;5u", {0, 3}},          // Ctrl+2: the PC's NUL key
+      {"\x1b[32;5u", {0, 3}},          // Ctrl+Space, NUL as without the protocol
+      {"\x1b[91;5u", {27}},            // Ctrl+[
+      {"\x1b[112;3u", {0, 25}},        // Alt+P
+      {"\x1b[112;4u", {0, 25}},        // Alt+Shift+P
+      {"\x1b[112;7u", {0, 25}},        // Ctrl+Alt+P
+      {"\x1b[228;5u", {0x84}},         // Ctrl+ä
+      {"\x1b[228;3u", {0, kUnknown}},  // Alt+ä: no PC key
+      {"\x1b[97;5:3u", {}},            // a key let go
+      {"\x1b[97:65;5u", {1}},          // with its shifted key
+      {"\x1b[57399u", {'0'}},          // the keypad
+      {"\x1b[57413u", {'+'}},
+      {"\x1b[57414u", {13}},
+      {"\x1b[57419u", {0, 72}},  // keypad Up with Num Lock off
+      {"\x1b[57419;5u", {0, 141}},
+      {"\x1b[57426u", {0, 83}},
+      {"\x1b[57427u", {0, 76}},        // keypad 5 with Num Lock off
+      {"\x1b[57376u", {0, kUnknown}},  // F13: the PC has none
+      {"\x1b[u", {0, kUnknown}},
+      {"\x1b[?1u", {}},        // the terminal's answer to the query: no key
+      {"\x1b[1;5P", {0, 94}},  // the legacy function keys stay as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << c.bytes.substr(1);
+  KeyDecoder d;
+  EXPECT_FALSE(d.protocol_answered());
+  d.feed("\x1b[?0u", 5, 0);
+  std::deque<platform::DecodedKey> out;
+  d.decode(out, 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(d.protocol_answered());
 }
 
 // What no table knows is one extended key that every screen refuses: never silence, and
@@ -338,4 +388,51 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   EXPECT_EQ(keyboard.read_key(), 'a');
   EXPECT_FALSE(keyboard.key_waiting());
   close(tty);
+}
+
+namespace {
+std::string read_all(int fd) {
+  std::string got;
+  char buf[256];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+}  // namespace
+
+// A terminal that speaks the progressive keyboard protocol answers the query; its
+// "disambiguate" mode is switched on, ESC then comes as CSI 27 u and acts at once, and
+// the mode is popped when the program leaves. One that does not answer is left alone.
+TEST(TerminalKeyboard, SwitchesOnTheKeyProtocolOnlyWhereTheTerminalAnswers) {
+  for (const bool answers : {true, false}) {
+    testing_support::PtyPair pty;
+    const int tty = open_raw(pty);
+    ASSERT_GE(tty, 0);
+    platform::RealClock clock;
+    platform::TerminalKeyboard keyboard(tty, clock);
+    keyboard.ask_for_key_protocol(tty);
+    EXPECT_EQ(read_all(pty.master), "\x1b[?u");
+    if (answers) {
+      pty.write_master({0x1b, '[', '?', '0', 'u'});
+      wait_readable(tty);
+    }
+    EXPECT_FALSE(keyboard.key_waiting()) << "the answer is no key";
+    EXPECT_EQ(read_all(pty.master), answers ? "\x1b[>1u" : "") << answers;
+    if (answers) {
+      pty.write_master({0x1b, '[', '2', '7', 'u'});
+      wait_readable(tty);
+      const int64_t t = clock.now_us();
+      ASSERT_TRUE(keyboard.key_waiting()) << "ESC waits for the escape delay";
+      EXPECT_LT(clock.now_us() - t, 50'000);
+      EXPECT_EQ(keyboard.read_key(), 27);
+    }
+    platform::key_protocol_pop();
+    platform::key_protocol_pop();  // once only
+    EXPECT_EQ(read_all(pty.master), answers ? "\x1b[<u" : "") << answers;
+    close(tty);
+  }
 }

@@ -87,6 +87,7 @@ TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
 
 TerminalDisplay::~TerminalDisplay() {
   if (!finished_) {
+    key_protocol_pop();
     endwin();
     delscreen(screen_);
     terminal_signals_remove();
@@ -221,6 +222,7 @@ void TerminalDisplay::present(const Screen& screen) {
 void TerminalDisplay::finish(const Screen& last) {
   if (finished_) return;
   finished_ = true;
+  key_protocol_pop();
   endwin();
   delscreen(screen_);
   terminal_signals_remove();

@@ -36,10 +36,13 @@ size_t g_reset_len = 0;
 std::array<void (*)(), 8> g_hooks{};
 std::atomic<int> g_hook_count{0};
 
+std::atomic<int> g_keys_pushed_fd{-1};
+
 int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 
 void restore_terminal() {
+  key_protocol_pop();
   if (g_tty >= 0) {
     if (g_have_saved) tcsetattr(g_tty, TCSAFLUSH, &g_saved);
     if (g_reset_len > 0) {
@@ -95,6 +98,15 @@ void terminal_signals_remove() {
   for_each_ending_signal([](int sig) { signal(sig, SIG_DFL); });
   signal(SIGWINCH, SIG_DFL);
   g_tty = -1;
+}
+
+void key_protocol_pushed(int fd) { g_keys_pushed_fd.store(fd); }
+
+void key_protocol_pop() {
+  const int fd = g_keys_pushed_fd.exchange(-1);
+  if (fd < 0) return;
+  static constexpr char kPop[] = "\033[<u";
+  [[maybe_unused]] auto r = write(fd, kPop, sizeof kPop - 1);
 }
 
 void file_writes_report_errors() { signal(SIGXFSZ, SIG_IGN); }

@@ -21,6 +21,13 @@ void file_writes_report_errors();
 // as the shell expects them (from terminfo).
 std::string terminal_reset_sequence();
 
+// The progressive keyboard protocol's mode that the program pushed on the terminal on fd
+// (CSI > 1 u) is popped (CSI < u) on every way out: by a signal before the rest of the
+// reset, otherwise by the display before it leaves the alternate screen, which keeps a
+// stack of its own. The pop is async-signal-safe and happens once.
+void key_protocol_pushed(int fd);
+void key_protocol_pop();
+
 // Up to a few functions that must run however the program ends (finishing a sound file).
 void add_last_moment_hook(void (*hook)());
 void run_last_moment_hooks();

@@ -131,19 +131,25 @@ std::optional<Parsed> parse(std::string_view seq) {
   return Parsed{std::string{intro, final}, modifier};
 }
 
-std::optional<uint8_t> sequence_code(std::string_view seq) {
-  if (seq.size() < 2) return std::nullopt;
-  const auto p = parse(seq);
-  if (!p || p->modifier < 1 || p->modifier > 16) return std::nullopt;
-  const int m = p->modifier - 1;
+// The PC code of a key of kSequenceKeys (its id) with an xterm modifier parameter.
+std::optional<uint8_t> table_code(std::string_view id, int modifier) {
+  if (modifier < 1 || modifier > 16) return std::nullopt;
+  const int m = modifier - 1;
   for (const auto& k : kSequenceKeys) {
-    if (k.seq != p->id) continue;
+    if (k.seq != id) continue;
     // The PC's order: Alt before Ctrl before Shift.
     const uint8_t code = (m & 10) ? k.alt : (m & 4) ? k.ctrl : (m & 1) ? k.shift : k.plain;
     if (code == 0) return std::nullopt;
     return code;
   }
   return std::nullopt;
+}
+
+std::optional<uint8_t> sequence_code(std::string_view seq) {
+  if (seq.size() < 2) return std::nullopt;
+  const auto p = parse(seq);
+  if (!p) return std::nullopt;
+  return table_code(p->id, p->modifier);
 }
 
 std::optional<uint8_t> alt_code(char c) {
@@ -211,9 +217,16 @@ struct Step {
   size_t length = 1;
   uint8_t count = 0;
   std::array<uint8_t, 2> codes{};
+  bool protocol_answer = false;
 };
 
 Step wait_for_more() { return Step{true, 0, 0, {}}; }
+// The terminal's answer that it speaks the progressive keyboard protocol.
+Step protocol_answer(size_t length) {
+  Step s{false, length, 0, {}};
+  s.protocol_answer = true;
+  return s;
+}
 Step no_key(size_t length) { return Step{false, length, 0, {}}; }
 Step plain_key(size_t length, uint8_t code) { return Step{false, length, 1, {code, 0}}; }
 Step extended_key(size_t length, std::optional<uint8_t> scan_code) {
@@ -243,6 +256,111 @@ Step utf8_character(std::string_view s, bool settled) {
   return letter(len, code_point(s.substr(0, len)));
 }
 
+Step next_key(std::string_view s, bool settled);
+
+// The keypad's own keys under the keyboard protocol: its characters, or the cursor and
+// editing key it is with Num Lock off, named by its kSequenceKeys id.
+struct KeypadKey {
+  char32_t code;
+  char ch;
+  std::string_view id;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {57399, '0', ""},  {57400, '1', ""},  {57401, '2', ""},  {57402, '3', ""},  {57403, '4', ""},
+    {57404, '5', ""},  {57405, '6', ""},  {57406, '7', ""},  {57407, '8', ""},  {57408, '9', ""},
+    {57409, '.', ""},  {57410, '/', ""},  {57411, '*', ""},  {57412, '-', ""},  {57413, '+', ""},
+    {57414, '\r', ""}, {57415, '=', ""},  {57416, ',', ""},  {57417, 0, "[D"},  {57418, 0, "[C"},
+    {57419, 0, "[A"},  {57420, 0, "[B"},  {57421, 0, "[5~"}, {57422, 0, "[6~"}, {57423, 0, "[H"},
+    {57424, 0, "[F"},  {57425, 0, "[2~"}, {57426, 0, "[3~"},
+};
+constexpr uint8_t kKeypadCentre = 76;  // the 5 with Num Lock off
+
+// What Ctrl makes of an ASCII key on a terminal without the protocol (its C0 code), so
+// that a key means the same with the protocol and without.
+char ctrl_byte(char32_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 1);
+  switch (c) {
+    case ' ':
+    case '@':
+    case '2':
+      return 0;
+    case '[':
+    case '3':
+      return 27;
+    case '\\':
+    case '4':
+      return 28;
+    case ']':
+    case '5':
+      return 29;
+    case '^':
+    case '~':
+    case '6':
+      return 30;
+    case '_':
+    case '/':
+    case '7':
+      return 31;
+    case '?':
+    case '8':
+      return 127;
+    default:
+      return static_cast<char>(c);
+  }
+}
+
+// A key of the progressive keyboard protocol: CSI code[:alternates] [; modifiers[:event]]
+// [; text] u, the modifiers 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Super, Hyper, Meta, the locks).
+Step protocol_key(size_t length, std::string_view params) {
+  const size_t semi = params.find(';');
+  const std::string_view key_field = params.substr(0, semi);
+  std::string_view mod_field = semi == std::string_view::npos ? "" : params.substr(semi + 1);
+  mod_field = mod_field.substr(0, mod_field.find(';'));
+  const auto code = number(key_field.substr(0, key_field.find(':')));
+  const std::string_view event = mod_field.find(':') == std::string_view::npos
+                                     ? ""
+                                     : mod_field.substr(mod_field.find(':') + 1);
+  const auto modifier =
+      mod_field.empty() ? std::optional<int>(1) : number(mod_field.substr(0, mod_field.find(':')));
+  if (!code || !modifier || *modifier < 1) return extended_key(length, std::nullopt);
+  if (event == "3") return no_key(length);  // a key let go
+  const int m = *modifier - 1;
+  const bool shift = m & 1, alt = m & (2 | 32), ctrl = m & 4;
+  const int xterm_modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+  const auto c = static_cast<char32_t>(*code);
+  switch (c) {
+    case 27:
+      return alt ? extended_key(length, 1) : plain_key(length, key::Esc);
+    case 13:
+      if (alt) return extended_key(length, 28);
+      return plain_key(length, ctrl ? '\n' : key::Enter);  // Ctrl+Enter is 10 on the PC
+    case 9:
+      if (alt) return extended_key(length, 165);
+      if (ctrl) return extended_key(length, 148);
+      return shift ? extended_key(length, 15) : plain_key(length, '\t');
+    case 127:
+      if (alt) return extended_key(length, 14);
+      return plain_key(length, ctrl ? 127 : key::Backspace);
+    default:
+      break;
+  }
+  for (const KeypadKey& k : kKeypadKeys) {
+    if (k.code != c) continue;
+    if (!k.id.empty()) return extended_key(length, table_code(k.id, xterm_modifier));
+    return plain_key(length, static_cast<uint8_t>(k.ch));
+  }
+  if (c == 57427) return extended_key(length, kKeypadCentre);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 57344 && c <= 63743))
+    return extended_key(length, std::nullopt);  // a key that the PC does not have
+  if (alt) return extended_key(length, c < 0x80 ? alt_code(static_cast<char>(c)) : std::nullopt);
+  if (c >= 0x80) return letter(length, c);
+  // Ctrl with an ASCII key: its byte as a terminal sends it without the protocol.
+  const char b = ctrl ? ctrl_byte(c) : static_cast<char>(c);
+  Step s = next_key(std::string_view(&b, 1), true);
+  s.length = length;
+  return s;
+}
+
 // ESC and what came with it (s[0] is the ESC).
 Step escape(std::string_view s, bool settled) {
   const std::string_view rest = s.substr(1);
@@ -251,6 +369,11 @@ Step escape(std::string_view s, bool settled) {
   if (c == key::Esc) return plain_key(1, key::Esc);  // ESC pressed twice
   if (c == '[' || c == 'O') {
     const SequenceEnd end = sequence_end(rest);
+    if (end.complete && c == '[' && rest[end.length - 1] == 'u') {
+      const std::string_view params = rest.substr(1, end.length - 2);
+      if (!params.empty() && params[0] == '?') return protocol_answer(1 + end.length);
+      return protocol_key(1 + end.length, params);
+    }
     if (end.complete)
       return extended_key(1 + end.length, sequence_code(rest.substr(0, end.length)));
     if (!settled) return wait_for_more();
@@ -314,6 +437,7 @@ void KeyDecoder::decode(std::deque<DecodedKey>& out, int64_t now_us) {
     const Step step = next_key(std::string_view(pending_).substr(i, span_within_delay(i)), settled);
     if (step.wait) break;
     if (step.count > 0) out.push_back(DecodedKey{step.codes, step.count, t});
+    if (step.protocol_answer) protocol_answered_ = true;
     cr_us_ = (step.count == 1 && step.codes[0] == key::Enter) ? t : INT64_MIN / 2;
     i += step.length;
   }

@@ -42,6 +42,9 @@ class KeyDecoder {
   bool incomplete() const { return !pending_.empty(); }
   int64_t decision_due_us() const;
   int64_t escape_delay_us() const { return escape_delay_us_; }
+  // Whether the terminal has answered the query of the progressive keyboard protocol
+  // (CSI ? flags u): it speaks it. The answer itself is no key.
+  bool protocol_answered() const { return protocol_answered_; }
 
  private:
   // Bytes of pending_ from `from` on that arrived within the escape delay of pending_[from].
@@ -51,6 +54,7 @@ class KeyDecoder {
   std::string pending_;
   std::deque<int64_t> arrived_us_;  // one time per byte of pending_
   int64_t cr_us_ = INT64_MIN / 2;   // arrival of the CR just decoded as Enter
+  bool protocol_answered_ = false;
 };
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console/terminal_signals.h"
+
 namespace platform {
 
 TerminalKeyboard::TerminalKeyboard(int fd, Clock& clock, int64_t escape_delay_us)
@@ -41,6 +43,17 @@ void TerminalKeyboard::take_input() {
   std::deque<DecodedKey> decoded;
   decoder_.decode(decoded, closed_ ? INT64_MAX : clock_.now_us());
   for (const auto& k : decoded) keep(k);
+  if (protocol_fd_ >= 0 && decoder_.protocol_answered()) {
+    static constexpr char kDisambiguate[] = "\033[>1u";
+    if (write(protocol_fd_, kDisambiguate, sizeof kDisambiguate - 1) > 0)
+      key_protocol_pushed(protocol_fd_);
+    protocol_fd_ = -1;
+  }
+}
+
+void TerminalKeyboard::ask_for_key_protocol(int out_fd) {
+  static constexpr char kQuery[] = "\033[?u";
+  if (write(out_fd, kQuery, sizeof kQuery - 1) > 0) protocol_fd_ = out_fd;
 }
 
 bool TerminalKeyboard::typed_unseen(int64_t t_us) const {

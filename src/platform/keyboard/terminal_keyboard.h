@@ -24,6 +24,10 @@ class TerminalKeyboard final : public Keyboard {
   int64_t wake_deadline_us() const override;
   void screen_shown(bool shown) override;
   bool leave_requested() const override { return leave_requested_; }
+  // Asks the terminal on out_fd whether it speaks the progressive keyboard protocol; when
+  // it answers, its "disambiguate" mode is switched on: ESC then comes as a sequence of
+  // its own and needs no escape delay. A terminal that does not answer stays as it is.
+  void ask_for_key_protocol(int out_fd);
 
  private:
   void keep(const DecodedKey& key);
@@ -40,6 +44,7 @@ class TerminalKeyboard final : public Keyboard {
   int64_t hidden_from_us_ = INT64_MAX;
   int64_t hidden_until_us_ = INT64_MAX;
   bool leave_requested_ = false;
+  int protocol_fd_ = -1;  // where the query went, until the mode is switched on
 };
 
 // The escape delay from ESCDELAY (milliseconds, the terminal library's convention), or
