@@ -34,6 +34,27 @@ const std::vector<platform::MarkedArea> kMarkedByColourOnly = {
     {(kCyan << 4) | kWhite, 2, 3, 15, 24},
 };
 
+// A note after the end takes one row of a terminal of 80 columns, so that the exit
+// screen left above it moves up by that one row only: a longer one is cut.
+void print_note(const std::string& note) {
+  if (note.empty()) return;
+  std::string line;
+  size_t columns = 0;
+  for (size_t i = 0; i < note.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(note[i]) & 0xC0) != 0x80;
+    if (starts_character && ++columns > 80) {
+      // The last character gives way to the ellipsis.
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
+      line.pop_back();
+      line += "\u2026";
+      break;
+    }
+    line += note[i];
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
 
 // The song library that comes with an installed program: <prefix>/share/tuergong/LIEDER
@@ -142,10 +163,8 @@ int main(int argc, char** argv) {
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   platform::emergency_copy_report(STDERR_FILENO);
-  if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
-  const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
-  if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());
-  if (const std::string gong_note = sim::gong_settings_note(); !gong_note.empty())
-    std::fprintf(stderr, "%s\n", gong_note.c_str());
+  print_note(terminal->note);
+  print_note(speaker.note.empty() ? speaker.speaker->end_note() : speaker.note);
+  print_note(sim::gong_settings_note());
   return status;
 }

@@ -20,8 +20,7 @@ std::span<const uint8_t> without_current_line(const std::vector<uint8_t>& image)
 }  // namespace
 
 void emergency_copy_prepare() {
-  platform::emergency_copy_setup("tuergong", "RET", ".LID",
-                                 "tuergong: die ungespeicherte Melodie steht in ");
+  platform::emergency_copy_setup("tuergong", "RET", ".LID", "tuergong: ungespeicherte Melodie in ");
 }
 
 void melody_settled() {

@@ -45,8 +45,7 @@ std::string gong_settings_note() {
   if (left_out.empty()) return {};
   std::string items;
   for (const std::string& item : left_out) items += (items.empty() ? "" : ", ") + item;
-  return "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: " + items +
-         " (siehe tuergong-emu --help)";
+  return "tuergong: TUERGONG_GONG übergeht: " + items + " (tuergong-emu --help)";
 }
 
 }  // namespace sim

@@ -37,7 +37,7 @@ for sig in HUP TERM; do
   copy=$copies/RET0000$n.LID
   [ -f "$copy" ] || fail "SIG$sig: no $copy: $(ls -A "$copies" 2>&1)"
   [ "$(hex_of "$copy")" = "$expected" ] || fail "SIG$sig: the copy holds $(hex_of "$copy")"
-  e2e_screen | tr -d '\n' | grep -qF "die ungespeicherte Melodie steht in $copy" ||
+  e2e_screen | tr -d '\n' | grep -qF "ungespeicherte Melodie in $copy" ||
     fail "SIG$sig: the copy is not named: $(e2e_screen)"
   next_journey "$sig"
 done

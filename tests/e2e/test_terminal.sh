@@ -23,6 +23,11 @@ e2e_tmux resize-window -t e2e -x 40 -y 14
 e2e_wait_for "(jetzt 40 x 14)"
 e2e_wait_for "vergrößern"
 e2e_wait_for "Speichern)."
+# Under 8 rows and 50 columns the way out is still there, broken to the window.
+e2e_tmux resize-window -t e2e -x 30 -y 6
+e2e_wait_for "(jetzt 30 x 6)"
+e2e_wait_for "ESC beendet das Programm"
+e2e_wait_for "sofort (ohne Speichern)."
 e2e_keys Space
 sleep 0.3
 e2e_tmux resize-window -t e2e -x 80 -y 25
@@ -71,13 +76,17 @@ e2e_wait_for "DONE"
 e2e_screen | grep -q "icanon echo DONE" || fail "icanon and echo not back on after SIGUSR1"
 next_journey 4
 
-# 4. A terminal type without a description here: the closest one, and a note after the end.
-e2e_start "$ports TUERGONG_SOUND=none TERM=xterm-kitty $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+# 4. A terminal type without a description here: the closest one, and a note after the
+# end; with a bad sound setting a second one. Each takes one row, so the exit screen's
+# credit lines (rows 12 and 15 of the last screen) move up by two rows only.
+e2e_start "$ports TUERGONG_SOUND=laut TERM=xterm-kitty $bin; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Escape
-e2e_wait_for "EXIT=0"
-grep -q "TERM=xterm-kitty.*verwendet wurde xterm-256color" "$tmp/err" ||
-  fail "no note on the fallback: '$(cat "$tmp/err")'"
+e2e_wait_for "TUERGONG_SOUND=laut"
+e2e_expect_row 23 "tuergong: TERM=xterm-kitty ist hier unbekannt, gezeichnet wie xterm-256color."
+e2e_expect_row 24 "tuergong: ohne Ton, TUERGONG_SOUND=laut geht nicht: unbekannter Wert"
+e2e_expect_row 10 "Türgong-Melodie-Editor, Stand"
+e2e_expect_row 13 "Danke fürs Komponieren"
 next_journey 5
 
 # 5. No full-screen terminal at all: a message naming TERM, status 1, at once, and the

@@ -2,6 +2,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/screen.h"
+#include "platform/console/too_small_notice.h"
 #include "platform/dos.h"
 #include "support/test_platform.h"
 
@@ -83,4 +84,34 @@ TEST(Console, StandardOutputKeepsColoursAndStartsNewLines) {
   EXPECT_EQ(text(s, 3, 3, 8), "Status: ");
   EXPECT_EQ(s.cell(3, 3).attr, 0x70);
   EXPECT_EQ(text(s, 3, 4, 1), "x");
+}
+
+// However small the window, the notice keeps its way out: the ESC line, broken to the
+// width, at the bottom; what gives way is the empty line, then the lines above it.
+TEST(TooSmallNotice, KeepsItsEscLineInEveryWindow) {
+  const struct {
+    int cols, rows;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {80,
+       24,
+       {L"Das Terminal ist zu klein.", L"Bitte auf mindestens 80 x 25 Zeichen vergrößern",
+        L"(jetzt 80 x 24).", L"Das Programm geht dann sofort weiter.", L"",
+        L"ESC beendet das Programm sofort (ohne Speichern)."}},
+      {80,
+       5,
+       {L"Das Terminal ist zu klein.", L"Bitte auf mindestens 80 x 25 Zeichen vergrößern",
+        L"(jetzt 80 x 5).", L"Das Programm geht dann sofort weiter.",
+        L"ESC beendet das Programm sofort (ohne Speichern)."}},
+      {30,
+       6,
+       {L"Das Terminal ist zu klein.", L"Bitte auf mindestens 80 x 25", L"Zeichen vergrößern",
+        L"(jetzt 30 x 6).", L"ESC beendet das Programm", L"sofort (ohne Speichern)."}},
+      {48,
+       3,
+       {L"Das Terminal ist zu klein.", L"ESC beendet das Programm sofort (ohne", L"Speichern)."}},
+      {20, 3, {L"ESC beendet das", L"Programm sofort", L"(ohne Speichern)."}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::too_small_notice(c.cols, c.rows), c.lines) << c.cols << " x " << c.rows;
 }

@@ -79,7 +79,7 @@ Ending run(const fs::path& state, Edit what, int sig) {
   testing_support::PtyPair pty;
   const int tty = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
   EXPECT_GE(tty, 0);
-  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  if (!state.empty()) setenv("XDG_STATE_HOME", state.c_str(), 1);  // else HOME's folder
   Ending r;
   const pid_t pid = fork();
   if (pid == 0) run_child(tty, what, sig);
@@ -111,10 +111,22 @@ TEST(EmergencyCopy, EachClosingSignalWritesTheChangedMelodyByteExactBeforeTheTer
     EXPECT_EQ(fs::status(f.copies()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.copies()), {}), 1) << "a temporary left";
     // The reset comes first, then the line that names the copy.
-    const std::string line = "tuergong: die ungespeicherte Melodie steht in " +
-                             (f.copies() / "RET00001.LID").string() + "\n";
+    const std::string line =
+        "tuergong: ungespeicherte Melodie in " + (f.copies() / "RET00001.LID").string() + "\n";
     EXPECT_EQ(r.terminal, "<reset>" + line) << sig;
   }
+}
+
+// The line fits a row of 80 columns in the usual case: the home folder is named "~".
+TEST(EmergencyCopy, TheLineNamesTheFolderUnderHomeAsTilde) {
+  Folder f;
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", f.root.c_str(), 1);
+  const Ending r = run({}, Edit::line_added, SIGTERM);
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_TRUE(fs::exists(f.root / ".local/state/tuergong/RET00001.LID"));
+  EXPECT_EQ(r.terminal,
+            "<reset>tuergong: ungespeicherte Melodie in ~/.local/state/tuergong/RET00001.LID\n");
 }
 
 TEST(EmergencyCopy, NeverReplacesAnEarlierCopy) {

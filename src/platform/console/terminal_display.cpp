@@ -14,6 +14,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_signals.h"
+#include "platform/console/too_small_notice.h"
 
 namespace platform {
 namespace {
@@ -133,46 +134,12 @@ void TerminalDisplay::check_size() {
   usable_ = rows >= kRows && cols >= kCols;
 }
 
-namespace {
-
-// The text broken between words into lines of at most `width` characters (a longer word
-// stays whole; the output cuts it at the edge).
-std::vector<std::wstring> wrapped(const std::wstring& text, int width) {
-  std::vector<std::wstring> lines;
-  std::wstring line;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(L' ', start), text.size());
-    const std::wstring word = text.substr(start, end - start);
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? L"" : L" ") + word;
-    start = end + 1;
-  }
-  lines.push_back(line);
-  return lines;
-}
-
-}  // namespace
-
 void TerminalDisplay::draw_too_small() {
   erase();
   int rows = 0, cols = 0;
   getmaxyx(stdscr, rows, cols);
   attrset(A_NORMAL);
-  const std::wstring text[] = {
-      L"Das Terminal ist zu klein.",
-      L"Bitte auf mindestens 80 x 25 Zeichen vergr\u00f6\u00dfern",
-      L"(jetzt " + std::to_wstring(cols) + L" x " + std::to_wstring(rows) + L").",
-      L"Das Programm geht dann sofort weiter.",
-      L"",
-      L"ESC beendet das Programm sofort (ohne Speichern).",
-  };
-  std::vector<std::wstring> lines;
-  for (const std::wstring& t : text)
-    for (std::wstring& l : wrapped(t, cols)) lines.push_back(std::move(l));
+  const std::vector<std::wstring> lines = too_small_notice(cols, rows);
   const int count = static_cast<int>(lines.size());
   const int top = rows > count ? (rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < rows; ++i) mvaddnwstr(top + i, 0, lines[i].c_str(), cols);

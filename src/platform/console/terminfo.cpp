@@ -53,11 +53,12 @@ std::optional<TerminalType> choose_terminal_type(int fd, std::string& why_not) {
     case Description::missing:
       break;
   }
+  // The note fits one row of 80 columns: a TERM value that would not is shortened.
+  const std::string shown = term.size() <= 24 ? term : term.substr(0, 23) + "\u2026";
   for (const char* closest : {"xterm-256color", "xterm"}) {
     if (look_up(closest, fd) == Description::fits)
-      return TerminalType{closest, "tuergong: Für TERM=" + term +
-                                       " fehlt hier die Terminal-Beschreibung; verwendet wurde " +
-                                       closest + "."};
+      return TerminalType{closest, "tuergong: TERM=" + shown +
+                                       " ist hier unbekannt, gezeichnet wie " + closest + "."};
   }
   why_not = "tuergong: Für TERM=" + term +
             " fehlt hier die Terminal-Beschreibung (auch xterm fehlt). Bitte TERM auf einen hier "

@@ -23,6 +23,7 @@ char g_prefix[16] = {};
 char g_extension[16] = {};
 char g_written[kMaxPath] = {};
 char g_report[256] = {};
+char g_shown_folder[kMaxPath] = {};  // the folder as the report names it: ~ for $HOME
 
 // Two buffers: the program fills the one not published, then switches, so a handler that
 // interrupts it always finds whole bytes.
@@ -108,6 +109,10 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
   else if (home && home[0] == '/')
     folder = std::string(home) + "/.local/state/" + app;
   if (folder.size() + 32 >= kMaxPath) folder.clear();
+  std::string shown = folder;
+  if (home && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
+    shown = "~" + shown.substr(std::strlen(home));
+  std::strncpy(g_shown_folder, shown.c_str(), sizeof g_shown_folder - 1);
   std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);
   std::strncpy(g_prefix, prefix.c_str(), sizeof g_prefix - 1);
   std::strncpy(g_extension, extension.c_str(), sizeof g_extension - 1);
@@ -163,7 +168,7 @@ const char* emergency_copy_write() {
 void emergency_copy_report(int fd) {
   if (g_written[0] == '\0') return;
   Path line;
-  line.add(g_report).add(g_written).add("\n");
+  line.add(g_report).add(g_shown_folder).add(g_written + std::strlen(g_folder)).add("\n");
   [[maybe_unused]] auto r = write(fd, line.text, line.len);
 }
 

@@ -14,9 +14,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* kHowToChoose =
-    "wählbar mit TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none (Stille ohne diesen Hinweis).";
-
 // A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
 // to load, serves the other sound systems.
 std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
@@ -40,7 +37,7 @@ SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
     c.speaker = std::move(speaker);
   } else {
     c.speaker = std::make_unique<SilentSpeaker>();
-    c.note = "tuergong: TUERGONG_SOUND=" + value + " geht nicht (" + why_not + "); " + kHowToChoose;
+    c.note = "tuergong: ohne Ton, TUERGONG_SOUND=" + value + " geht nicht: " + why_not;
   }
   return c;
 }
@@ -94,10 +91,8 @@ SpeakerChoice automatic(Clock& clock) {
   std::string why_not;
   if (auto s = audio(clock, why_not)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-  return {
-      std::make_unique<SilentSpeaker>(),
-      std::string("tuergong: keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); ") +
-          kHowToChoose};
+  return {std::make_unique<SilentSpeaker>(),
+          "tuergong: keine Tonausgabe gefunden; TUERGONG_SOUND=none schweigt ohne Hinweis."};
 }
 
 }  // namespace
