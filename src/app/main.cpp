@@ -17,7 +17,7 @@
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound/select.h"
-#include "screens/program.h"
+#include "program/program.h"
 #include "sim/sim_port.h"
 
 namespace {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                                         platform::escape_delay_from_environment());
     platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
     try {
-      status = screens::tuergong_main();
+      status = program::tuergong_main();
       display.finish(platform::sys().screen);
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small

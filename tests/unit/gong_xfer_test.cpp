@@ -31,8 +31,8 @@ namespace {
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr int64_t kFinalEscMs = 100'000;  // long after any exchange has ended
 
-using editor::Result;
 using gong::Mode;
+using screens::Result;
 
 std::vector<std::pair<int, int>> lines(int count) {
   std::vector<std::pair<int, int>> z;
