@@ -85,7 +85,6 @@ struct Rig {
     }
   }
   int64_t ms() { return p.clock.now_us() / 1000; }
-  std::string headline() const { return p.text_at(17, 18, 60); }
 
   TestPlatform p;
   sim::SimPort port;
