@@ -8,11 +8,9 @@ namespace files {
 // Names the folder and the file, from the environment; once, at program start.
 void emergency_copy_prepare();
 
-// The melody in the store is as it was just saved or loaded (or as the editor starts).
-void melody_settled();
-
 // After every change of the store: the copy a signal would write, made ahead, or none
-// when the melody is the settled one. The current line alone is no change.
+// when the melody is as last saved or loaded (model::melody_settled). The current line
+// alone is no change.
 void melody_maybe_changed();
 
 }  // namespace files

@@ -3,7 +3,6 @@
 #include "files/load_command.h"
 
 #include "browser/l_datei.h"
-#include "files/emergency_copy.h"
 #include "files/melody_file.h"
 #include "model/store.h"
 #include "platform/dos.h"
@@ -38,7 +37,7 @@ void laden() {
   if (ergebnis.empty()) return;
   switch (melody_load(ergebnis.c_str())) {
     case LoadResult::ok:
-      melody_settled();
+      model::melody_settled();
       return;
     case LoadResult::open_failed:
       load_error_screen("Es ist ein Fehler beim Öffnen der Datei aufgetreten!");

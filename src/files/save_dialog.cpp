@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "files/emergency_copy.h"
 #include "files/melody_file.h"
 #include "model/fixed_string.h"
 #include "model/store.h"
@@ -239,7 +238,7 @@ void abspeichern() {
     const std::string name = name_entry();
     if (name.empty()) break;
     if (save_as(name)) {
-      melody_settled();
+      model::melody_settled();
       break;
     }
     rest = rest_help.view();

@@ -4,7 +4,6 @@
 
 #include <span>
 
-#include "files/emergency_copy.h"
 #include "gong/gong_block.h"
 #include "gong/gong_texts.h"
 #include "gong/uart.h"
@@ -14,7 +13,7 @@
 
 namespace gong {
 using namespace dos;
-using editor::Result;
+using screens::Result;
 namespace key = platform::key;
 
 namespace {
@@ -180,7 +179,7 @@ Result read_only(uint16_t adr) {
   const auto answer = std::span<const uint8_t>(rxdat).first(static_cast<size_t>(index));
   if (e == PassEnd::done && answer_usable(answer)) {
     take_over(answer);
-    files::melody_settled();  // the melody is in the gong: reading it back loaded it
+    model::melody_settled();  // the melody is in the gong: reading it back loaded it
     message_taken_over();
   } else {
     model::rest = old_rest;

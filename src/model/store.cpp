@@ -1,5 +1,7 @@
 #include "model/store.h"
 
+#include <algorithm>
+
 namespace model {
 
 std::array<uint8_t, kLineSlots> no{};
@@ -18,6 +20,29 @@ std::array<uint8_t, kLineSlots> h2{};
 int16_t zh = 0;
 int16_t zh1 = 0;
 
+namespace {
+struct Settled {
+  int16_t zmax = -1;  // none yet
+  int16_t r_ges = 0;
+  std::array<uint8_t, kLineSlots> no{}, la{};
+} settled;
+}  // namespace
+
+void melody_settled() {
+  settled.zmax = zmax;
+  settled.r_ges = r_ges;
+  settled.no = no;
+  settled.la = la;
+}
+
+bool melody_changed_since_settled() {
+  if (zmax != settled.zmax || r_ges != settled.r_ges) return true;
+  if (zmax < 0 || zmax >= kLineSlots) return true;
+  const auto lines = static_cast<size_t>(zmax) + 1;
+  return !std::equal(no.begin(), no.begin() + lines, settled.no.begin()) ||
+         !std::equal(la.begin(), la.begin() + lines, settled.la.begin());
+}
+
 void melody_reset() {
   z = 0;
   zmax = 0;
@@ -26,7 +51,7 @@ void melody_reset() {
   n = 19;
   l = 5;
   r_ges = 16;
-  notenanz = 224;
+  notenanz = kLineLimit;
 }
 
 void store_clear() {

@@ -40,7 +40,7 @@ enum class Edit { none, line_added, only_moved, added_then_saved };
 void edit(Edit what) {
   testing_support::store_melody({{19, 5}, {12, 3}});
   model::z = 0;
-  files::melody_settled();
+  model::melody_settled();
   switch (what) {
     case Edit::none:
       break;
@@ -54,7 +54,7 @@ void edit(Edit what) {
     case Edit::added_then_saved:
       testing_support::store_melody({{19, 5}, {12, 3}, {0, 4}}, 20);
       files::melody_maybe_changed();
-      files::melody_settled();
+      model::melody_settled();
       break;
   }
   files::melody_maybe_changed();

@@ -45,8 +45,10 @@ void TerminalKeyboard::take_input() {
   for (const auto& k : decoded) keep(k);
   if (protocol_fd_ >= 0 && decoder_.protocol_answered()) {
     static constexpr char kDisambiguate[] = "\033[>1u";
-    if (write(protocol_fd_, kDisambiguate, sizeof kDisambiguate - 1) > 0)
-      key_protocol_pushed(protocol_fd_);
+    // Marked before it is sent: a signal in between still pops it (a pop of a mode
+    // that never came is harmless).
+    key_protocol_pushed(protocol_fd_);
+    if (write(protocol_fd_, kDisambiguate, sizeof kDisambiguate - 1) <= 0) key_protocol_pushed(-1);
     protocol_fd_ = -1;
   }
 }

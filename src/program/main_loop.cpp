@@ -3,11 +3,12 @@
 #include "files/emergency_copy.h"
 #include "model/store.h"
 #include "platform/dos.h"
+#include "program/program.h"
 #include "screens/editor_screen.h"
-#include "screens/program.h"
 
-namespace screens {
+namespace program {
 using namespace model;
+using namespace screens;
 
 int tuergong_main() {
   title_screen();
@@ -17,19 +18,19 @@ int tuergong_main() {
     co = '1';
     while (true) {
       Bild1();
-      if (neu == 0) files::melody_settled();  // the melody the editor starts with
+      if (neu == 0) melody_settled();  // the melody the editor starts with
       Bild2();
       if (!rest.empty())
         Bild3a();
       else
         Bild3();
-      editor::Result code = editor::Result::keep_waiting;
+      Result code = Result::keep_waiting;
       do {
         while (!dos::kbhit()) dos::wait_for_event(platform::kForever);
         code = editor::eingabe();
         files::melody_maybe_changed();
-      } while (code == editor::Result::keep_waiting);
-      if (code == editor::Result::quit) break;
+      } while (code == Result::keep_waiting);
+      if (code == Result::quit) break;
       neu = 1;
     }
   }
@@ -37,4 +38,4 @@ int tuergong_main() {
   return 0;
 }
 
-}  // namespace screens
+}  // namespace program
