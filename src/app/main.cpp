@@ -53,7 +53,7 @@ void print_note(const std::string& note) {
     }
     line += note[i];
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", platform::in_terminal_charset(line).c_str());
 }
 
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";

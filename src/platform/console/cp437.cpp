@@ -26,8 +26,8 @@ std::string to_utf8(uint8_t code) {
   return s;
 }
 
-std::string from_utf8(std::string_view text) {
-  std::string out;
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
@@ -43,12 +43,12 @@ std::string from_utf8(std::string_view text) {
     } else if ((b & 0xF8) == 0xF0) {
       c = b & 0x07, len = 4;
     } else {
-      out += '?';
+      out += kNotACharacter;
       ++i;
       continue;
     }
     if (i + len > text.size()) {
-      out += '?';
+      out += kNotACharacter;
       break;
     }
     bool ok = true;
@@ -58,7 +58,15 @@ std::string from_utf8(std::string_view text) {
       c = (c << 6) | (cb & 0x3F);
     }
     i += ok ? len : 1;
-    const auto code = ok ? from_unicode(c) : std::nullopt;
+    out += ok ? c : kNotACharacter;
+  }
+  return out;
+}
+
+std::string from_utf8(std::string_view text) {
+  std::string out;
+  for (const char32_t c : code_points(text)) {
+    const auto code = from_unicode(c);
     out += code ? static_cast<char>(*code) : '?';
   }
   return out;

@@ -55,6 +55,10 @@ constexpr std::optional<uint8_t> from_unicode(char32_t c) {
   return std::nullopt;
 }
 
+// The characters of UTF-8 text; a byte that starts none, or a cut one, is kNotACharacter.
+inline constexpr char32_t kNotACharacter = U'\uFFFD';
+std::u32string code_points(std::string_view text);
+
 // Decodes UTF-8 text into CP437 codes; characters without a CP437 code become '?'.
 std::string from_utf8(std::string_view text);
 

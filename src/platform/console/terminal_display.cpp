@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,139 @@ constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GR
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
 
-void ensure_utf8_locale() {
+// The terminal's character set is the locale's: UTF-8, or an 8-bit set such as
+// ISO-8859-1, which the program then draws in (false). The plain C locale (ASCII) says
+// nothing about the terminal; UTF-8 is taken then, as nearly every terminal speaks it.
+bool use_terminal_locale() {
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_ALL, "C.UTF-8");
+  const char* set = nl_langinfo(CODESET);
+  if (std::strcmp(set, "UTF-8") == 0) return true;
+  if (std::strcmp(set, "ANSI_X3.4-1968") == 0 && std::setlocale(LC_ALL, "C.UTF-8")) return true;
+  return false;
+}
+
+// Whether the locale's character set has the character.
+bool representable(char32_t c) {
+  char buf[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(buf, static_cast<wchar_t>(c), &state) != static_cast<size_t>(-1);
+}
+
+// What stands in for a box, block or arrow character that the character set lacks: the
+// terminal's line-drawing character (ncurses falls back to ASCII where the terminal has
+// none), or an ASCII character.
+chtype stand_in(char32_t c) {
+  switch (c) {
+    case U'\u2500':
+    case U'\u2550':
+      return ACS_HLINE;
+    case U'\u2502':
+    case U'\u2551':
+      return ACS_VLINE;
+    case U'\u250C':
+    case U'\u2554':
+    case U'\u2552':
+    case U'\u2553':
+      return ACS_ULCORNER;
+    case U'\u2510':
+    case U'\u2557':
+    case U'\u2555':
+    case U'\u2556':
+      return ACS_URCORNER;
+    case U'\u2514':
+    case U'\u255A':
+    case U'\u2558':
+    case U'\u2559':
+      return ACS_LLCORNER;
+    case U'\u2518':
+    case U'\u255D':
+    case U'\u255B':
+    case U'\u255C':
+      return ACS_LRCORNER;
+    case U'\u251C':
+    case U'\u2560':
+    case U'\u255E':
+    case U'\u255F':
+      return ACS_LTEE;
+    case U'\u2524':
+    case U'\u2563':
+    case U'\u2561':
+    case U'\u2562':
+      return ACS_RTEE;
+    case U'\u252C':
+    case U'\u2566':
+    case U'\u2564':
+    case U'\u2565':
+      return ACS_TTEE;
+    case U'\u2534':
+    case U'\u2569':
+    case U'\u2567':
+    case U'\u2568':
+      return ACS_BTEE;
+    case U'\u253C':
+    case U'\u256C':
+    case U'\u256A':
+    case U'\u256B':
+      return ACS_PLUS;
+    case U'\u2591':
+      return ACS_BOARD;
+    case U'\u2592':
+    case U'\u2593':
+      return ACS_CKBOARD;
+    case U'\u2588':
+    case U'\u2584':
+    case U'\u258C':
+    case U'\u2590':
+    case U'\u2580':
+      return ACS_BLOCK;
+    case U'\u2191':
+    case U'\u25B2':
+      return ACS_UARROW;
+    case U'\u2193':
+    case U'\u25BC':
+      return ACS_DARROW;
+    case U'\u2192':
+    case U'\u25BA':
+      return ACS_RARROW;
+    case U'\u2190':
+    case U'\u25C4':
+      return ACS_LARROW;
+    case U'\u00B0':
+      return ACS_DEGREE;
+    case U'\u00B1':
+      return ACS_PLMINUS;
+    case U'\u2219':
+    case U'\u00B7':
+    case U'\u2022':
+      return ACS_BULLET;
+    case U'\u2264':
+      return ACS_LEQUAL;
+    case U'\u2265':
+      return ACS_GEQUAL;
+    case U'\u03C0':
+      return ACS_PI;
+    case U'\u00A3':
+      return ACS_STERLING;
+    case U'\u25A0':
+      return ACS_BLOCK;
+    default:
+      return '?';
+  }
+}
+
+// The same in plain ASCII, for the last screen left on the terminal after curses ended.
+char ascii_stand_in(char32_t c) {
+  const chtype acs = stand_in(c);
+  if (acs == ACS_HLINE) return '-';
+  if (acs == ACS_VLINE) return '|';
+  if (acs == ACS_BOARD || acs == ACS_CKBOARD || acs == ACS_BLOCK) return '#';
+  if (acs == ACS_UARROW) return '^';
+  if (acs == ACS_DARROW) return 'v';
+  if (acs == ACS_RARROW) return '>';
+  if (acs == ACS_LARROW) return '<';
+  if (acs == ACS_BULLET) return '.';
+  if (acs == '?') return '?';
+  return '+';  // corners, tees and crossings
 }
 
 // The ANSI colour numbers of the PC's eight base colours (the PC counts blue as 1).
@@ -50,7 +182,7 @@ std::string sgr_for(uint8_t attr, ColourDepth depth) {
 TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
                                  std::vector<MarkedArea> reverse_without_colour)
     : reverse_without_colour_(std::move(reverse_without_colour)) {
-  ensure_utf8_locale();
+  utf8_ = use_terminal_locale();
   terminal_modes_save(STDIN_FILENO);
   screen_ = newterm(terminal_type.c_str(), stdout, stdin);
   raw();
@@ -58,6 +190,9 @@ TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);  // keys are decoded by the program's own decoder
+  if (!utf8_)
+    for (int code = 0; code < 256; ++code)
+      if (!representable(cp437::glyph[code])) stand_in_[code] = stand_in(cp437::glyph[code]);
   leaveok(stdscr, TRUE);
   curs_set(0);
   if (has_colors()) {
@@ -167,6 +302,12 @@ void TerminalDisplay::present(const Screen& screen) {
       Cell& s = shown_[(row - 1) * kCols + (col - 1)];
       if (shown_valid_ && c == s) continue;
       s = c;
+      if (stand_in_[c.ch] != 0) {
+        mvaddch(
+            row - 1, col - 1,
+            stand_in_[c.ch] | video_attributes(c.attr, col, row) | COLOR_PAIR(pair_for(c.attr)));
+        continue;
+      }
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
       cchar_t cc{};
       setcchar(&cc, wc, video_attributes(c.attr, col, row), pair_for(c.attr), nullptr);
@@ -186,6 +327,21 @@ void TerminalDisplay::present(const Screen& screen) {
   refresh();
 }
 
+std::string in_terminal_charset(const std::string& utf8) {
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return utf8;
+  std::string out;
+  for (const char32_t c : cp437::code_points(utf8)) {
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(buf, static_cast<wchar_t>(c), &state);
+    if (n == static_cast<size_t>(-1))
+      out += ascii_stand_in(c);
+    else
+      out.append(buf, n);
+  }
+  return out;
+}
+
 void TerminalDisplay::finish(const Screen& last) {
   if (finished_) return;
   finished_ = true;
@@ -202,7 +358,7 @@ void TerminalDisplay::finish(const Screen& last) {
     for (int col = 1; col <= kCols; ++col) {
       const Cell& c = last.cell(col, row);
       if (c.attr != attr) out += sgr_for(attr = c.attr, depth_);
-      cp437::append_utf8(out, cp437::glyph[c.ch]);
+      out += in_terminal_charset(cp437::to_utf8(c.ch));
     }
     out += "\033[0m\n";
   }

@@ -21,6 +21,10 @@ struct MarkedArea {
   int left, top, right, bottom;
 };
 
+// UTF-8 text in the terminal's character set (the locale's): as it is in UTF-8; in an
+// 8-bit set, characters it lacks as ASCII stand-ins (a box's lines as - | +).
+std::string in_terminal_charset(const std::string& utf8);
+
 class TerminalDisplay final : public Display {
  public:
   // reverse_without_colour: the cells that a terminal without colours shows in reverse
@@ -43,6 +47,9 @@ class TerminalDisplay final : public Display {
   bool shown_valid_ = false;
   bool usable_ = true;
   bool finished_ = false;
+  bool utf8_ = true;  // the terminal's character set; else an 8-bit one of the locale
+  // For each code whose character the 8-bit set lacks: its line-drawing or ASCII stand-in.
+  std::array<chtype, 256> stand_in_{};
   ColourDepth depth_ = ColourDepth::none;
   std::vector<MarkedArea> reverse_without_colour_;
   uint64_t shown_version_ = ~0ull;
