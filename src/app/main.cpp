@@ -129,7 +129,8 @@ int command_line(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int run(int argc, char** argv) {
   if (argc > 1) return command_line(argc, argv);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
@@ -171,4 +172,9 @@ int main(int argc, char** argv) {
   print_note(speaker.note.empty() ? speaker.speaker->end_note() : speaker.note);
   print_note(sim::gong_settings_note());
   return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_guarded("tuergong", [&] { return run(argc, argv); });
 }
