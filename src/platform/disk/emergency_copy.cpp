@@ -104,13 +104,13 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
   std::string folder;
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  if (state && state[0] == '/')
+  if (state != nullptr && state[0] == '/')
     folder = std::string(state) + "/" + app;
-  else if (home && home[0] == '/')
+  else if (home != nullptr && home[0] == '/')
     folder = std::string(home) + "/.local/state/" + app;
   if (folder.size() + 32 >= kMaxPath) folder.clear();
   std::string shown = folder;
-  if (home && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
+  if (home != nullptr && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
     shown = "~" + shown.substr(std::strlen(home));
   std::strncpy(g_shown_folder, shown.c_str(), sizeof g_shown_folder - 1);
   std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);

@@ -325,7 +325,7 @@ Step protocol_key(size_t length, std::string_view params) {
   if (!code || !modifier || *modifier < 1) return extended_key(length, std::nullopt);
   if (event == "3") return no_key(length);  // a key let go
   const int m = *modifier - 1;
-  const bool shift = m & 1, alt = m & (2 | 32), ctrl = m & 4;
+  const bool shift = (m & 1) != 0, alt = (m & (2 | 32)) != 0, ctrl = (m & 4) != 0;
   const int xterm_modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
   const auto c = static_cast<char32_t>(*code);
   switch (c) {
