@@ -30,6 +30,14 @@ e2e_wait_for "Zeilen-Nr.: 1"
 e2e_keys DC
 e2e_wait_for "Ges.-Zeilenanzahl: 1"
 e2e_expect_row 17 "───> G       1/8 _V <───┐"
+# A terminal whose Enter sends CR LF appends one line; Ctrl+J (LF) and Ctrl+Space (NUL)
+# are keys of their own that the editor refuses: the RETURN after them makes three.
+e2e_keys -H 0d 0a
+e2e_wait_for "Ges.-Zeilenanzahl: 2"
+e2e_keys C-j C-Space Enter
+e2e_wait_for "Ges.-Zeilenanzahl: 3"
+sleep 0.3
+e2e_expect_row 19 "Ges.-Zeilenanzahl: 3"
 
 e2e_keys Escape
 e2e_wait_for "EXIT=0"
