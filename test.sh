@@ -8,10 +8,11 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The unit tests again under AddressSanitizer and UBSan (any finding fails its test). -O1
 # keeps the build short and the reports readable (warnings are the first build's task);
-# the modem-shim tests preload the sanitizer runtime ahead of the shim themselves.
+# the modem-shim tests preload the sanitizer runtime ahead of the shim themselves; the
+# tests that run the editor on a pseudo-terminal run it built so as well.
 cmake -S . -B build-asan -G Ninja -DTUERGONG_SANITIZE=ON -DTUERGONG_BENCH=OFF -DTUERGONG_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build build-asan --target unit_tests tuergong_modem_shim
+cmake --build build-asan --target unit_tests tuergong_modem_shim tuergong
 ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
 
 # The fuzz targets again, built with clang and libFuzzer, each for a few seconds.
