@@ -96,6 +96,9 @@ void help() {
       "  ESCDELAY            Millisekunden, nach denen ESC allein als ESC gilt\n"
       "                      (ohne: 100)\n"
       "  TERM                der Terminal-Typ; ohne brauchbaren Typ endet der Editor\n"
+      "  XDG_STATE_HOME      Notkopien: endet der Editor durch SIGHUP oder SIGTERM\n"
+      "                      mit ungespeicherter Melodie, sichert er sie in dessen\n"
+      "                      tuergong/ (ohne: ~/.local/state/tuergong/)\n"
       "\n"
       "Der Editor startet auf dem Laufwerk und im Verzeichnis, in dem er aufgerufen\n"
       "wird; F3 speichert dort.\n",
