@@ -273,7 +273,7 @@ constexpr KeypadKey kKeypadKeys[] = {
     {57419, 0, "[A"},  {57420, 0, "[B"},  {57421, 0, "[5~"}, {57422, 0, "[6~"}, {57423, 0, "[H"},
     {57424, 0, "[F"},  {57425, 0, "[2~"}, {57426, 0, "[3~"},
 };
-constexpr uint8_t kKeypadCentre = 76;  // the 5 with Num Lock off
+constexpr uint8_t kKeypadCentre = 76;  // the PC's scan code of the keypad's 5
 
 // What Ctrl makes of an ASCII key on a terminal without the protocol (its C0 code), so
 // that a key means the same with the protocol and without.
@@ -309,53 +309,79 @@ char ctrl_byte(char32_t c) {
   }
 }
 
-// A key of the progressive keyboard protocol: CSI code[:alternates] [; modifiers[:event]]
-// [; text] u, the modifiers 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Super, Hyper, Meta, the locks).
-Step protocol_key(size_t length, std::string_view params) {
-  const size_t semi = params.find(';');
-  const std::string_view key_field = params.substr(0, semi);
-  std::string_view mod_field = semi == std::string_view::npos ? "" : params.substr(semi + 1);
-  mod_field = mod_field.substr(0, mod_field.find(';'));
-  const auto code = number(key_field.substr(0, key_field.find(':')));
-  const std::string_view event = mod_field.find(':') == std::string_view::npos
-                                     ? ""
-                                     : mod_field.substr(mod_field.find(':') + 1);
+// A key of the progressive keyboard protocol, from the parameters of
+// CSI code[:alternates] [; modifiers[:event]] [; text] u; the modifiers are 1 + Shift 1 +
+// Alt 2 + Ctrl 4 (+ Super, Hyper, Meta, the locks; Meta counts as Alt).
+struct ProtocolKey {
+  char32_t code = 0;
+  bool shift = false, alt = false, ctrl = false;
+  bool released = false;  // event 3: a key let go
+  int xterm_modifier() const { return 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0); }
+};
+
+std::string_view field(std::string_view s, char separator, size_t index) {
+  for (size_t i = 0; i < index; ++i) {
+    const size_t at = s.find(separator);
+    if (at == std::string_view::npos) return {};
+    s = s.substr(at + 1);
+  }
+  return s.substr(0, s.find(separator));
+}
+
+std::optional<ProtocolKey> parse_protocol_key(std::string_view params) {
+  const std::string_view key_field = field(params, ';', 0), mod_field = field(params, ';', 1);
+  const auto code = number(field(key_field, ':', 0));
   const auto modifier =
-      mod_field.empty() ? std::optional<int>(1) : number(mod_field.substr(0, mod_field.find(':')));
-  if (!code || !modifier || *modifier < 1) return extended_key(length, std::nullopt);
-  if (event == "3") return no_key(length);  // a key let go
+      mod_field.empty() ? std::optional<int>(1) : number(field(mod_field, ':', 0));
+  if (!code || *code < 0 || !modifier || *modifier < 1) return std::nullopt;
   const int m = *modifier - 1;
-  const bool shift = (m & 1) != 0, alt = (m & (2 | 32)) != 0, ctrl = (m & 4) != 0;
-  const int xterm_modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
-  const auto c = static_cast<char32_t>(*code);
-  switch (c) {
+  ProtocolKey k;
+  k.code = static_cast<char32_t>(*code);
+  k.shift = (m & 1) != 0;
+  k.alt = (m & (2 | 32)) != 0;
+  k.ctrl = (m & 4) != 0;
+  k.released = field(mod_field, ':', 1) == "3";
+  return k;
+}
+
+constexpr char32_t kKeypadBegin = 57427;  // the keypad's 5 with Num Lock off
+constexpr char32_t kPrivateUseFirst = 57344, kPrivateUseLast = 63743;
+
+Step protocol_key(size_t length, std::string_view params) {
+  const auto k = parse_protocol_key(params);
+  if (!k) return extended_key(length, std::nullopt);
+  if (k->released) return no_key(length);
+  switch (k->code) {
     case 27:
-      return alt ? extended_key(length, 1) : plain_key(length, key::Esc);
+      return k->alt ? extended_key(length, 1) : plain_key(length, key::Esc);
     case 13:
-      if (alt) return extended_key(length, 28);
-      return plain_key(length, ctrl ? '\n' : key::Enter);  // Ctrl+Enter is 10 on the PC
+      if (k->alt) return extended_key(length, 28);
+      return plain_key(length, k->ctrl ? '\n' : key::Enter);  // Ctrl+Enter is 10 on the PC
     case 9:
-      if (alt) return extended_key(length, 165);
-      if (ctrl) return extended_key(length, 148);
-      return shift ? extended_key(length, 15) : plain_key(length, '\t');
+      if (k->alt) return extended_key(length, 165);
+      if (k->ctrl) return extended_key(length, 148);
+      return k->shift ? extended_key(length, 15) : plain_key(length, '\t');
     case 127:
-      if (alt) return extended_key(length, 14);
-      return plain_key(length, ctrl ? 127 : key::Backspace);
+      if (k->alt) return extended_key(length, 14);
+      return plain_key(length, k->ctrl ? 127 : key::Backspace);
+    case kKeypadBegin:
+      return extended_key(length, kKeypadCentre);
     default:
       break;
   }
-  for (const KeypadKey& k : kKeypadKeys) {
-    if (k.code != c) continue;
-    if (!k.id.empty()) return extended_key(length, table_code(k.id, xterm_modifier));
-    return plain_key(length, static_cast<uint8_t>(k.ch));
+  for (const KeypadKey& pad : kKeypadKeys) {
+    if (pad.code != k->code) continue;
+    if (!pad.id.empty()) return extended_key(length, table_code(pad.id, k->xterm_modifier()));
+    return plain_key(length, static_cast<uint8_t>(pad.ch));
   }
-  if (c == 57427) return extended_key(length, kKeypadCentre);
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 57344 && c <= 63743))
+  const char32_t c = k->code;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ||
+      (c >= kPrivateUseFirst && c <= kPrivateUseLast))
     return extended_key(length, std::nullopt);  // a key that the PC does not have
-  if (alt) return extended_key(length, c < 0x80 ? alt_code(static_cast<char>(c)) : std::nullopt);
+  if (k->alt) return extended_key(length, c < 0x80 ? alt_code(static_cast<char>(c)) : std::nullopt);
   if (c >= 0x80) return letter(length, c);
-  // Ctrl with an ASCII key: its byte as a terminal sends it without the protocol.
-  const char b = ctrl ? ctrl_byte(c) : static_cast<char>(c);
+  // An ASCII key, with Ctrl as its byte from a terminal without the protocol.
+  const char b = k->ctrl ? ctrl_byte(c) : static_cast<char>(c);
   Step s = next_key(std::string_view(&b, 1), true);
   s.length = length;
   return s;
