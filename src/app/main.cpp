@@ -164,7 +164,10 @@ int run(int argc, char** argv) {
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
-      platform::emergency_copy_write();  // the terminal closed without a signal (yet)
+      // The terminal closed without a signal (yet), maybe within a command: the copy is
+      // made of the melody as it is now.
+      files::melody_maybe_changed();
+      platform::emergency_copy_write();
       status = 1;
     }
   }

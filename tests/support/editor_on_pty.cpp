@@ -1,5 +1,6 @@
 #include "support/editor_on_pty.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,7 +12,7 @@
 
 namespace testing_support {
 
-EditorOnPty::EditorOnPty(const Environment& extra_env) {
+EditorOnPty::EditorOnPty(const Environment& extra_env, const std::string& keyboard_tty) {
   const char* dir = std::getenv("TUERGONG_TEST_BIN_DIR");
   const std::string bin = std::string(dir ? dir : ".") + "/tuergong";
   winsize ws{25, 80, 0, 0};
@@ -22,6 +23,10 @@ EditorOnPty::EditorOnPty(const Environment& extra_env) {
     for (const char* com : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
       setenv(com, "none", 1);
     for (const auto& [name, value] : extra_env) setenv(name.c_str(), value.c_str(), 1);
+    if (!keyboard_tty.empty()) {
+      const int keys = open(keyboard_tty.c_str(), O_RDWR | O_NOCTTY);
+      if (keys < 0 || dup2(keys, STDIN_FILENO) < 0) _exit(126);
+    }
     execl(bin.c_str(), "tuergong", nullptr);
     _exit(127);
   }

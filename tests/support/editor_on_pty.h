@@ -13,7 +13,9 @@ namespace testing_support {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct EditorOnPty {
-  explicit EditorOnPty(const Environment& extra_env = {});
+  // keyboard_tty: a terminal device to read the keys from instead (opened as stdin, not
+  // as the controlling terminal); empty: the pseudo-terminal's own.
+  explicit EditorOnPty(const Environment& extra_env = {}, const std::string& keyboard_tty = "");
   ~EditorOnPty();
   EditorOnPty(const EditorOnPty&) = delete;
   EditorOnPty& operator=(const EditorOnPty&) = delete;

@@ -20,6 +20,7 @@
 #include "model/store.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/disk/emergency_copy.h"
+#include "support/editor_on_pty.h"
 #include "support/melody.h"
 #include "support/serial_support.h"
 
@@ -182,4 +183,28 @@ TEST(EmergencyCopy, FolderFromXdgStateHomeOrHome) {
   }
   unsetenv("XDG_STATE_HOME");
   setenv("HOME", home.c_str(), 1);
+}
+
+// The terminal's input ends without a signal (its keyboard side closed, while the
+// program's controlling terminal stays): the program ends as for a lost terminal, and the
+// changed melody is kept the same way.
+TEST(EmergencyCopy, ALostTerminalWithoutASignalKeepsTheMelodyToo) {
+  Folder f;
+  testing_support::PtyPair keys;  // the keyboard: not the controlling terminal
+  testing_support::EditorOnPty e(
+      testing_support::Environment{{"XDG_STATE_HOME", (f.root / "state").string()}},
+      keys.slave_path);
+  ASSERT_TRUE(e.wait_for("(Leertaste / Space)"));
+  keys.write_master({' '});
+  ASSERT_TRUE(e.wait_for("Probieren Sie die Note Fis"));
+  const size_t before = e.out.size();
+  keys.write_master({'p'});  // the line becomes a pause
+  ASSERT_TRUE(e.wait_for("Pause", before));
+  close(keys.master);
+  keys.master = -1;
+  const int status = e.ended();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(fs::exists(f.copies() / "RET00001.LID"));
+  EXPECT_NE(e.out.find("ungespeicherte Melodie in " + (f.copies() / "RET00001.LID").string()),
+            std::string::npos);
 }
