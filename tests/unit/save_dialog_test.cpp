@@ -340,6 +340,41 @@ TEST_F(SaveTest, AFileNamedInOtherCaseIsTheSameFile) {
   EXPECT_EQ(drives.read_file("ABC.LID"), kDefaultMelody);
 }
 
+// The names the browser showed keep naming their entries: a file another program adds,
+// equal but for case, and a directory that replaces the current one under its alias
+// never receive the save.
+TEST_F(SaveTest, ASaveGoesWhereTheNamesShownPointWhateverAppearsMeanwhile) {
+  const auto listed = [] {
+    std::vector<std::string> names;
+    dos::ffblk blk;
+    for (int r = dos::findfirst("*.*", &blk, dos::FA_DIREC); r == 0; r = dos::findnext(&blk))
+      names.push_back(blk.ff_name);
+    return names;
+  };
+  drives.write_text("abc.lid", "meine");
+  EXPECT_EQ(listed(), (std::vector<std::string>{"abc.lid"}));
+  drives.write_text("ABC.lid", "fremd");
+  type("abc\r ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 20, "  Die Datei \"abc.lid\" ist schon vorhanden!!"));
+  type("abc\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
+  EXPECT_EQ(drives.read_file("ABC.lid"), bytes("fremd"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"abc.lid", "ABC~1.LID"}));
+
+  drives.make_dir("Meine Lieder 01");
+  drives.start_in("Meine Lieder 01");
+  EXPECT_EQ(dos::chdir(".."), 0);
+  EXPECT_EQ(dos::chdir("MEINEL~1"), 0);
+  std::filesystem::remove(drives.host("Meine Lieder 01"));
+  drives.make_dir("Meine Lieder 99");
+  type("where\r ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 19, "  Datei \" C:\\MEINEL~1\\where.lid \""));
+  EXPECT_TRUE(drives.list("Meine Lieder 99").empty());
+}
+
 TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
   const struct {
     const char* what;

@@ -64,7 +64,7 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
     const auto view = read_dir_view(host_dir(drive, dirs));
     if (!view) break;
     const Entry* found = nullptr;
-    for (const Entry& e : *view)
+    for (const Entry& e : view->entries)
       if (e.host_name == name && e.is_dir) found = &e;
     if (!found) break;
     dirs.push_back({found->host_name, found->short_name});

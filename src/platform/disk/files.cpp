@@ -97,6 +97,7 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
     return std::nullopt;
   }
   t.path = disk::host_join(dir, parent->name);
+  disk::name_new_file(dir, parent->name, parent->name);
   return t;
 }
 
