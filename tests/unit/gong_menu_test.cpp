@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,6 +264,45 @@ TEST(GongMenu, AnAdapterPluggedInOrPulledOutIsSeenAtTheNextF5) {
     EXPECT_EQ(menu(p), editor::Result::redraw);
     EXPECT_EQ(p.shows(1, 3, absent), !plugged) << p.row(3);
   }
+}
+
+// The transfer holds its port (the lock and TIOCEXCL) while it uses it, and lets it go on
+// the way out of F5, so that another program can have it between two transfers.
+TEST(GongMenu, ThePortIsHeldOnlyWhileTheTransferScreenUsesIt) {
+  TestPlatform p;
+  PtyPair pty;
+  ComSettings com{{pty.slave_path.c_str(), "none", "none", "none"}};
+  const int keeper = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // as an emulator does
+  ASSERT_GE(keeper, 0);
+  const auto held = [&] {
+    int exclusive = 0;
+    EXPECT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+    const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const bool locked = other < 0 || flock(other, LOCK_EX | LOCK_NB) != 0;
+    if (other >= 0) close(other);
+    EXPECT_EQ(exclusive != 0, locked) << "the lock and TIOCEXCL go together";
+    return locked;
+  };
+  co = '1';
+  for (int transfer = 1; transfer <= 2; ++transfer) {
+    SCOPED_TRACE(transfer);
+    const int64_t start_ms = p.clock.now_us() / 1000;
+    const int64_t look_us = (start_ms + 2'000) * 1000;  // while it waits for the answer
+    std::optional<bool> held_during;
+    const int source =
+        p.clock.add_source({[&] { return held_during ? platform::kForever : look_us; },
+                            [&](int64_t t) {
+                              if (!held_during && t >= look_us) held_during = held();
+                            }});
+    p.keys.at_ms(start_ms + 100, key::F1);
+    p.keys.at_ms(start_ms + 5'000, key::Esc);
+    EXPECT_EQ(menu(p), editor::Result::redraw);
+    p.clock.remove_source(source);
+    EXPECT_EQ(held_during, std::optional<bool>(true));
+    EXPECT_FALSE(held());
+    EXPECT_EQ(pty.read_master(8).size(), 8u);  // the store block went out each time
+  }
+  close(keeper);
 }
 
 // The three texts and the status stay; one more line says what is wrong and what helps.
