@@ -46,10 +46,6 @@ Kind kind_of(const std::string& host_dir, const dirent& d) {
 
 }  // namespace
 
-bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st) {
-  return stat(host_join(host_dir, e.host_name).c_str(), &st) == 0;
-}
-
 namespace {
 
 // The books of the run, one per host directory.

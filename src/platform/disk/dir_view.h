@@ -36,9 +36,6 @@ std::optional<DirView> read_dir_view(const std::string& host_dir);
 void name_new_file(const std::string& host_dir, const std::string& host_name,
                    std::string_view dos_name);
 
-// The status of an entry of `host_dir`, symbolic links followed; false when it has gone.
-bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st);
-
 // The entry a DOS path component names: the one whose short name it is, compared without
 // regard to case (short names are unique in that sense). A short name handed out to an
 // entry that has gone names nothing. Any other component is taken as a host name: as
