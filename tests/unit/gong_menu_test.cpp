@@ -296,7 +296,7 @@ TEST(GongMenu, ThePortIsHeldOnlyWhileTheTransferScreenUsesIt) {
                             }});
     p.keys.at_ms(start_ms + 100, key::F1);
     p.keys.at_ms(start_ms + 5'000, key::Esc);
-    EXPECT_EQ(menu(p), editor::Result::redraw);
+    EXPECT_EQ(menu(p), screens::Result::redraw);
     p.clock.remove_source(source);
     EXPECT_EQ(held_during, std::optional<bool>(true));
     EXPECT_FALSE(held());
