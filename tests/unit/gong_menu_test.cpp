@@ -2,11 +2,9 @@
 // exchanges, with COM ports on the simulated line.
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +26,7 @@
 #include "sim/sim_port.h"
 #include "support/serial_support.h"
 #include "support/test_platform.h"
+#include "support/unprivileged.h"
 
 using namespace testing_support;
 using namespace model;
@@ -363,23 +362,8 @@ void expect_init_error_line(const std::string& port, const std::string& reason) 
 
 void expect_as_unprivileged_user(const std::string& port, const std::string& reason) {
   if (getuid() != 0) return expect_init_error_line(port, reason);
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  std::vector<std::string> env_text{"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason};
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-  std::vector<char*> env;
-  for (auto& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
-  const char* argv[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                        "--",      exe.c_str(),     filter.c_str(),  nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char**>(argv), env.data()),
-            0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  EXPECT_TRUE(
+      passes_as_unprivileged_user({"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason}))
       << "as an unprivileged user, " << port << " did not show: " << reason;
 }
 
