@@ -16,6 +16,7 @@
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
 #include "platform/disk/short_names.h"
+#include "platform/disk/song_library.h"
 #include "platform/disk/wildcard.h"
 #include "support/temp_drives.h"
 
@@ -458,6 +459,46 @@ TEST(DiskDrives, EnvironmentMapsTheDrivesAndTheLongestRootHoldsTheStart) {
   dos::install_drives_from_environment();  // C: is "/" now
   EXPECT_EQ(dos::chdir("C:\\"), 0);
   EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC).empty(), false);
+}
+
+TEST(DiskDrives, TheSongLibraryIsFoundBesideTheProgram) {
+  TempDrives drives;
+  drives.make_dir("usr/bin");
+  drives.make_dir("usr/share/tuergong/LIEDER");
+  drives.make_dir("build/LIEDER");
+  drives.make_dir("elsewhere");
+  const struct {
+    const char* program;
+    const char* library;  // "" for none
+  } cases[] = {
+      {"usr/bin/tuergong", "usr/share/tuergong/LIEDER"},  // installed below a prefix
+      {"build/tuergong", "build/LIEDER"},                 // the build folder
+      {"elsewhere/tuergong", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::song_library_beside(drives.host(c.program)),
+              c.library[0] ? drives.host(c.library) : "")
+        << c.program;
+}
+
+TEST(DiskDrives, TuergongDriveLOfTheUserWinsAndNoneOrEmptyTurnsItOff) {
+  TempDrives drives;
+  const struct {
+    const char* value;  // nullptr: unset
+    bool mapped;
+  } cases[] = {{"none", false}, {"", false}, {nullptr, false}, {"/", true}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("TUERGONG_DRIVE_L", c.value, 1);
+    else
+      unsetenv("TUERGONG_DRIVE_L");
+    EXPECT_EQ(dos::library_drive_from_environment(), "")
+        << (c.value ? c.value : "unset") << ": the unit tests have no library beside them";
+    dos::install_drives_from_environment();
+    EXPECT_EQ(dos::_chdrive(12) == 0, c.mapped) << (c.value ? c.value : "unset");
+    EXPECT_EQ(dos::library_drive(), -1);
+  }
+  unsetenv("TUERGONG_DRIVE_L");
 }
 
 TEST(DiskFiles, CreateEmptiesAnExistingFileAndRefusesWhatDosCannotName) {

@@ -31,7 +31,11 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
 
-int getdisk();            // current drive, 0 for A
+int getdisk();  // current drive, 0 for A
+// The drive that shows the installation's song library read-only (L:, so 11), or -1 when
+// there is none (no library, or TUERGONG_DRIVE_L set).
+inline constexpr int kLibraryDrive = 'L' - 'A';
+int library_drive();
 int _chdrive(int drive);  // 1 for A to 26 for Z; 0 when selected, -1 otherwise
 // Current directory of a drive (0 = current, 1 = A): no drive letter, no leading
 // backslash, empty at the root, names as the platform reports them. 0 on success.

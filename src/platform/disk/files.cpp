@@ -61,9 +61,9 @@ int register_fd(int fd) {
 }
 
 // Where a file to be created goes: the host path of the existing entry of that name, or
-// of a new file spelt as given. Nothing when the existing file is write-protected, the
-// entry of the name is no regular file, or a new name is no valid 8.3 name or would go
-// into a write-protected directory.
+// of a new file spelt as given. Nothing on a read-only drive, when the existing file is
+// write-protected, the entry of the name is no regular file, or a new name is no valid 8.3 name or
+// would go into a write-protected directory.
 struct CreateTarget {
   std::string path;
   bool exists = false;
@@ -74,6 +74,10 @@ struct CreateTarget {
 std::optional<CreateTarget> create_target(const char* dos_path) {
   const auto parent = disk::resolve_parent(dos_path);
   if (!parent) return std::nullopt;
+  if (disk::drive_table().drives[parent->dir.drive].read_only) {
+    errno = EROFS;  // the song library
+    return std::nullopt;
+  }
   const std::string dir = parent->dir.host();
   struct stat dir_st {};
   const auto view = disk::read_dir_view(dir);
