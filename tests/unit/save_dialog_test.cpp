@@ -439,6 +439,21 @@ TEST_F(SaveTest, AWritableFileInAWriteProtectedDirectoryIsRewrittenInPlace) {
   EXPECT_FALSE(run());
   EXPECT_TRUE(p.shows(1, 20, "  geht nicht zu speichern!"));
   EXPECT_EQ(drives.read_file("abc.lid"), Bytes(kDefaultMelody.begin(), kDefaultMelody.begin() + 3));
+  dos::set_disk_faults({});
+
+  // A link to a file in a directory that takes new files: that file is replaced whole.
+  drives.set_mode("", 0755);
+  drives.make_dir("echt");
+  drives.write_text("echt/ziel.lid", "alt");
+  ASSERT_EQ(symlink("echt/ziel.lid", drives.host("link.lid").c_str()), 0);
+  const ino_t before = inode_of(drives.host("echt/ziel.lid"));
+  drives.set_mode("", 0555);
+  type("link\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("echt/ziel.lid"), kDefaultMelody);
+  EXPECT_NE(inode_of(drives.host("echt/ziel.lid")), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(drives.host("link.lid")));
+  drives.set_mode("", 0755);
 }
 
 // The same where the host refuses a new file to the user (a directory of another owner):

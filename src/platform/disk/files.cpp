@@ -62,12 +62,11 @@ int register_fd(int fd) {
 
 // Where a file to be created goes: the host path of the existing entry of that name, or
 // of a new file spelt as given. Nothing on a read-only drive, when the existing file is
-// write-protected, the entry of the name is no regular file, or a new name is no valid 8.3 name or
-// would go into a write-protected directory.
+// write-protected or its entry no regular file, or when a new name is no valid 8.3 name
+// or would go into a write-protected directory.
 struct CreateTarget {
   std::string path;
   bool exists = false;
-  bool dir_protected = false;  // the directory takes no new entry
   struct stat st {};
 };
 
@@ -83,7 +82,6 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
   const auto view = disk::read_dir_view(dir);
   if (!view || ::stat(dir.c_str(), &dir_st) != 0) return std::nullopt;
   CreateTarget t;
-  t.dir_protected = disk::write_protected(dir_st);
   if (const auto name = disk::find_any_entry(dir, *view, parent->name)) {
     t.path = disk::host_join(dir, *name);
     if (::stat(t.path.c_str(), &t.st) != 0 || !S_ISREG(t.st.st_mode)) {
@@ -97,7 +95,7 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
     t.exists = true;
     return t;
   }
-  if (t.dir_protected) {
+  if (disk::write_protected(dir_st)) {
     errno = EACCES;
     return std::nullopt;
   }
@@ -123,6 +121,18 @@ bool commit(OpenFile& f) {
   }
   if (f.kind == OpenFile::Kind::in_place) return disk::finish_in_place(f.fd);
   return disk::commit_replacement(f.pending);
+}
+
+// Whether the directory that really holds a file (behind any link) is not write-protected,
+// so that its replacement can be made beside it.
+bool replaceable_beside(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  std::string dir = real;
+  std::free(real);
+  dir.erase(dir.rfind('/') + 1);
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && !disk::write_protected(st);
 }
 
 int rewrite_in_place(const std::string& path) {
@@ -170,7 +180,7 @@ int create_replacement(const char* path) {
   if (!t) return -1;
   // A directory that takes no new file cannot hold the replacement beside its file: the
   // file is then rewritten where it stands.
-  if (t->exists && t->dir_protected) return rewrite_in_place(t->path);
+  if (t->exists && !replaceable_beside(t->path)) return rewrite_in_place(t->path);
   auto r = disk::open_replacement(t->path, t->exists ? &t->st : nullptr);
   if (!r && t->exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(t->path);
   if (!r) return -1;
