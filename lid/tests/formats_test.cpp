@@ -83,6 +83,7 @@ TEST(TextForm, RefusesWithLineColumnAndWhatWasExpected) {
       {"Tempo 0\nFis 1/4\nTempo 1\n", 3, 1, "zweite Tempo-Zeile"},
       {"Tempo 0\nTempo 1\n", 2, 1, "zweite Tempo-Zeile"},
       {"Tempo 0\nFis 1/4 1/4\n", 2, 9, "Zeilenende"},
+      {"Tempo 0\n Ä 1/4 ü 1/4 1/4\n", 2, 8, "Zeilenende"},
       {"Tempo 0\nFis\n", 2, 4, "Länge erwartet"},
       {"Tempo 0\n# ä\nÄ 1/4\n", 3, 1, "„Ä“"},
       {"Tempo 0\nZeile 3\nFis 1/4\nFis 1/4\n", 2, 7, "Zeilennummer 1 bis 2"},
