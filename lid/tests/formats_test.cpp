@@ -152,3 +152,19 @@ TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {
                            "\\tempo 4 = 94", " c4 fis'4. h''1 r16 a'16.\n"})
     EXPECT_NE(ly.find(part), std::string::npos) << part << " in\n" << ly;
 }
+
+TEST(LilyPond, TitlesAreUtf8WhateverTheFileNameWasWrittenIn) {
+  const struct {
+    std::string title, written;
+  } cases[] = {
+      {"M\xE4rchen", "M\xC3\xA4rchen"},                // Latin-1 ä
+      {"M\xC3\xA4rchen", "M\xC3\xA4rchen"},            // UTF-8 ä stays
+      {"\xC3(\xE2\x82\xAC", "\xC3\x83(\xE2\x82\xAC"},  // a cut character, then the euro sign
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},    // a surrogate is no UTF-8
+      {"\xFF\"", "\xC3\xBF\\\""},
+  };
+  for (const auto& c : cases) {
+    const std::string ly = write_lilypond(melody(16, {1}, {5}), c.title);
+    EXPECT_NE(ly.find("title = \"" + c.written + "\"\n"), std::string::npos) << ly;
+  }
+}
