@@ -119,9 +119,11 @@ Engraved engrave(const std::string& ly, Engraving kind) {
     result.not_installed = true;
     return result;
   }
-  std::string dir_template = (std::filesystem::temp_directory_path() / "tuergong-lid-XXXXXX");
-  if (!::mkdtemp(dir_template.data())) {
-    result.error = "kein temporärer Ordner für lilypond";
+  std::error_code ec;
+  const auto temp = std::filesystem::temp_directory_path(ec);
+  std::string dir_template = (temp / "tuergong-lid-XXXXXX").string();
+  if (ec || !::mkdtemp(dir_template.data())) {
+    result.error = "kein temporärer Ordner für lilypond (TMPDIR prüfen)";
     return result;
   }
   const std::filesystem::path dir = dir_template;
@@ -159,7 +161,7 @@ Engraved engrave(const std::string& ly, Engraving kind) {
     result.error = "lilypond meldet:\n" + read_all(log);
   } else {
     const auto made = dir / (kind == Engraving::png ? "noten.png" : "noten.pdf");
-    if (std::filesystem::exists(made)) {
+    if (std::filesystem::exists(made, ec)) {
       const std::string bytes = read_all(made);
       result.file = std::vector<uint8_t>(bytes.begin(), bytes.end());
     } else {
