@@ -36,7 +36,7 @@ int into_range(int pitch) {
   return pitch;
 }
 
-Message at(const Message& where, std::string text) {
+Message at(const Message& where, const std::string& text) {
   Message m = where;
   m.text = where.text.empty() ? text : where.text + ": " + text;
   return m;

@@ -96,7 +96,7 @@ std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
   while (bytes.size() <= kLargestInput &&
          (n = std::fread(buf, 1, std::min(sizeof buf, kLargestInput + 1 - bytes.size()), f)) > 0)
     bytes.insert(bytes.end(), buf, buf + n);
-  const bool bad = std::ferror(f);
+  const bool bad = std::ferror(f) != 0;
   const int read_error = errno;
   if (f != stdin) std::fclose(f);
   if (bad) {
@@ -167,7 +167,7 @@ int write_output(const std::string& path,
     const auto to_stdout = [](std::span<const uint8_t> piece) {
       return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
     };
-    if (!produce(to_stdout) || std::fflush(stdout)) {
+    if (!produce(to_stdout) || std::fflush(stdout) != 0) {
       fail("(Standardausgabe)", "Schreibfehler");
       return kFailed;
     }
@@ -279,12 +279,8 @@ void input_options(CLI::App* cmd, Input& in) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A write beyond ulimit -f fails with a message; a signal that ends the program leaves
-  // no hidden output file behind (the handlers run the hooks, then the signal ends it).
-  platform::file_writes_report_errors();
-  platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
-  platform::terminal_signals_install(-1, "");
+namespace {
+int run(int argc, char** argv) {
   CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
                "tuergong-lid"};
   cli::german(app);
@@ -359,4 +355,14 @@ int main(int argc, char** argv) {
   const auto m = load(play_file, play_input, status);
   if (!m) return status;
   return play(*m);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write beyond ulimit -f fails with a message; a signal that ends the program leaves
+  // no hidden output file behind (the handlers run the hooks, then the signal ends it).
+  platform::file_writes_report_errors();
+  platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
+  platform::terminal_signals_install(-1, "");
+  return cli::run_guarded("tuergong-lid", [&] { return run(argc, argv); });
 }

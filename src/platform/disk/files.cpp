@@ -141,7 +141,7 @@ bool stale_save_name(std::string_view name) {
 // Removes such files of the running user from `dir` when they have not changed for a
 // day: no save takes that long, so none of them is still being written.
 void remove_stale_saves(const std::string& dir) {
-  constexpr time_t kStaleSeconds = 24 * 60 * 60;
+  constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   const time_t now = ::time(nullptr);

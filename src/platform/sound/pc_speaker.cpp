@@ -112,12 +112,14 @@ std::vector<std::string> names_in(const std::string& dir) {
 std::string find_pc_speaker_device(const std::string& root) {
   const std::string by_path = root + "/dev/input/by-path";
   for (const std::string& name : names_in(by_path))
-    if (name.find("spkr") != std::string::npos) return by_path + "/" + name;
+    if (name.find("spkr") != std::string::npos)
+      return std::string(by_path).append("/").append(name);
   const std::string input = root + "/sys/class/input";
   for (const std::string& name : names_in(input))
     if (name.rfind("event", 0) == 0 &&
-        first_line(input + "/" + name + "/device/name") == "PC Speaker")
-      return root + "/dev/input/" + name;
+        first_line(std::string(input).append("/").append(name).append("/device/name")) ==
+            "PC Speaker")
+      return std::string(root).append("/dev/input/").append(name);
   return {};
 }
 
