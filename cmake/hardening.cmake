@@ -3,13 +3,13 @@
 # position-independent programs, and relocations read-only and bound at start. (Control-
 # flow protection is left out, as Debian 12 does: its C library's start files lack it, so
 # a program could not claim it.) On in every optimised build; the sanitizer
-# and fuzz builds (their own instrumentation) and unoptimised Debug builds (where
-# _FORTIFY_SOURCE does nothing but warn) leave it out.
+# and fuzz builds (their own instrumentation), unoptimised Debug builds (where
+# _FORTIFY_SOURCE does nothing but warn) and the browser build (no ELF program) leave it out.
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
 option(TUERGONG_HARDEN "Build with Debian's hardening flags" ON)
-if(TUERGONG_HARDEN AND NOT TUERGONG_SANITIZE AND NOT TUERGONG_FUZZ
+if(TUERGONG_HARDEN AND NOT TUERGONG_SANITIZE AND NOT TUERGONG_FUZZ AND NOT EMSCRIPTEN
    AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
                       -Wformat -Werror=format-security)
