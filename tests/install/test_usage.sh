@@ -19,6 +19,9 @@ bad[tuergong]='-x
 -h
 lied.lid
 --help=ja
+--help=0
+--version=1
+-- lied.lid
 --help extra
 --version --help
 -'
@@ -43,6 +46,13 @@ convert a.lid
 convert a.lid b.txt --nope
 play'
 
+# Errors that must say what is wrong, and the usage of the command at fault:
+# program, arguments, a text of stderr.
+said='tuergong|--help=0|--help nimmt keinen Wert
+tuergong-lid|frobnicate|unbekannter Befehl: frobnicate (info, convert oder play)
+tuergong-lid|play|Aufruf: tuergong-lid play [OPTIONEN] DATEI
+tuergong-lid|convert a.lid b.txt --nope|Mehr mit „tuergong-lid convert --help“'
+
 for path in "$@"; do
   [ -n "$path" ] || continue  # a program not built comes as ""
   p=$(basename "$path")
@@ -66,8 +76,14 @@ for path in "$@"; do
     [ $status -eq 2 ] || fail "$p $line: status $status, expected 2"
     grep -q "^Aufruf: $p" "$tmp/err" || fail "$p $line: no usage line on stderr: $(cat "$tmp/err")"
     [ -s "$tmp/out" ] && fail "$p $line: wrote to stdout: $(cat "$tmp/out")"
-    grep -qiE 'required|expected|missing|could not|excludes|not in range' "$tmp/err" &&
+    grep -qiE 'required|expected|missing|could not|excludes|not in range|was given|disallowed' "$tmp/err" &&
       fail "$p $line: the error is not in German: $(head -n 1 "$tmp/err")"
   done <<<"${bad[$p]}"
+  while IFS='|' read -r program line text; do
+    [ "$program" = "$p" ] || continue
+    # shellcheck disable=SC2086  # the blanks separate the arguments
+    timeout 5 "$path" $line </dev/null >/dev/null 2>"$tmp/err"
+    grep -qF -- "$text" "$tmp/err" || fail "$p $line: stderr does not say '$text': $(cat "$tmp/err")"
+  done <<<"$said"
 done
 exit $failed
