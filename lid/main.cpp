@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/version.h"
@@ -20,6 +21,7 @@
 #include "lid/lilypond.h"
 #include "lid/play.h"
 #include "platform/disk/replace_file.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ void fail(const std::string& file, const std::string& text) {
 std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
   FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) {
-    fail(path, std::string("lässt sich nicht öffnen: ") + std::strerror(errno));
+    fail(path, "lässt sich nicht öffnen: " + platform::error_text(errno));
     return std::nullopt;
   }
   std::vector<uint8_t> bytes;
@@ -85,10 +87,11 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
     return std::nullopt;
   }
   if (auto f = format_of_path(path)) return f;
+  const bool output = std::string_view(option) == "--nach";
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
                "gibt es an (lid, txt, rtttl, mid, wav, ly, pdf, png)\n",
-               shown_name(path).c_str(), option);
+               output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option);
   return std::nullopt;
 }
 
@@ -137,7 +140,7 @@ int write_output(const std::string& path,
     if (errno == EEXIST)
       fail(path, "gibt es schon; --force ersetzt sie");
     else
-      fail(path, std::string("lässt sich nicht schreiben: ") + std::strerror(errno));
+      fail(path, "lässt sich nicht schreiben: " + platform::error_text(errno));
     return kFailed;
   }
   return kOk;
