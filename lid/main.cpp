@@ -232,7 +232,8 @@ int run(int argc, char** argv) {
           "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
           "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
-          "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
+          "Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim Abspielen: "
+          "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
           80));
 
   std::vector<std::string> info_files;
