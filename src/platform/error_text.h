@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// "Datei oder Verzeichnis nicht gefunden" for ENOENT; an error number without a German text
+// "gibt es nicht (oder ein Ordner davor fehlt)" for ENOENT; an error number without a German text
 // here keeps the C library's words and its number.
 std::string error_text(int error_number);
 
