@@ -273,10 +273,10 @@ void input_options(CLI::App* cmd, Input& in) {
   cmd->add_option("--spur", in.midi.track,
                   fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten"))
       ->type_name("N")
-      ->check(CLI::Range(1, 65535));
+      ->check(CLI::Range(1, 65535).description(""));
   cmd->add_option("--kanal", in.midi.channel, "MIDI: der Kanal (1 bis 16)")
       ->type_name("N")
-      ->check(CLI::Range(1, 16));
+      ->check(CLI::Range(1, 16).description(""));
 }
 
 }  // namespace
@@ -307,7 +307,7 @@ int run(int argc, char** argv) {
                                      "ob sie in den Gong passt"));
   info->group("Befehle");
   info->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("DATEI");
+  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("");
   input_options(info, info_input);
 
   ConvertArgs conv;
@@ -336,7 +336,7 @@ int run(int argc, char** argv) {
       app.add_subcommand("play", fit("eine Melodie abspielen wie der Editor (Strg+C hält an)"));
   play_cmd->group("Befehle");
   play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");
+  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("");
   input_options(play_cmd, play_input);
 
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;

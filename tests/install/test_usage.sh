@@ -67,6 +67,15 @@ for path in "$@"; do
   width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
   [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
   [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
+  # The commands' own help: fits 80 columns, without CLI11's English type and range words
+  # ("N:INT in [1 - 16]") or a name said twice ("DATEI DATEI").
+  [ "$p" = tuergong-lid ] && for command in info convert play; do
+    out=$("$path" $command --help 2>&1)
+    width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
+    [ "$width" -le 80 ] || fail "$p $command --help is $width columns wide"
+    { grep -nE ':(INT|TEXT)| in \[|REQUIRED' <<<"$out" || grep -nE '\b([A-Z]+) \1\b' <<<"$out"; } &&
+      fail "$p $command --help shows CLI11's words (above)"
+  done
 
   [ -n "${bad[$p]+x}" ] || { fail "no table of bad arguments for $p"; continue; }
   while IFS= read -r line; do
