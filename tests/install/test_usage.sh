@@ -49,6 +49,7 @@ play'
 # Errors that must say what is wrong, and the usage of the command at fault:
 # program, arguments, a text of stderr.
 said='tuergong|--help=0|--help nimmt keinen Wert
+tuergong-emu|--pty --slot 32|unbekannte oder ungültige Einstellung: switches=32
 tuergong-lid|frobnicate|unbekannter Befehl: frobnicate (info, convert oder play)
 tuergong-lid|play|Aufruf: tuergong-lid play [OPTIONEN] DATEI
 tuergong-lid|convert a.lid b.txt --nope|Mehr mit „tuergong-lid convert --help“'
