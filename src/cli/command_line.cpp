@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <utility>
@@ -123,6 +125,14 @@ void set_usage(CLI::App& app, std::string lines) {
   auto f = std::make_shared<FixedUsage>(std::move(lines));
   f->column_width(kNameColumn);
   app.formatter(f);
+}
+
+int output_written(const char* program, int status) {
+  std::cout.flush();
+  const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
+  if (!lost || status != kOk) return status;
+  std::fprintf(stderr, "%s: die Ausgabe ließ sich nicht ganz schreiben\n", program);
+  return kFailed;
 }
 
 int parse(CLI::App& app, int argc, char** argv) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The programs' command lines: --version and --help answer on stdout with status 0 (the
-# help fits 80 columns), and every argument a program does not take is a usage error:
+# help fits 80 columns; 1 when it cannot be written), and every argument a program does not take is a usage error:
 # status 2, the error in German and the usage line on stderr, nothing on stdout.
 # Usage: test_usage.sh VERSION PROGRAM_PATH...
 set -u
@@ -68,6 +68,14 @@ for path in "$@"; do
   width=$(LC_ALL=C.UTF-8 wc -L <<<"$out")
   [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
   [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
+  # Help and version that cannot be written (standard output closed) are a failure, said.
+  for option in --help --version; do
+    "$path" "$option" >&- 2>"$tmp/err"
+    status=$?
+    [ $status -eq 1 ] || fail "$p $option with standard output closed: status $status, expected 1"
+    grep -q "^$p: die Ausgabe ließ sich nicht ganz schreiben" "$tmp/err" ||
+      fail "$p $option with standard output closed says: $(cat "$tmp/err")"
+  done
   # The commands' own help: fits 80 columns, without CLI11's English type and range words
   # ("N:INT in [1 - 16]") or a name said twice ("DATEI DATEI").
   [ "$p" = tuergong-lid ] && for command in info convert play; do
