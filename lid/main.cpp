@@ -22,6 +22,7 @@
 #include "lid/play.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/disk/replace_file.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -52,34 +53,12 @@ void fail(const std::string& file, const std::string& text) {
   report(file, Message{0, 0, text}, "Fehler");
 }
 
-// What went wrong with a file, in the words of the rest of the messages.
+// What went wrong with a file, in the words of the rest of the messages: the platform's
+// German error texts, where a file's folders are the likely cause said so.
 std::string reason(int error) {
-  switch (error) {
-    case ENOENT:
-      return "gibt es nicht (oder ein Ordner davor fehlt)";
-    case ENOTDIR:
-      return "ein Teil des Pfads ist kein Ordner";
-    case ELOOP:
-      return "die Verweise (symbolische Links) bilden einen Kreis";
-    case ENAMETOOLONG:
-      return "der Name ist zu lang";
-    case EACCES:
-    case EPERM:
-      return "keine Berechtigung (ein Ordner darf nicht durchsucht oder beschrieben werden)";
-    case EROFS:
-      return "das Dateisystem ist schreibgeschützt";
-    case ENOSPC:
-    case EDQUOT:
-      return "der Datenträger ist voll";
-    case EFBIG:
-      return "die Datei wird größer, als erlaubt ist (ulimit -f)";
-    case EISDIR:
-      return "ist ein Ordner";
-    case EIO:
-      return "Ein-/Ausgabefehler des Datenträgers";
-    default:
-      return std::strerror(error);
-  }
+  if (error == EACCES || error == EPERM)
+    return "keine Berechtigung (ein Ordner darf nicht durchsucht oder beschrieben werden)";
+  return platform::error_text(error);
 }
 
 std::optional<std::vector<uint8_t>> read_input(const std::string& path) {

@@ -25,6 +25,7 @@ std::string error_text(int error_number) {
       {EROFS, "das Dateisystem ist schreibgeschützt"},
       {EEXIST, "gibt es schon"},
       {EIO, "Ein-/Ausgabefehler des Datenträgers"},
+      {EFBIG, "die Datei wird größer, als erlaubt ist (ulimit -f)"},
       {EBUSY, "belegt"},
       {ENXIO, "Gerät nicht vorhanden"},
       {ENODEV, "Gerät nicht vorhanden"},
