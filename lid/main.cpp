@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/version.h"
@@ -21,6 +22,7 @@
 #include "lid/play.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/disk/replace_file.h"
+#include "platform/error_text.h"
 
 namespace {
 
@@ -51,34 +53,12 @@ void fail(const std::string& file, const std::string& text) {
   report(file, Message{0, 0, text}, "Fehler");
 }
 
-// What went wrong with a file, in the words of the rest of the messages.
+// What went wrong with a file, in the words of the rest of the messages: the platform's
+// German error texts, where a file's folders are the likely cause said so.
 std::string reason(int error) {
-  switch (error) {
-    case ENOENT:
-      return "gibt es nicht (oder ein Ordner davor fehlt)";
-    case ENOTDIR:
-      return "ein Teil des Pfads ist kein Ordner";
-    case ELOOP:
-      return "die Verweise (symbolische Links) bilden einen Kreis";
-    case ENAMETOOLONG:
-      return "der Name ist zu lang";
-    case EACCES:
-    case EPERM:
-      return "keine Berechtigung (ein Ordner darf nicht durchsucht oder beschrieben werden)";
-    case EROFS:
-      return "das Dateisystem ist schreibgeschützt";
-    case ENOSPC:
-    case EDQUOT:
-      return "der Datenträger ist voll";
-    case EFBIG:
-      return "die Datei wird größer, als erlaubt ist (ulimit -f)";
-    case EISDIR:
-      return "ist ein Ordner";
-    case EIO:
-      return "Ein-/Ausgabefehler des Datenträgers";
-    default:
-      return std::strerror(error);
-  }
+  if (error == EACCES || error == EPERM)
+    return "keine Berechtigung (ein Ordner darf nicht durchsucht oder beschrieben werden)";
+  return platform::error_text(error);
 }
 
 std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
@@ -119,10 +99,11 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
     return std::nullopt;
   }
   if (auto f = format_of_path(path)) return f;
+  const bool output = std::string_view(option) == "--nach";
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
                "gibt es an (lid, txt, rtttl, mid, wav, ly, pdf, png)\n",
-               shown_name(path).c_str(), option);
+               output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option);
   return std::nullopt;
 }
 
@@ -271,10 +252,10 @@ void input_options(CLI::App* cmd, Input& in) {
   cmd->add_option("--spur", in.midi.track,
                   fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten"))
       ->type_name("N")
-      ->check(CLI::Range(1, 65535));
+      ->check(CLI::Range(1, 65535).description(""));
   cmd->add_option("--kanal", in.midi.channel, "MIDI: der Kanal (1 bis 16)")
       ->type_name("N")
-      ->check(CLI::Range(1, 16));
+      ->check(CLI::Range(1, 16).description(""));
 }
 
 }  // namespace
@@ -294,7 +275,8 @@ int run(int argc, char** argv) {
           "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
           "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
-          "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
+          "Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim Abspielen: "
+          "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
           80));
 
   std::vector<std::string> info_files;
@@ -304,7 +286,7 @@ int run(int argc, char** argv) {
                                      "ob sie in den Gong passt"));
   info->group("Befehle");
   info->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("DATEI");
+  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("");
   input_options(info, info_input);
 
   ConvertArgs conv;
@@ -333,7 +315,7 @@ int run(int argc, char** argv) {
       app.add_subcommand("play", fit("eine Melodie abspielen wie der Editor (Strg+C hält an)"));
   play_cmd->group("Befehle");
   play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");
+  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("");
   input_options(play_cmd, play_input);
 
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;

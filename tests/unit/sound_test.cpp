@@ -478,7 +478,7 @@ TEST(SelectSpeaker, FollowsTuergongSoundAndNotesWhatDidNotWork) {
         << c.value;
     if (c.note_has) {
       EXPECT_NE(choice.note.find(c.note_has), std::string::npos) << choice.note;
-      EXPECT_EQ(choice.note.rfind("tuergong: ohne Ton, TUERGONG_SOUND=", 0), 0u) << choice.note;
+      EXPECT_NE(choice.note.find(": ohne Ton, TUERGONG_SOUND="), std::string::npos) << choice.note;
       EXPECT_EQ(choice.note.find('\n'), std::string::npos);
     } else {
       EXPECT_EQ(choice.note, "") << c.value;

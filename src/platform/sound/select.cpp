@@ -1,5 +1,6 @@
 #include "platform/sound/select.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 
 namespace platform {
 namespace {
+
+// The notes name the program that gives them: the editor or tuergong-lid.
+std::string program() { return program_invocation_short_name; }
 
 // A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
 // to load, serves the other sound systems.
@@ -37,7 +41,7 @@ SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
     c.speaker = std::move(speaker);
   } else {
     c.speaker = std::make_unique<SilentSpeaker>();
-    c.note = "tuergong: ohne Ton, TUERGONG_SOUND=" + value + " geht nicht: " + why_not;
+    c.note = program() + ": ohne Ton, TUERGONG_SOUND=" + value + " geht nicht: " + why_not;
   }
   return c;
 }
@@ -92,7 +96,7 @@ SpeakerChoice automatic(Clock& clock) {
   if (auto s = audio(clock, why_not)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
   return {std::make_unique<SilentSpeaker>(),
-          "tuergong: keine Tonausgabe gefunden; TUERGONG_SOUND=none schweigt ohne Hinweis."};
+          program() + ": keine Tonausgabe gefunden; TUERGONG_SOUND=none schweigt ohne Hinweis."};
 }
 
 }  // namespace
