@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/clock/real_clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/platform.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
@@ -57,8 +57,7 @@ SimLineFactory& sim_factory() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  static RealClock fallback;  // for a program that installed no services
-  Clock& clock = sys().clock ? *sys().clock : fallback;
+  Clock& clock = sys().clock ? *sys().clock : host_clock();  // a program without services
   if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
