@@ -2,6 +2,8 @@
 // platform, then the same program as in a terminal. C: is the browser's own storage
 // (mounted by the page before the program starts), L: the song library built into the
 // page, COM2 the emulated gong.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/clock/web_clock.h"
@@ -15,6 +17,8 @@
 #include "sim/sim_port.h"
 
 int main() {
+  // Emscripten starts with a umask that leaves new files no permission at all.
+  ::umask(022);
   dos::install_drives({{'C', "/c"}, {'L', "/lieder"}}, "/c");
   ::setenv("TUERGONG_COM1", "none", 0);
   ::setenv("TUERGONG_COM2", "sim", 0);

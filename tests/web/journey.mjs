@@ -1,0 +1,147 @@
+// The browser journey: the page in headless chromium from title screen to transfer.
+// node journey.mjs URL WORKDIR TUERGONG_LID WAVINFO
+// title -> editor -> a melody typed -> F2 (the tones the page placed on the audio clock
+// against the native renderer's WAV of the same melody) -> F3 save -> reload -> F4 lists
+// and loads it -> F5 store and check on COM2, the emulated gong.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, rows, waitFor } from './browser.mjs';
+
+const [url, work, lidTool, wavinfo] = process.argv.slice(2);
+let failures = 0;
+let passes = 0;
+function check(ok, what) {
+  if (ok) {
+    passes++;
+    console.log(`ok: ${what}`);
+  } else {
+    failures++;
+    console.log(`FAIL: ${what}`);
+  }
+}
+
+// The tones as runs {start, end, hz} in ms from the first tone's start.
+function runsOf(changes) {
+  const runs = [];
+  for (let i = 0; i + 1 < changes.length; i++) {
+    if (changes[i].hz > 0) runs.push({ start: changes[i].t, end: changes[i + 1].t, hz: changes[i].hz });
+  }
+  const t0 = runs.length ? runs[0].start : 0;
+  return runs.map((r) => ({ start: r.start - t0, end: r.end - t0, hz: r.hz }));
+}
+
+function nativeRuns(lidFile) {
+  const wav = path.join(work, 'native.wav');
+  execFileSync(lidTool, ['convert', lidFile, wav]);
+  const out = execFileSync(wavinfo, [wav]).toString();
+  const runs = out.split('\n').filter((l) => l.startsWith('tone ')).map((l) => {
+    const [, s, e, hz] = l.split(' ');
+    return { start: Number(s), end: Number(e), hz: Number(hz) };
+  });
+  const t0 = runs.length ? runs[0].start : 0;
+  return runs.map((r) => ({ start: r.start - t0, end: r.end - t0, hz: r.hz }));
+}
+
+function sameRuns(browser, native, clock) {
+  if (browser.length !== native.length || browser.length === 0) {
+    console.log(`  ${clock}: ${browser.length} tones, the native renderer ${native.length}`);
+    return false;
+  }
+  for (let i = 0; i < browser.length; i++) {
+    const b = browser[i], n = native[i];
+    const edges = Math.abs(b.start - n.start) <= 1 && Math.abs(b.end - n.end) <= 1;
+    const pitch = Math.abs(b.hz - n.hz) <= Math.max(1, n.hz * 0.01);
+    if (!edges || !pitch) {
+      console.log(`  ${clock}: tone ${i + 1} is ${JSON.stringify(b)}, the native renderer's ${JSON.stringify(n)}`);
+      return false;
+    }
+  }
+  return true;
+}
+
+const { browser, close } = await launch();
+try {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.setViewport({ width: 1024, height: 720 });
+  const key = (k) => page.keyboard.press(k);
+
+  await page.goto(url);
+  await waitFor(page, '(Leertaste / Space)');
+  check(true, 'title screen');
+  await key(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  check(true, 'editor');
+
+  // Line 2: Gis 1/8 (as the terminal journey types it), line 3: A 1/8.
+  for (const k of ['Enter', 'ArrowUp', 'ArrowUp', 'ArrowRight', 'Enter', 'ArrowUp']) await key(k);
+  let shown = await waitFor(page, 'Ges.-Zeilenanzahl: 3');
+  check(shown.some((r) => r.includes('───> G       1/4    <───┐')), 'a melody typed: three lines, the last G 1/4');
+
+  // F2: the tones the page placed, against the native renderer's.
+  await page.evaluate(() => { window.tuergong.tones.length = 0; });
+  await key('F2');
+  await page.waitForFunction(() => {
+    const t = window.tuergong.tones;
+    return t.length >= 6 && t[t.length - 1].hz === 0;
+  }, { timeout: 20000 });
+  await new Promise((r) => setTimeout(r, 300));
+  const tones = await page.evaluate(() => window.tuergong.tones);
+
+  // F3: saved as lied1 on C:, which is the browser's storage.
+  await key('F3');
+  await waitFor(page, 'MELODIE ALS *.LID - FILE AUF DEM PC ABSPEICHERN');
+  await page.keyboard.type('lied1');
+  await key('Enter');
+  await waitFor(page, 'Nur zur Kontrolle!');
+  await key(' ');
+  await waitFor(page, 'Es ist das File: lied1.lid geladen.');
+  const saved = await page.evaluate(() => { try { return Array.from(window.Module.FS.readFile('/c/lied1.lid')); } catch (e) { return 'errno ' + e.errno + ' ' + e.code + ' ' + JSON.stringify(window.Module.FS.stat('/c/lied1.lid')); } });
+  if (typeof saved === 'string') throw new Error(saved);
+  const lidFile = path.join(work, 'lied1.lid');
+  fs.writeFileSync(lidFile, Buffer.from(saved));
+  check(true, 'F3 saved lied1.lid');
+
+  const native = nativeRuns(lidFile);
+  check(tones.every((t) => t.audioTime !== null), 'F2: the key unlocked the audio and every change went on its clock');
+  check(sameRuns(runsOf(tones.map((t) => ({ t: t.atMs, hz: t.hz }))), native, 'program clock'),
+    `F2: ${native.length} tones as the native renderer's (edges within 1 ms, pitch as the note table)`);
+  check(sameRuns(runsOf(tones.map((t) => ({ t: t.audioTime * 1000, hz: t.hz }))), native, 'audio clock'),
+    'F2: the same on the audio clock');
+
+  // Reload: the file is still on C:, F4 lists and loads it.
+  await page.reload();
+  await waitFor(page, '(Leertaste / Space)');
+  await key(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  await key('F4');
+  shown = await waitFor(page, 'Laufwerk');
+  check(shown.some((r) => r.includes('lied1.lid')), 'after a reload F4 lists lied1.lid on C:');
+  for (let i = 0; i < 10 && !(await rows(page)).some((r) => r.includes('C:\\lied1.lid')); i++) {
+    await key('ArrowDown');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await key('Enter');
+  shown = await waitFor(page, 'Es ist das File: lied1.lid geladen.');
+  check(shown.some((r) => r.includes('Ges.-Zeilenanzahl: 3')), 'F4 loaded lied1.lid: three lines');
+
+  // F5 on COM2, the emulated gong: store and check.
+  await key('F5');
+  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
+  for (let i = 0; i < 4 && !(await rows(page)).some((r) => r.includes('COM-Port-Nummer: 2')); i++) {
+    await key('ArrowUp');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await waitFor(page, 'COM-Port-Nummer: 2 ist eingestellt.');
+  await key('F1');
+  await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
+  check(true, 'F5 store and check on COM2 (the emulated gong): ALLES OK');
+} catch (e) {
+  failures++;
+  console.log(`FAIL: ${e.message}`);
+} finally {
+  await close();
+}
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
