@@ -6,9 +6,11 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { launch, rows, waitFor } from './browser.mjs';
 
-const [url, work, lidTool, wavinfo] = process.argv.slice(2);
+const [url, work, lidTool, wavinfo, webDir] = process.argv.slice(2);
+const kBudgetBytes = 400 * 1024;  // everything the page loads, gzip-compressed
 let failures = 0;
 let passes = 0;
 function check(ok, what) {
@@ -67,9 +69,28 @@ try {
   await page.setViewport({ width: 1024, height: 720 });
   const key = (k) => page.keyboard.press(k);
 
+  const loaded = new Set();
+  page.on('request', (r) => loaded.add(r.url()));
   await page.goto(url);
   await waitFor(page, '(Leertaste / Space)');
   check(true, 'title screen');
+
+  // The download budget: every file the page loaded, as a server would send it gzipped.
+  const origin = new URL(url).origin;
+  const foreign = [...loaded].filter((u) => !u.startsWith(origin) && !u.startsWith('data:'));
+  check(foreign.length === 0, `the page loads nothing from elsewhere ${foreign.join(' ')}`);
+  let total = 0;
+  const sizes = [];
+  for (const u of loaded) {
+    if (!u.startsWith(origin)) continue;
+    const file = path.join(webDir, decodeURIComponent(new URL(u).pathname));
+    const gz = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+    total += gz;
+    sizes.push(`${path.basename(file)} ${(gz / 1024).toFixed(1)}`);
+  }
+  console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
+  check(total <= kBudgetBytes && sizes.length >= 6,
+    `download budget: ${(total / 1024).toFixed(1)} KB gzip of at most ${kBudgetBytes / 1024} KB`);
   await key(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   check(true, 'editor');
