@@ -33,3 +33,12 @@ foreach(asset ${WEB_ASSETS})
 endforeach()
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
+
+# The browser journey's serial adapter double answers with the emulator's gong engine,
+# compiled to one self-contained script in build-web/test/ (the page never loads it).
+add_executable(gong_double tests/web/gong_double.cpp)
+target_link_libraries(gong_double PRIVATE gong_emu)
+set_target_properties(gong_double PROPERTIES SUFFIX ".mjs" RUNTIME_OUTPUT_DIRECTORY
+                                              ${CMAKE_BINARY_DIR}/test)
+target_link_options(gong_double PRIVATE -sMODULARIZE -sEXPORT_ES6 -sSINGLE_FILE
+                    -sENVIRONMENT=web)

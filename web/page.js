@@ -31,7 +31,8 @@
 
   // ---- the program's waits -------------------------------------------------------------
   // A wait ends at its deadline or when the page has something for the program; it always
-  // lets the browser run at least once (a message, which timers' clamping does not delay).
+  // lets the browser run at least once, even when its deadline has passed (a message, which
+  // timers' clamping does not delay).
   const keyChunks = [];
   let waker = null;
   const turn = new MessageChannel();
@@ -55,9 +56,13 @@
         if (waker === finish) waker = null;
         resolve();
       };
-      if (keyChunks.length > 0 || ms === 0 || (ms > 0 && ms < 1)) { yieldThen(finish); return; }
+      if (keyChunks.length > 0 || ms === 0) { yieldThen(finish); return; }
       waker = finish;
-      if (ms > 0) timer = setTimeout(finish, ms);
+      // Timers count whole milliseconds: a wait is never cut short (the program would look
+      // again and again until its deadline). The program goes on from a message, not from
+      // the timer itself, so that its next short timer is not stretched to 4 ms as timers
+      // set from timers are.
+      if (ms > 0) timer = setTimeout(() => { timer = 0; yieldThen(finish); }, Math.ceil(ms));
     });
   }
 
@@ -112,6 +117,114 @@
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
 
+  // ---- COM1: the serial adapter the user picked (Web Serial) ------------------------------
+  // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes
+  // that arrive wake it. The modem lines are read only when the program asks.
+  const connectButton = document.getElementById('connect');
+  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
+  const serial = {
+    chosen: null, port: null, writer: null, reader: null,
+    rx: [], errors: 0, writing: false, writtenAtMs: -1e12, fault: '',
+    present: () => 'serial' in navigator,
+    takeErrors() { const e = serial.errors; serial.errors = 0; return e; },
+    async restart() {
+      serial.fault = '';
+      if (!serial.chosen) {
+        const known = await navigator.serial.getPorts();
+        if (known.length > 0) serial.chosen = known[0];
+      }
+      if (!serial.chosen) serial.fault = 'Kein Adapter gewählt: oben »Gong verbinden« klicken';
+    },
+    async open(baudRate, dataBits, stopBits, parityCode) {
+      if (!serial.chosen) return;
+      await serial.close();
+      const parity = ['none', 'odd', 'even'][parityCode];
+      try {
+        await serial.chosen.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
+                                   bufferSize: 255 });
+      } catch (e) {
+        serial.fault = e.name === 'InvalidStateError'
+          ? 'Belegt: erst das andere Programm am Port beenden'
+          : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
+        return;
+      }
+      serial.port = serial.chosen;
+      serial.writer = serial.port.writable.getWriter();
+      serial.writing = false;
+      serial.rx.length = 0;
+      readLoop(serial.port);
+    },
+    async close() {
+      const port = serial.port;
+      if (!port) return;
+      serial.port = null;
+      try {
+        if (serial.reader) await serial.reader.cancel();
+        if (serial.writer) { serial.writer.releaseLock(); }
+        await port.close();
+      } catch (e) { /* already gone */ }
+      serial.reader = serial.writer = null;
+    },
+    async setSignals(rts, dtr) {
+      if (!serial.port) return;
+      try { await serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }); } catch (e) { lost(); }
+    },
+    async modemLines() {
+      if (!serial.port) return 0;
+      try {
+        const s = await serial.port.getSignals();
+        return (s.clearToSend ? 1 : 0) | (s.dataSetReady ? 2 : 0) | (s.ringIndicator ? 4 : 0) |
+               (s.dataCarrierDetect ? 8 : 0);
+      } catch (e) { lost(); return 0; }
+    },
+    put(byte) {
+      if (!serial.writer) return;
+      serial.writing = true;
+      serial.writer.write(new Uint8Array([byte])).then(() => {
+        serial.writing = false;
+        serial.writtenAtMs = performance.now();
+        wake();
+      }, () => { serial.writing = false; lost(); wake(); });
+    },
+  };
+  function lost() {
+    serial.fault = 'Verbindung getrennt: Adapter anstecken, neu versuchen';
+    serial.close();
+  }
+  async function readLoop(port) {
+    while (port === serial.port && port.readable) {
+      serial.reader = port.readable.getReader();
+      try {
+        for (;;) {
+          const { value, done } = await serial.reader.read();
+          if (done) break;
+          for (const b of value) serial.rx.push(b);
+          wake();
+        }
+      } catch (e) {
+        serial.errors |= 0x08;  // a framing, parity or overrun fault the browser reported
+      } finally {
+        serial.reader.releaseLock();
+        serial.reader = null;
+      }
+    }
+  }
+  if (serial.present()) {
+    // The browser's port chooser opens only on a click.
+    connectButton.addEventListener('click', async () => {
+      try {
+        serial.chosen = await navigator.serial.requestPort();
+        statusLine.textContent = 'Adapter gewählt: im Programm F5, COM-Port 1.';
+      } catch (e) { /* chooser closed without a choice */ }
+      term.focus();
+    });
+    navigator.serial.getPorts().then((known) => { if (known.length > 0 && !serial.chosen) serial.chosen = known[0]; });
+  } else {
+    connectButton.disabled = true;
+    statusLine.textContent = kNoWebSerial;
+  }
+  tuergong.serial = serial;
+
   // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
   function fit() {
     const area = document.getElementById('screen');
@@ -148,6 +261,7 @@
     tuergongNextKeys: () => (keyChunks.length > 0 ? keyChunks.shift() : null),
     tuergongWrite: (text) => term.write(text),
     tuergongSound: soundAt,
+    tuergongSerial: serial,
     tuergongPersist: () => new Promise((resolve) => {
       FS.syncfs(false, (err) => {
         if (err) statusLine.textContent = 'Speichern im Browser fehlgeschlagen: ' + err;

@@ -1,7 +1,7 @@
 // The melody editor in a browser tab: the page's terminal, keys, sound and drives as the
 // platform, then the same program as in a terminal. C: is the browser's own storage
 // (mounted by the page before the program starts), L: the song library built into the
-// page, COM2 the emulated gong.
+// page, COM1 the serial adapter the user picks (Web Serial), COM2 the emulated gong.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -20,8 +20,10 @@ int main() {
   // Emscripten starts with a umask that leaves new files no permission at all.
   ::umask(022);
   dos::install_drives({{'C', "/c"}, {'L', "/lieder"}}, "/c");
-  ::setenv("TUERGONG_COM1", "none", 0);
+  ::setenv("TUERGONG_COM1", "webserial", 0);
   ::setenv("TUERGONG_COM2", "sim", 0);
+  ::setenv("TUERGONG_COM3", "none", 0);
+  ::setenv("TUERGONG_COM4", "none", 0);
   sim::use_simulated_ports();
 
   platform::WebClock clock;

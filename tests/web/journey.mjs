@@ -65,6 +65,7 @@ function sameRuns(browser, native, clock) {
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(fs.readFileSync(new URL('./serial_double.js', import.meta.url), 'utf8'));
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 1024, height: 720 });
   const key = (k) => page.keyboard.press(k);
@@ -158,6 +159,38 @@ try {
   await key('F1');
   await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
   check(true, 'F5 store and check on COM2 (the emulated gong): ALLES OK');
+
+  // COM1: the adapter picked with the button (a click, as the chooser needs), then F5 on it.
+  await key('Escape');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 3');
+  await page.click('#connect');
+  await page.waitForFunction(() => window.tuergong.serial.chosen !== null);
+  await key('F5');
+  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
+  for (let i = 0; i < 4 && !(await rows(page)).some((r) => r.includes('COM-Port-Nummer: 1')); i++) {
+    await key('ArrowDown');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await waitFor(page, 'COM-Port-Nummer: 1 ist eingestellt.');
+  await key('F1');
+  await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
+  const wire = await page.evaluate(() => ({
+    opened: window.serialDouble.opened, toGong: window.serialDouble.toGong,
+    gong: window.serialDouble.gong(), charMs: window.serialDouble.port.charMs,
+  }));
+  check(wire.opened.length > 0 && wire.opened.every((o) => o.baudRate === 300 && o.dataBits === 8 &&
+    o.parity === 'none' && o.stopBits === 1), 'COM1 (Web Serial): opened at 300 baud 8N1');
+  check(wire.gong && wire.gong.stored === 1 && wire.gong.lines === 3,
+    `COM1: the gong behind the adapter stored the melody (${JSON.stringify(wire.gong)})`);
+  // The store block's bytes arrive one after another, none closer than the line allows
+  // (how close to the line limit they come is the benchmark's to measure).
+  const block = wire.toGong.slice(-(4 + 2 * 3 + 2));
+  const gaps = block.slice(1).map((b, i) => b.arrive - block[i].arrive);
+  const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
+  console.log(`  COM1 pacing: mean ${mean.toFixed(2)} ms a byte, the line's ${wire.charMs.toFixed(2)} ms`);
+  check(block[0].byte === 0xAA && block.at(-1).byte === 0x1F && Math.min(...gaps) >= wire.charMs - 0.01,
+    'COM1: the store block went out whole, no byte sooner than the line allows');
+  check(true, 'F5 store and check on COM1 (Web Serial through the adapter double): ALLES OK');
 } catch (e) {
   failures++;
   console.log(`FAIL: ${e.message}`);
