@@ -8,8 +8,17 @@ if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js)
   message(FATAL_ERROR "xterm.js is missing: run `npm ci` in web/ (./setup.sh --web does)")
 endif()
 
-add_executable(tuergong src/app/web_main.cpp)
-target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim tuergong_version)
+# The melody converter's readers, for uploads in the text form, RTTTL and MIDI (playing
+# and sheet music need what a page does not have).
+file(GLOB LID_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lid/*.cpp)
+list(FILTER LID_SOURCES EXCLUDE REGEX "/(main|play)\\.cpp$")
+add_library(lid_formats STATIC ${LID_SOURCES})
+tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
+target_link_libraries(lid_formats PUBLIC tuergong_logic)
+
+add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp)
+tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
+target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
 set_target_properties(tuergong PROPERTIES SUFFIX ".html")
 target_link_options(tuergong PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

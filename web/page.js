@@ -56,7 +56,7 @@
         if (waker === finish) waker = null;
         resolve();
       };
-      if (keyChunks.length > 0 || ms === 0) { yieldThen(finish); return; }
+      if (keyChunks.length > 0 || uploads.length > 0 || ms === 0) { yieldThen(finish); return; }
       waker = finish;
       // Timers count whole milliseconds: a wait is never cut short (the program would look
       // again and again until its deadline). The program goes on from a message, not from
@@ -225,6 +225,104 @@
   }
   tuergong.serial = serial;
 
+  // ---- uploads and downloads ------------------------------------------------------------
+  // An upload waits here until the program takes it (web_upload.cpp): it goes into the
+  // program's current directory through the drive services, converted to .lid.
+  const uploads = [];
+  document.getElementById('upload').addEventListener('change', async (e) => {
+    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    e.target.value = '';
+    wake();
+    term.focus();
+  });
+  function uploaded(text, ok) {
+    statusLine.textContent = text;
+    tuergong.uploads.push({ text, ok });
+  }
+  tuergong.uploads = [];
+
+  function driveFiles(dir, dosDir) {
+    const out = [];
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..' || name.startsWith('.')) continue;
+      const path = dir + '/' + name;
+      const dosPath = dosDir + '\\' + name;
+      if (FS.isDir(FS.stat(path).mode)) out.push(...driveFiles(path, dosPath));
+      else out.push({ path, dosPath, zipPath: dosPath.slice(3).replaceAll('\\', '/') });
+    }
+    return out;
+  }
+  function save(bytes, name, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  // The files of C: and L: to pick one from.
+  document.getElementById('download').addEventListener('click', () => {
+    const list = document.getElementById('files');
+    list.replaceChildren();
+    for (const f of [...driveFiles('/c', 'C:'), ...driveFiles('/lieder', 'L:')]) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = f.dosPath;
+      b.addEventListener('click', () => { save(FS.readFile(f.path), f.path.split('/').pop(), 'application/octet-stream'); term.focus(); });
+      list.appendChild(b);
+    }
+    list.hidden = !list.hidden;
+  });
+  document.getElementById('download-all').addEventListener('click', () => {
+    save(zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) }))),
+         'laufwerk-c.zip', 'application/zip');
+    term.focus();
+  });
+  tuergong.zipDrive = () => zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) })));
+
+  // A .zip archive of stored (uncompressed) files: the melodies are a few hundred bytes.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function zip(entries) {
+    const parts = [], central = [];
+    let offset = 0;
+    const enc = new TextEncoder();
+    for (const e of entries) {
+      const name = enc.encode(e.name);
+      const crc = crc32(e.bytes);
+      const local = new DataView(new ArrayBuffer(30));
+      local.setUint32(0, 0x04034b50, true); local.setUint16(4, 20, true); local.setUint16(6, 0x0800, true);
+      local.setUint32(14, crc, true); local.setUint32(18, e.bytes.length, true);
+      local.setUint32(22, e.bytes.length, true); local.setUint16(26, name.length, true);
+      parts.push(new Uint8Array(local.buffer), name, e.bytes);
+      const dir = new DataView(new ArrayBuffer(46));
+      dir.setUint32(0, 0x02014b50, true); dir.setUint16(4, 20, true); dir.setUint16(6, 20, true);
+      dir.setUint16(8, 0x0800, true); dir.setUint32(16, crc, true);
+      dir.setUint32(20, e.bytes.length, true); dir.setUint32(24, e.bytes.length, true);
+      dir.setUint16(28, name.length, true); dir.setUint32(42, offset, true);
+      central.push(new Uint8Array(dir.buffer), name);
+      offset += 30 + name.length + e.bytes.length;
+    }
+    const size = central.reduce((n, p) => n + p.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true); end.setUint16(8, entries.length, true);
+    end.setUint16(10, entries.length, true); end.setUint32(12, size, true); end.setUint32(16, offset, true);
+    const all = [...parts, ...central, new Uint8Array(end.buffer)];
+    const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of all) { out.set(p, at); at += p.length; }
+    return out;
+  }
+
   // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
   function fit() {
     const area = document.getElementById('screen');
@@ -262,6 +360,8 @@
     tuergongWrite: (text) => term.write(text),
     tuergongSound: soundAt,
     tuergongSerial: serial,
+    tuergongUploads: uploads,
+    tuergongUploaded: uploaded,
     tuergongPersist: () => new Promise((resolve) => {
       FS.syncfs(false, (err) => {
         if (err) statusLine.textContent = 'Speichern im Browser fehlgeschlagen: ' + err;

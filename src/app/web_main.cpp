@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/web_upload.h"
 #include "platform/clock/web_clock.h"
 #include "platform/console/web_display.h"
 #include "platform/disk/drives.h"
@@ -28,7 +29,10 @@ int main() {
 
   platform::WebClock clock;
   platform::WebKeyInput input;
-  clock.on_wake([&input] { input.take_chunk(); });
+  clock.on_wake([&input] {
+    input.take_chunk();
+    app::take_uploads();
+  });
   // The page hands over each key as a whole: an ESC alone is the ESC key at once.
   platform::TerminalKeyboard keyboard(input.read_fd(), clock, 0);
   platform::WebSpeaker speaker(clock);

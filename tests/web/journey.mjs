@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, rows, waitFor } from './browser.mjs';
 
-const [url, work, lidTool, wavinfo, webDir] = process.argv.slice(2);
+const [url, work, lidTool, wavinfo, webDir, sourceDir] = process.argv.slice(2);
 const kBudgetBytes = 400 * 1024;  // everything the page loads, gzip-compressed
 let failures = 0;
 let passes = 0;
@@ -147,6 +147,42 @@ try {
   await key('Enter');
   shown = await waitFor(page, 'Es ist das File: lied1.lid geladen.');
   check(shown.some((r) => r.includes('Ges.-Zeilenanzahl: 3')), 'F4 loaded lied1.lid: three lines');
+
+  // Uploads: the text form converted as tuergong-lid converts it, into the current
+  // directory (C:\ after the load); a file of no melody format refused.
+  const ode = path.join(sourceDir, 'LIEDER', 'quellen', 'ode.txt');
+  const junk = path.join(work, 'notiz.doc');
+  fs.writeFileSync(junk, 'keine Melodie');
+  await (await page.$('#upload')).uploadFile(ode, junk);
+  await page.waitForFunction(() => window.tuergong.uploads.length >= 2, { timeout: 20000 });
+  const uploads = await page.evaluate(() => window.tuergong.uploads);
+  const nativeOde = path.join(work, 'ode.lid');
+  execFileSync(lidTool, ['convert', ode, nativeOde]);
+  const pageOde = await page.evaluate(() => Array.from(window.Module.FS.readFile('/c/ode.lid')));
+  check(uploads[0].ok && Buffer.from(pageOde).equals(fs.readFileSync(nativeOde)),
+    `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
+  check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
+    `upload notiz.doc refused: ${uploads[1].text}`);
+  // Downloads: drive C: as a .zip holding both melodies byte for byte.
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#download-all');
+  const zipFile = path.join(downloads, 'laufwerk-c.zip');
+  for (let i = 0; i < 100 && !fs.existsSync(zipFile); i++) await new Promise((r) => setTimeout(r, 50));
+  const listing = execFileSync('python3', ['-c', `import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None
+for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().trim().split('\n');
+  const expected = ['lied1.lid ' + fs.readFileSync(lidFile).toString('hex'),
+                    'ode.lid ' + fs.readFileSync(nativeOde).toString('hex')];
+  check(JSON.stringify(listing) === JSON.stringify(expected), 'download: drive C: as a .zip with lied1.lid and ode.lid');
+  await page.click('#download');
+  await page.evaluate(() => [...document.querySelectorAll('#files button')].find((b) => b.textContent === 'C:\\ode.lid').click());
+  const single = path.join(downloads, 'ode.lid');
+  for (let i = 0; i < 100 && !fs.existsSync(single); i++) await new Promise((r) => setTimeout(r, 50));
+  check(fs.existsSync(single) && fs.readFileSync(single).equals(fs.readFileSync(nativeOde)), 'download: one file (C:\\ode.lid)');
+  await page.focus('#terminal textarea');
 
   // F5 on COM2, the emulated gong: store and check.
   await key('F5');

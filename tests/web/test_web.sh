@@ -24,4 +24,4 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 node "$here/journey.mjs" "http://127.0.0.1:$port/tuergong.html" "$work" \
-  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web"
+  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
