@@ -14,7 +14,7 @@
 #include "platform/keyboard/web_key_input.h"
 #include "platform/platform.h"
 #include "platform/sound/web_speaker.h"
-#include "screens/program.h"
+#include "program/program.h"
 #include "sim/sim_port.h"
 
 int main() {
@@ -38,7 +38,7 @@ int main() {
   platform::WebSpeaker speaker(clock);
   platform::WebDisplay display;
   platform::Installation installed(clock, keyboard, speaker, &display);
-  const int status = screens::tuergong_main();
+  const int status = program::tuergong_main();
   display.present(platform::sys().screen);
   speaker.silence();
   return status;
