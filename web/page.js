@@ -351,7 +351,7 @@
     }],
     print: (s) => console.log(s),
     printErr: (s) => console.warn(s),
-    onExit: (status) => {
+    tuergongEnded: (status) => {
       tuergong.exited = status;
       statusLine.textContent = 'Programm beendet. Neu laden startet es wieder.';
     },

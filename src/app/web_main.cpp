@@ -2,6 +2,7 @@
 // platform, then the same program as in a terminal. C: is the browser's own storage
 // (mounted by the page before the program starts), L: the song library built into the
 // page, COM1 the serial adapter the user picks (Web Serial), COM2 the emulated gong.
+#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -16,6 +17,12 @@
 #include "platform/sound/web_speaker.h"
 #include "program/program.h"
 #include "sim/sim_port.h"
+
+namespace {
+// clang-format off
+EM_JS(void, web_program_ended, (int status), { Module.tuergongEnded(status); });
+// clang-format on
+}  // namespace
 
 int main() {
   // Emscripten starts with a umask that leaves new files no permission at all.
@@ -41,5 +48,6 @@ int main() {
   const int status = program::tuergong_main();
   display.present(platform::sys().screen);
   speaker.silence();
+  web_program_ended(status);
   return status;
 }

@@ -295,6 +295,32 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   check(block[0].byte === 0xAA && block.at(-1).byte === 0x1F && Math.min(...gaps) >= wire.charMs - 0.01,
     'COM1: the store block went out whole, no byte sooner than the line allows');
   check(true, 'F5 store and check on COM1 (Web Serial through the adapter double): ALLES OK');
+
+  // ESC is a key of its own in the browser: it ends the program at once, no escape delay.
+  await key('Escape');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 3');
+  await key('Escape');
+  await waitFor(page, 'Danke fürs Komponieren');
+  await page.waitForFunction(() => window.tuergong.exited !== null, { timeout: 5000 });
+  check(await page.evaluate(() => window.tuergong.exited === 0), 'ESC in the editor ends the program (status 0)');
+
+  // A browser without Web Serial: COM1 is not there, and the page says which browsers have it.
+  const plain = await browser.newPage();
+  await plain.evaluateOnNewDocument(() => { delete Navigator.prototype.serial; });
+  await plain.goto(url);
+  await waitFor(plain, '(Leertaste / Space)');
+  await plain.keyboard.press(' ');
+  await waitFor(plain, 'Ges.-Zeilenanzahl');
+  await plain.keyboard.press('F5');
+  await waitFor(plain, 'HIER STEHT DIE AKTUELLE INFO');
+  for (let i = 0; i < 4 && !(await rows(plain)).some((r) => r.includes('COM-Port-Nummer: 1')); i++) {
+    await plain.keyboard.press('ArrowDown');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  shown = await waitFor(plain, 'COM-Port-Nummer: 1 ist eingestellt.');
+  const note = await plain.evaluate(() => document.getElementById('status').textContent);
+  check(shown.some((r) => r.includes('Dieser COM-Port existiert NICHT')) && /Chrome, Edge und Opera/.test(note),
+    `without Web Serial COM1 is not there: "${note}"`);
 } catch (e) {
   failures++;
   console.log(`FAIL: ${e.message}`);
