@@ -9,6 +9,11 @@
   const wire = { toGong: [], toPc: [], opened: [], signals: [] };
   window.serialDouble = wire;
   let gong = null;
+  // Timers set from a message, not from a timer: Chrome stretches timers set from timers.
+  const channel = new MessageChannel();
+  const hops = [];
+  channel.port1.onmessage = () => hops.shift()();
+  const hop = (f) => { hops.push(f); channel.port2.postMessage(0); };
 
   class Port {
     constructor() { this.isOpen = false; this.rts = false; this.dtr = false; }
@@ -74,7 +79,7 @@
       if (gongEvent >= 0) next.push(gongEvent / 1000);
       const due = Math.min(...next.filter((t) => t !== undefined));
       clearTimeout(this.timer);
-      if (Number.isFinite(due)) this.timer = setTimeout(() => this.tick(), Math.max(0, due - now));
+      if (Number.isFinite(due)) this.timer = setTimeout(() => hop(() => this.tick()), Math.max(0, due - now));
     }
 
     async setSignals(s) {
