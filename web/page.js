@@ -79,19 +79,32 @@
   // ---- sound: a square wave, each change placed on the audio clock ------------------------
   const kVolume = 0.15;
   const kLeadS = 0.06;  // how far ahead of the audio clock a new chain of tones is placed
-  let osc = null, gain = null, offsetS = null, lastAtMs = -Infinity;
+  // The speaker on an audio context: an oscillator always running, a gain that lets it through.
+  function voice(ctx) {
+    const osc = ctx.createOscillator();
+    osc.type = 'square';
+    const gain = ctx.createGain();
+    gain.gain.value = 0;
+    osc.connect(gain).connect(ctx.destination);
+    osc.start();
+    return {
+      set(hz, at) {
+        if (hz > 0) {
+          osc.frequency.setValueAtTime(hz, at);
+          gain.gain.setValueAtTime(kVolume, at);
+        } else {
+          gain.gain.setValueAtTime(0, at);
+        }
+      },
+    };
+  }
+  let speaker = null, offsetS = null, lastAtMs = -Infinity;
   function unlockAudio() {
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return;
     if (!tuergong.audio) {
-      const ctx = new Ctx();
-      osc = ctx.createOscillator();
-      osc.type = 'square';
-      gain = ctx.createGain();
-      gain.gain.value = 0;
-      osc.connect(gain).connect(ctx.destination);
-      osc.start();
-      tuergong.audio = ctx;
+      tuergong.audio = new Ctx();
+      speaker = voice(tuergong.audio);
     }
     if (tuergong.audio.state === 'suspended') tuergong.audio.resume();
   }
@@ -105,17 +118,20 @@
       if (offsetS === null || atMs - lastAtMs > 1000 || atMs / 1000 + offsetS < now + 0.005)
         offsetS = now + kLeadS - atMs / 1000;
       audioTime = atMs / 1000 + offsetS;
-      if (hz > 0) {
-        osc.frequency.setValueAtTime(hz, audioTime);
-        gain.gain.setValueAtTime(kVolume, audioTime);
-      } else {
-        gain.gain.setValueAtTime(0, audioTime);
-      }
+      speaker.set(hz, audioTime);
     }
     lastAtMs = atMs;
     tuergong.tones.push({ hz, atMs, audioTime });
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
+  // The same changes through the same voice, rendered offline: what the speaker sounds.
+  tuergong.render = async (changes, rate = 48000) => {
+    const end = changes[changes.length - 1].audioTime + 0.1;
+    const ctx = new OfflineAudioContext(1, Math.ceil(end * rate), rate);
+    const v = voice(ctx);
+    for (const c of changes) v.set(c.hz, c.audioTime);
+    return Array.from((await ctx.startRendering()).getChannelData(0));
+  };
 
   // ---- COM1: the serial adapter the user picked (Web Serial) ------------------------------
   // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes

@@ -33,6 +33,34 @@ function runsOf(changes) {
   return runs.map((r) => ({ start: r.start - t0, end: r.end - t0, hz: r.hz }));
 }
 
+// The tones in rendered samples: stretches of sound (silences shorter than 2 ms, a square
+// wave's crossings, belong to them) and the pitch from the rising zero crossings.
+function soundedRuns(samples, rate) {
+  const runs = [];
+  let start = -1, last = -1;
+  for (let i = 0; i <= samples.length; i++) {
+    const loud = i < samples.length && Math.abs(samples[i]) > 1e-4;
+    if (loud) {
+      if (start < 0) start = i;
+      last = i;
+    } else if (start >= 0 && (i === samples.length || i - last > rate * 0.002)) {
+      let rising = 0, first = -1, lastRise = -1;
+      for (let k = start + 1; k <= last; k++) {
+        if (samples[k - 1] < 0 && samples[k] >= 0) {
+          rising++;
+          if (first < 0) first = k;
+          lastRise = k;
+        }
+      }
+      const hz = rising > 1 ? ((rising - 1) * rate) / (lastRise - first) : 0;
+      runs.push({ start: (start * 1000) / rate, end: ((last + 1) * 1000) / rate, hz });
+      start = -1;
+    }
+  }
+  const t0 = runs.length ? runs[0].start : 0;
+  return runs.map((r) => ({ start: r.start - t0, end: r.end - t0, hz: r.hz }));
+}
+
 function nativeRuns(lidFile) {
   const wav = path.join(work, 'native.wav');
   execFileSync(lidTool, ['convert', lidFile, wav]);
@@ -199,6 +227,12 @@ try {
     `F2: ${native.length} tones as the native renderer's (edges within 1 ms, pitch as the note table)`);
   check(sameRuns(runsOf(tones.map((t) => ({ t: t.audioTime * 1000, hz: t.hz }))), native, 'audio clock'),
     'F2: the same on the audio clock');
+  // What the speaker sounds: the same changes through the same voice, rendered offline.
+  const t0 = tones[0].audioTime - 0.05;
+  const samples = await page.evaluate((changes) => window.tuergong.render(changes),
+    tones.map((t) => ({ hz: t.hz, audioTime: t.audioTime - t0 })));
+  check(sameRuns(soundedRuns(samples, 48000), native, 'rendered sound'),
+    'F2: the rendered sound as the native renderer\'s (edges within 1 ms, pitch)');
 
   // Reload: the file is still on C:, F4 lists and loads it.
   await page.reload();
