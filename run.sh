@@ -10,5 +10,7 @@ if [ "${1:-}" = --web ]; then
   echo "Der Editor im Browser: http://127.0.0.1:$port/tuergong.html (beenden mit Strg+C)"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
 fi
-./setup.sh >&2
+# Only the three programs are built (the tests and benchmarks are test.sh's), so that the
+# first start does not wait for them.
+TUERGONG_SETUP_TARGETS="tuergong tuergong-emu tuergong-lid" ./setup.sh >&2
 exec ./build/tuergong
