@@ -63,7 +63,7 @@ function soundedRuns(samples, rate) {
 
 function nativeRuns(lidFile) {
   const wav = path.join(work, 'native.wav');
-  execFileSync(lidTool, ['convert', lidFile, wav]);
+  execFileSync(lidTool, ['convert', lidFile, wav], { stdio: 'pipe' });
   const out = execFileSync(wavinfo, [wav]).toString();
   const runs = out.split('\n').filter((l) => l.startsWith('tone ')).map((l) => {
     const [, s, e, hz] = l.split(' ');
@@ -259,12 +259,29 @@ try {
   await page.waitForFunction(() => window.tuergong.uploads.length >= 2, { timeout: 20000 });
   const uploads = await page.evaluate(() => window.tuergong.uploads);
   const nativeOde = path.join(work, 'ode.lid');
-  execFileSync(lidTool, ['convert', ode, nativeOde]);
+  execFileSync(lidTool, ['convert', ode, nativeOde], { stdio: 'pipe' });
   const pageOde = await page.evaluate(() => Array.from(window.Module.FS.readFile('/c/ode.lid')));
   check(uploads[0].ok && Buffer.from(pageOde).equals(fs.readFileSync(nativeOde)),
     `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
   check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
     `upload notiz.doc refused: ${uploads[1].text}`);
+  // RTTTL and MIDI the same way (into C:\ as the others, then removed again so the
+  // archive below holds what the journey made).
+  for (const [file, name] of [[path.join(sourceDir, 'tests/fuzz/corpus/fuzz_lid_rtttl/ode.rtttl'), 'ode.lid'],
+                              [path.join(sourceDir, 'lid/tests/data/tempowechsel.mid'), 'tempowec.lid']]) {
+    const [dir, base] = [fs.mkdtempSync(path.join(work, 'up-')), path.basename(file)];
+    const copy = path.join(dir, base.replace(/^ode/, 'klingel'));
+    fs.copyFileSync(file, copy);
+    const before = (await page.evaluate(() => window.tuergong.uploads.length));
+    await (await page.$('#upload')).uploadFile(copy);
+    await page.waitForFunction((n) => window.tuergong.uploads.length > n, { timeout: 20000 }, before);
+    const u = (await page.evaluate(() => window.tuergong.uploads)).at(-1);
+    const target = name === 'ode.lid' ? 'klingel.lid' : name;
+    const mine = path.join(dir, 'native.lid');
+    execFileSync(lidTool, ['convert', file, mine], { stdio: 'pipe' });
+    const got = await page.evaluate((t) => { const b = Array.from(window.Module.FS.readFile('/c/' + t)); window.Module.FS.unlink('/c/' + t); return b; }, target);
+    check(u.ok && Buffer.from(got).equals(fs.readFileSync(mine)), `upload ${path.basename(copy)}: ${u.text}, as tuergong-lid converts it`);
+  }
   // Downloads: drive C: as a .zip holding both melodies byte for byte.
   const downloads = path.join(work, 'downloads');
   fs.mkdirSync(downloads);
