@@ -15,13 +15,11 @@ import time
 import fcntl
 import termios
 
-TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
-
-
 def busy_ms(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) * TICK_MS
+    """Time on a CPU, from the scheduler's own count (nanoseconds; the clock ticks of
+    /proc/PID/stat are 10 ms, too coarse for a program at rest)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e6
 
 
 class Editor:
