@@ -18,12 +18,7 @@ strip -o "$work/tuergong" build/tuergong
 native=$(python3 bench/web/native_numbers.py "$work/tuergong")
 native_kb=$(gzip -9c "$work/tuergong" | wc -c | awk '{print $1 / 1024}')
 native=${native%\}}", \"size_kb_gzip\": $native_kb}"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/tuergong.html')" \
-    2>/dev/null && break
-  sleep 0.1
-done
-node bench/web/bench_web.mjs "http://127.0.0.1:$port/tuergong.html" build-web "$native"
+# shellcheck source=../../tests/web/serve.sh
+source tests/web/serve.sh
+serve_page build-web /dev/null
+node bench/web/bench_web.mjs "$url" build-web "$native"

@@ -155,6 +155,17 @@ function sameRuns(browser, native, clock) {
   return true;
 }
 
+// F5, then Up or Down until the transfer screen has COM port n.
+async function transferScreenOn(page, n) {
+  await page.keyboard.press('F5');
+  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
+  for (let i = 0; i < 4 && !(await rows(page)).some((r) => r.includes(`COM-Port-Nummer: ${n}`)); i++) {
+    await page.keyboard.press(n === 1 ? 'ArrowDown' : 'ArrowUp');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return waitFor(page, `COM-Port-Nummer: ${n} ist eingestellt.`);
+}
+
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
@@ -304,13 +315,7 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   await page.focus('#terminal textarea');
 
   // F5 on COM2, the emulated gong: store and check.
-  await key('F5');
-  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
-  for (let i = 0; i < 4 && !(await rows(page)).some((r) => r.includes('COM-Port-Nummer: 2')); i++) {
-    await key('ArrowUp');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  await waitFor(page, 'COM-Port-Nummer: 2 ist eingestellt.');
+  await transferScreenOn(page, 2);
   await key('F1');
   await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
   check(true, 'F5 store and check on COM2 (the emulated gong): ALLES OK');
@@ -320,13 +325,7 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   await waitFor(page, 'Ges.-Zeilenanzahl: 3');
   await page.click('#connect');
   await page.waitForFunction(() => window.tuergong.serial.chosen !== null);
-  await key('F5');
-  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
-  for (let i = 0; i < 4 && !(await rows(page)).some((r) => r.includes('COM-Port-Nummer: 1')); i++) {
-    await key('ArrowDown');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  await waitFor(page, 'COM-Port-Nummer: 1 ist eingestellt.');
+  await transferScreenOn(page, 1);
   await key('F1');
   await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
   const wire = await page.evaluate(() => ({
@@ -362,13 +361,7 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   await waitFor(plain, '(Leertaste / Space)');
   await plain.keyboard.press(' ');
   await waitFor(plain, 'Ges.-Zeilenanzahl');
-  await plain.keyboard.press('F5');
-  await waitFor(plain, 'HIER STEHT DIE AKTUELLE INFO');
-  for (let i = 0; i < 4 && !(await rows(plain)).some((r) => r.includes('COM-Port-Nummer: 1')); i++) {
-    await plain.keyboard.press('ArrowDown');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  shown = await waitFor(plain, 'COM-Port-Nummer: 1 ist eingestellt.');
+  shown = await transferScreenOn(plain, 1);
   const note = await plain.evaluate(() => document.getElementById('status').textContent);
   check(shown.some((r) => r.includes('Dieser COM-Port existiert NICHT')) && /Chrome, Edge und Opera/.test(note),
     `without Web Serial COM1 is not there: "${note}"`);

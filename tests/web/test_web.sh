@@ -11,6 +11,8 @@ work=$(mktemp -d)
 server=
 # shellcheck source=../e2e/lib.sh
 source "$here/../e2e/lib.sh"
+# shellcheck source=serve.sh
+source "$here/serve.sh"
 cleanup() {
   e2e_cleanup
   [ -n "$server" ] && kill "$server" 2>/dev/null
@@ -31,13 +33,6 @@ e2e_tmux capture-pane -e -p -t e2e >"$work/native-editor.ansi"
 e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >"$work/http.log" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/tuergong.html')" \
-    2>/dev/null && break
-  sleep 0.1
-done
-node "$here/journey.mjs" "http://127.0.0.1:$port/tuergong.html" "$work" \
+serve_page "$web" "$work/http.log"
+node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
