@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Serving a folder on a free port of 127.0.0.1 for the page's tests and benchmark:
 # serve_page DIR LOG sets server (the pid) and url (the page's address).
+# shellcheck disable=SC2034  # server and url are the caller's
 serve_page() {
   local port
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
