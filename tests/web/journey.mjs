@@ -346,9 +346,20 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
     'COM1: the store block went out whole, no byte sooner than the line allows');
   check(true, 'F5 store and check on COM1 (Web Serial through the adapter double): ALLES OK');
 
+  // After a reload the port chosen before is still COM1 (getPorts), without a click.
+  await page.reload();
+  await waitFor(page, '(Leertaste / Space)');
+  await key(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  await transferScreenOn(page, 1);
+  await key('F1');
+  await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
+  check(await page.evaluate(() => window.serialDouble.gong().stored === 1),
+    'after a reload COM1 is the adapter chosen before (getPorts): ALLES OK without a click');
+
   // ESC is a key of its own in the browser: it ends the program at once, no escape delay.
   await key('Escape');
-  await waitFor(page, 'Ges.-Zeilenanzahl: 3');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   await key('Escape');
   await waitFor(page, 'Danke fürs Komponieren');
   await page.waitForFunction(() => window.tuergong.exited !== null, { timeout: 5000 });

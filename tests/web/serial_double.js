@@ -99,7 +99,8 @@
   }
 
   const port = new Port();
-  let granted = false;
+  // The browser keeps a granted port for the origin across reloads.
+  let granted = localStorage.getItem('serialDoubleGranted') === '1';
   window.serialDouble.port = port;
   window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
   const fake = {
@@ -107,6 +108,7 @@
     requestPort: async () => {
       if (!navigator.userActivation.isActive) throw new DOMException('Must be handling a user gesture', 'SecurityError');
       granted = true;
+      localStorage.setItem('serialDoubleGranted', '1');
       return port;
     },
     getPorts: async () => (granted ? [port] : []),
