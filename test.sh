@@ -6,6 +6,12 @@ TUERGONG_SETUP_TESTS=1 ./setup.sh -DTUERGONG_WERROR=ON
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The page in a real browser (headless chromium): its own build, then the journey, which
+# compares its tones with the native build's renderer.
+TUERGONG_SETUP_TESTS=1 tools/build_web.sh
+cmake --build build --target tuergong-lid tuergong_wavinfo
+tests/web/test_web.sh build-web build
+
 # The unit tests again under AddressSanitizer and UBSan (any finding fails its test). -O1
 # keeps the build short and the reports readable (warnings are the first build's task);
 # the modem-shim tests preload the sanitizer runtime ahead of the shim themselves.

@@ -10,10 +10,13 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/clock/real_clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/platform.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/serial/web_serial_line.h"
+#endif
 
 namespace platform::serial {
 namespace {
@@ -57,9 +60,12 @@ SimLineFactory& sim_factory() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  static RealClock fallback;  // for a program that installed no services
-  Clock& clock = sys().clock ? *sys().clock : fallback;
+  Clock& clock = sys().clock ? *sys().clock : host_clock();  // a program without services
   if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
+#ifdef __EMSCRIPTEN__
+  if (port.kind == PortKind::web_serial)
+    return std::make_unique<Uart8250>(std::make_unique<WebSerialLine>(clock));
+#endif
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
 }  // namespace
@@ -69,6 +75,11 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
   const std::string_view s = setting ? setting : "";
   if (s == "none") return {};
   if (s == "sim") return sim_factory() ? ComPort{PortKind::sim, "", base} : ComPort{};
+#ifdef __EMSCRIPTEN__
+  // The adapter the user picks in the page; none where the browser has no Web Serial.
+  if (s == "webserial")
+    return web_serial_available() ? ComPort{PortKind::web_serial, "", base} : ComPort{};
+#endif
   if (!s.empty()) {
     if (!is_char_device(std::string(s))) return {};
     return {PortKind::device, std::string(s), base};

@@ -20,7 +20,7 @@ namespace platform::serial {
 
 inline constexpr std::array<uint16_t, 4> kComBases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
-enum class PortKind { absent, device, sim };
+enum class PortKind { absent, device, sim, web_serial };  // web_serial: in a browser tab
 
 struct ComPort {
   PortKind kind = PortKind::absent;
