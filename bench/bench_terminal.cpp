@@ -3,6 +3,8 @@
 //   - without any sound device: start to title screen (goal < 20 ms), resident memory;
 //     a paste of 1 MB at the editor screen dropped, beyond the keys the keyboard keeps,
 //     so that ESC ends the program within 0.5 s of the paste's end;
+//   - with a sound server that hung (its socket takes connections, nothing answers): ESC
+//     on the title screen ends the program within 100 ms (with an escape delay of 10 ms);
 //   - with a sound server (a private PulseAudio daemon with a null sink, as a desktop
 //     has): start to title screen (goal < 50 ms), key to screen, resident memory (goal
 //     < 10 MB), and the CPU of the editor and the sound server together while waiting for
@@ -13,6 +15,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +136,51 @@ double paste_then_leave_ms(const char* bin, const std::string& runtime_dir, doub
   return left_ms;
 }
 
+// A sound server that hung: its socket in runtime_dir/pulse takes connections (the
+// kernel's backlog) and nothing ever answers. Closed with the returned descriptor.
+int hung_server(const std::string& runtime_dir) {
+  fs::create_directories(runtime_dir + "/pulse");
+  const std::string path = runtime_dir + "/pulse/native";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0)
+    return -1;
+  return fd;
+}
+
+// The time from ESC on the title screen to the program's end, the longest of a few
+// starts, each with ESC at once and some while the search still waits for the server.
+// The escape delay is set to 10 ms (ESCDELAY), so that the time is the program's own.
+double longest_esc_to_end_ms(const char* bin, const std::string& runtime_dir) {
+  setenv("ESCDELAY", "10", 1);
+  double longest = 0;
+  for (int i = 0; i < 5; ++i) {
+    Editor e = start(bin, runtime_dir);
+    drain_for(e.fd, i * 300.0);
+    const auto t = Clock::now();
+    send(e.fd, "\033");
+    double ms = -1;
+    while (ms_since(t) < 30'000) {
+      drain_for(e.fd, 1);
+      if (waitpid(e.pid, nullptr, WNOHANG) == e.pid) {
+        ms = ms_since(t);
+        break;
+      }
+    }
+    if (ms < 0) {
+      kill(e.pid, SIGKILL);
+      waitpid(e.pid, nullptr, 0);
+      ms = 30'000;
+    }
+    close(e.fd);
+    longest = std::max(longest, ms);
+  }
+  unsetenv("ESCDELAY");
+  return longest;
+}
+
 // The median start time over a few starts (the machine may be busy).
 double median_start_ms(const char* bin, const std::string& runtime_dir, long* rss_kb) {
   std::vector<double> t;
@@ -216,6 +265,17 @@ int main(int argc, char** argv) {
       "(goal < 500 ms), the editor's CPU %.0f ms\n",
       paste_ms, paste_cpu_ms);
   ok &= check(paste_ms >= 0 && paste_ms < 500, "a 1 MB paste dropped");
+
+  const std::string hung = (tmp / "hung").string();
+  fs::create_directories(hung);
+  std::ofstream(hung + "/client.conf") << "autospawn = no\n";
+  const int hung_fd = hung_server(hung);
+  const double esc_ms = longest_esc_to_end_ms(bin, hung);
+  close(hung_fd);
+  std::printf(
+      "sound server that hung: ESC on the title screen to the end %.1f ms (goal < 100 ms)\n",
+      esc_ms);
+  ok &= check(esc_ms < 100, "ESC with a sound server that hung");
 
   SoundServer server(served);
   if (server.pid <= 0) {

@@ -20,6 +20,8 @@ struct SdlApi {
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&SDL_TLSCleanup) TLSCleanup;
+  decltype(&SDL_Quit) Quit;
+  void* library = nullptr;  // the handle, to unload it
 };
 
 namespace {
@@ -37,7 +39,9 @@ std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
   find(api->PauseAudioDevice, "SDL_PauseAudioDevice");
   find(api->CloseAudioDevice, "SDL_CloseAudioDevice");
   find(api->TLSCleanup, "SDL_TLSCleanup");
+  find(api->Quit, "SDL_Quit");
   if (!library_found.complete()) return nullptr;
+  api->library = library_found.handle();
   return api;
 }
 
@@ -45,26 +49,21 @@ std::unique_ptr<SdlApi> open_sdl(const char* library, std::string& why_not) {
 
 namespace {
 
-// Loaded once and kept (the threads SDL starts live until the program ends); a library
-// that is missing stays missing.
-struct Loaded {
-  std::unique_ptr<SdlApi> api;
-  std::string why_not;
-};
-std::mutex loaded_mutex;
-std::map<std::string, Loaded> loaded;
+// Loaded once and kept while a device of it is in use (the threads SDL starts live until
+// the program ends).
+LoadedLibraries<SdlApi>& loaded() { return LoadedLibraries<SdlApi>::instance(); }
 
 }  // namespace
 
 const SdlApi* loaded_sdl(const char* library) {
-  std::lock_guard lock(loaded_mutex);
-  const auto it = loaded.find(library);
-  return it == loaded.end() ? nullptr : it->second.api.get();
+  std::lock_guard lock(loaded().mutex);
+  const auto it = loaded().by_name.find(library);
+  return it == loaded().by_name.end() ? nullptr : it->second.api.get();
 }
 
 const SdlApi* load_sdl(const char* library, std::string& why_not) {
-  std::lock_guard lock(loaded_mutex);
-  auto [it, first] = loaded.try_emplace(library);
+  std::lock_guard lock(loaded().mutex);
+  auto [it, first] = loaded().by_name.try_emplace(library);
   if (first) it->second.api = open_sdl(library, it->second.why_not);
   if (!it->second.api) why_not = it->second.why_not;
   return it->second.api.get();
@@ -95,8 +94,9 @@ class SdlOutput final : public AudioOutput {
     return true;
   }
 
+  // SDL's open returns once the device answered, whatever wait_until_ready says.
   bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
-            std::string& why_not) override {
+            bool /*wait_until_ready*/, std::string& why_not) override {
     StderrHushed hushed;
     SignalsStayOnThisThread signals;
     fill_ = fill;
@@ -149,6 +149,17 @@ std::unique_ptr<AudioOutput> sdl_audio_output(std::string& why_not) {
   auto output = std::make_unique<SdlOutput>(*sdl);
   if (!output->init(why_not)) return nullptr;
   return output;
+}
+
+void unload_sdl(const char* library) {
+  std::lock_guard lock(loaded().mutex);
+  const auto it = loaded().by_name.find(library);
+  if (it == loaded().by_name.end() || !it->second.api) return;
+  const SdlApi& sdl = *it->second.api;
+  sdl.TLSCleanup();  // this thread's error text, whose cleanup lives in the library
+  sdl.Quit();
+  dlclose(sdl.library);
+  loaded().by_name.erase(it);  // loaded anew if it is tried again
 }
 
 void release_audio_thread_state() {
