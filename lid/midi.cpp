@@ -224,8 +224,6 @@ class TempoMap {
 
 std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
 
-// The notes of the chosen track and channel; by default the pair with the most notes
-// outside the drum channel. Every pair left out is named in a warning.
 using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
 
 // The notes of the chosen track and channel; by default the pair with the most notes
@@ -375,6 +373,79 @@ std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<N
   return m;
 }
 
+// The duration unit of a melody from elsewhere: a 1/40 of a quarter note in the tempo
+// under which most notes start (of tempos with equally many starts, the one heard first),
+// and the nearest speed r_ges (ms per unit), with a warning where they differ and where
+// the tempo changes.
+struct Unit {
+  double us;
+  int16_t r_ges;
+};
+Unit unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
+                        std::vector<Message>& warnings) {
+  std::map<uint32_t, int> starts_per_tempo;
+  for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
+  uint32_t tempo = kDefaultTempo;
+  int most = 0;
+  for (const Note& n : voice) {
+    const uint32_t t = map.tempo_at(n.on);
+    if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
+  }
+  const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
+  const double exact_r = unit_us / 1000;
+  const auto r_ges =
+      static_cast<int16_t>(std::clamp<long>(std::lround(exact_r), kTempoMin, kTempoMax));
+  if (std::abs(exact_r - r_ges) > kExact) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "Tempo %.1f Viertel je Minute (%.2f ms je Einheit) als Geschwindigkeit %d "
+                  "(%d ms je Einheit) übernommen",
+                  60e6 / tempo, exact_r, speed_value(r_ges), r_ges);
+    warnings.push_back({0, 0, buf});
+  }
+  if (starts_per_tempo.size() > 1)
+    warnings.push_back({0, 0,
+                        "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
+                        "meisten Noten"});
+  return {unit_us, r_ges};
+}
+
+// The lines of a voice as it sounds, in units of unit_us. A line lasts from its start to
+// the next start; a silence before the next start becomes a rest when it is at least a
+// 1/32 long, else it belongs to the note.
+std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>& voice,
+                                       const TempoMap& map, double unit_us,
+                                       std::vector<Message>& warnings) {
+  auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+  constexpr double kShortestRest = 5;
+  std::vector<SourceNote> lines;
+  int gaps = 0;
+  if (const double lead = units(voice.front().on); lead >= kShortestRest)
+    lines.push_back({kPause, lead, {0, 0, where(0)}});
+  for (size_t i = 0; i < voice.size(); ++i) {
+    const Note& n = voice[i];
+    const double on = units(n.on), sound = units(n.off) - on;
+    // The last line reaches to the end of its track, where a written rest may end.
+    const bool last = i + 1 == voice.size();
+    const double span =
+        units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
+    const double rest = span - model::zeit[nearest_length(sound)];
+    if (last && rest < kShortestRest) {
+      lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+    } else if (span - sound < kShortestRest || rest < kShortestRest) {
+      gaps += span - sound > kExact;
+      lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
+    } else {
+      lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+      lines.push_back({kPause, rest, {0, 0, where(n.off)}});
+    }
+  }
+  if (gaps)
+    warnings.push_back(
+        {0, 0, counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
+  return lines;
+}
+
 // A melody read exactly, cut to the editor's lines where it has more.
 ReadResult exactly(Melody m) {
   ReadResult r;
@@ -416,65 +487,10 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
       if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
         return exactly(std::move(*exact));
 
-    // Music from elsewhere: lengths in the time they sound, measured in units of the
-    // tempo under which most notes start.
-    // Of tempos with equally many starts, the one heard first.
-    std::map<uint32_t, int> starts_per_tempo;
-    for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
-    uint32_t tempo = kDefaultTempo;
-    int most = 0;
-    for (const Note& n : voice) {
-      const uint32_t t = map.tempo_at(n.on);
-      if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
-    }
-    const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
-    const double exact_r = unit_us / 1000;
-    const auto r_ges =
-        static_cast<int16_t>(std::clamp<long>(std::lround(exact_r), kTempoMin, kTempoMax));
-    if (std::abs(exact_r - r_ges) > kExact) {
-      char buf[160];
-      std::snprintf(buf, sizeof buf,
-                    "Tempo %.1f Viertel je Minute (%.2f ms je Einheit) als Geschwindigkeit %d "
-                    "(%d ms je Einheit) übernommen",
-                    60e6 / tempo, exact_r, speed_value(r_ges), r_ges);
-      warnings.push_back({0, 0, buf});
-    }
-    if (starts_per_tempo.size() > 1)
-      warnings.push_back({0, 0,
-                          "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
-                          "meisten Noten"});
-
-    auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
-    // A line lasts from its start to the next start; a silence before the next start
-    // becomes a rest when it is at least a 1/32 long, else it belongs to the note.
-    constexpr double kShortestRest = 5;
-    std::vector<SourceNote> lines;
-    int gaps = 0;
-    if (const double lead = units(voice.front().on); lead >= kShortestRest)
-      lines.push_back({kPause, lead, {0, 0, where(0)}});
-    for (size_t i = 0; i < voice.size(); ++i) {
-      const Note& n = voice[i];
-      const double on = units(n.on), sound = units(n.off) - on;
-      // The last line reaches to the end of its track, where a written rest may end.
-      const bool last = i + 1 == voice.size();
-      const double span =
-          units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
-      const double rest = span - model::zeit[nearest_length(sound)];
-      if (last && rest < kShortestRest) {
-        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
-      } else if (span - sound < kShortestRest || rest < kShortestRest) {
-        gaps += span - sound > kExact;
-        lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
-      } else {
-        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
-        lines.push_back({kPause, rest, {0, 0, where(n.off)}});
-      }
-    }
-    if (gaps)
-      warnings.push_back(
-          {0, 0,
-           counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
-    ReadResult r = assemble(lines, r_ges, kEditorLines);
+    // Music from elsewhere: lengths in the time they sound.
+    const Unit unit = unit_of_most_notes(voice, map, warnings);
+    const std::vector<SourceNote> lines = lines_as_heard(song, voice, map, unit.us, warnings);
+    ReadResult r = assemble(lines, unit.r_ges, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     return r;
   } catch (const Failure& f) {
