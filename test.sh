@@ -11,11 +11,14 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # the modem-shim tests preload the sanitizer runtime ahead of the shim themselves.
 cmake -S . -B build-asan -G Ninja -DTUERGONG_SANITIZE=ON -DTUERGONG_BENCH=OFF -DTUERGONG_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build build-asan --target unit_tests tuergong_modem_shim
+cmake --build build-asan --target unit_tests tuergong_modem_shim tuergong
 ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
+# One journey through the transfer screen (F5) with the sanitized editor, to its end: a
+# fault there (a serial port outliving its clock) fails it.
+bash tests/e2e/test_gong_sim.sh build-asan/tuergong
 
 # The fuzz targets again, built with clang and libFuzzer, each for a few seconds.
-targets=$(ls tests/fuzz/fuzz_*.cpp 2>/dev/null | xargs -r -n1 basename | sed 's/\.cpp$//')
+targets=$(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
 if [ -n "$targets" ] && command -v clang++ >/dev/null; then
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DTUERGONG_FUZZ=ON -DTUERGONG_BENCH=OFF \
     -DTUERGONG_WERROR=ON >/dev/null

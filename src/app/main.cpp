@@ -17,6 +17,7 @@
 #include "platform/disk/drives.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
+#include "platform/serial/com_ports.h"
 #include "platform/sound/select.h"
 #include "program/program.h"
 #include "sim/sim_port.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
   dos::install_drives_from_environment();
   sim::use_simulated_ports();
   platform::RealClock clock;
+  // After the clock, so that the serial devices, which run on it, are closed before it goes.
+  platform::serial::ComPortTable serial_ports;
   auto speaker = platform::select_speaker(clock);
   int status = 0;
   {

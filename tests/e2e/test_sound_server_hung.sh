@@ -3,6 +3,7 @@
 # connections and never answers (the search for the device gives up after its bound), then
 # a real private PulseAudio stopped with SIGSTOP after a first tone: the keys act at once,
 # a tone asked for meanwhile is dropped, and ESC ends the program at once.
+# shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 helpers=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers
@@ -77,7 +78,7 @@ e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys x
 streams() { pactl list short sink-inputs 2>/dev/null; }
 e2e_wait_until "the refusal beep's stream opens" test -n "$(streams)"
-for i in $(seq 1 60); do [ -z "$(streams)" ] && break; sleep 0.05; done
+for _ in $(seq 1 60); do [ -z "$(streams)" ] && break; sleep 0.05; done
 [ -z "$(streams)" ] || fail "the stream stays open after the refusal beep"
 kill -STOP "$server_pid"
 e2e_keys x Up

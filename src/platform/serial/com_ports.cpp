@@ -41,13 +41,24 @@ bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
   return true;
 }
 
-struct Table {
+}  // namespace
+
+// The table as read, and the devices it opened. The clock for a program that installed
+// no services comes first, so that it goes after the devices that may run on it.
+struct ComPortTable::Table {
+  RealClock fallback;
   std::optional<std::array<ComPort, 4>> ports;
   std::map<uint16_t, std::unique_ptr<PortDevice>> open;
 };
 
-Table& table() {
-  static Table t;
+namespace {
+ComPortTable::Table* installed = nullptr;
+
+// The program's table while it has one; else (tests) one for the whole run, whose devices
+// the tests close before their clock goes.
+ComPortTable::Table& table() {
+  if (installed) return *installed;
+  static ComPortTable::Table t;
   return t;
 }
 
@@ -57,8 +68,7 @@ SimLineFactory& sim_factory() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  static RealClock fallback;  // for a program that installed no services
-  Clock& clock = sys().clock ? *sys().clock : fallback;
+  Clock& clock = sys().clock ? *sys().clock : table().fallback;
   if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
@@ -85,7 +95,7 @@ void set_sim_line_factory(SimLineFactory factory) {
 }
 
 const std::array<ComPort, 4>& com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) {
     std::array<ComPort, 4> ports;
     for (int n = 1; n <= 4; ++n) {
@@ -104,7 +114,7 @@ uint16_t peek_word(uint16_t segment, uint16_t offset) {
 
 PortDevice* com_device(uint16_t base) {
   if (base == 0) return nullptr;
-  Table& t = table();
+  auto& t = table();
   if (auto it = t.open.find(base); it != t.open.end()) return it->second.get();
   for (const ComPort& port : com_ports()) {
     if (port.base != base) continue;
@@ -116,13 +126,22 @@ PortDevice* com_device(uint16_t base) {
 }
 
 void rescan_com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) return;  // not read yet: the first use reads it
   const std::array<ComPort, 4> before = *t.ports;
   t.ports.reset();
   const std::array<ComPort, 4>& now = com_ports();
   for (size_t i = 0; i < now.size(); ++i)
     if (now[i] != before[i]) t.open.erase(kComBases[i]);
+}
+
+ComPortTable::ComPortTable() : table_(std::make_unique<Table>()), previous_(installed) {
+  installed = table_.get();
+}
+
+ComPortTable::~ComPortTable() {
+  table_->open.clear();
+  installed = previous_;
 }
 
 void close_com_ports() {
