@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
   const auto unknown = gong_emu::apply_options(invocation.settings, config);
   if (!invocation.error.empty() || !unknown.empty()) {
     std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit „tuergong-emu --help“.\n",
-                 !invocation.error.empty() ? invocation.error.c_str()
-                                           : ("unbekannte Einstellung: " + unknown.front()).c_str(),
+                 !invocation.error.empty()
+                     ? invocation.error.c_str()
+                     : ("unbekannte oder ungültige Einstellung: " + unknown.front()).c_str(),
                  kUsage);
     return cli::kUsage;
   }

@@ -186,9 +186,48 @@ TEST(DoorGongOptions, ReadsSettingsAndReportsWhatItDoesNotKnow) {
   Config c;
   const auto unknown = gong_emu::apply_options(
       "switches=31, busy-us=0x10,delay-us=7 bogus tempo=300 switches=32", c);
-  EXPECT_EQ(unknown, (std::vector<std::string>{"bogus", "tempo=300", "switches=32"}));
+  EXPECT_EQ(unknown, (std::vector<std::string>{"bogus", "tempo=300: außerhalb von 0 bis 255",
+                                               "switches=32: außerhalb von 0 bis 31"}));
   EXPECT_EQ(c.switches, 31);
   EXPECT_EQ(c.byte_busy_us, 16);
   EXPECT_EQ(c.answer_delay_us, 7);
   EXPECT_FALSE(c.misbehave.tempo.has_value());
+}
+
+// Every number has its range: beyond it (up to the largest the 64 bits hold, and past
+// them) the item is refused with the range and the setting keeps its default, so that
+// the engine's arithmetic on times never overflows.
+TEST(DoorGongOptions, EveryNumberIsBoundedAndARefusalNamesTheRange) {
+  const struct {
+    const char* item;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"busy-us=10000000", nullptr},
+      {"busy-us=10000001", "außerhalb von 0 bis 10000000"},
+      {"busy-us=9223372036854775807", "außerhalb von 0 bis 10000000"},
+      {"busy-us=99999999999999999999999", "außerhalb von 0 bis 10000000"},
+      {"busy-us=0xFFFFFFFFFFFFFFFF", "außerhalb von 0 bis 10000000"},
+      {"busy-us=-1", "außerhalb von 0 bis 10000000"},
+      {"delay-us=60000000", nullptr},
+      {"delay-us=9223372036854775807", "außerhalb von 0 bis 60000000"},
+      {"overlong=4097", "außerhalb von 0 bis 4096"},
+      {"switches=-0", nullptr},
+      {"switches=x", "keine Zahl"},
+      {"tempo=256", "außerhalb von 0 bis 255"},
+      {"set=4096:1", "außerhalb von 0 bis 4095"},
+      {"set=1:256", "außerhalb von 0 bis 255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    Config config;
+    const auto refused = gong_emu::apply_options(c.item, config);
+    if (!c.why) {
+      EXPECT_TRUE(refused.empty());
+      continue;
+    }
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], std::string(c.item) + ": " + c.why);
+    EXPECT_EQ(config.byte_busy_us, Config{}.byte_busy_us);
+    EXPECT_EQ(config.answer_delay_us, Config{}.answer_delay_us);
+  }
 }
