@@ -1,5 +1,7 @@
 #include "emulator/door_gong.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "emulator/gong_options.h"
@@ -53,6 +55,27 @@ TEST(DoorGong, KeepsAStoreBlockInTheSlotOfItsSwitchesAndAnswersWithIt) {
   EXPECT_EQ(g.slot(4), gong_emu::factory_melody());
   EXPECT_EQ(g.blocks_stored(), 1);
   EXPECT_EQ(drain(g, t), (Bytes{0x20, 0x01, 0x09, 0x24, 0x00, 0xFF, 0x1F}));
+}
+
+// A flood of bytes (1 MB of junk) is kept only in its latest part, with the count of what
+// was dropped; the block that follows is stored as ever.
+TEST(DoorGong, KeepsOnlyTheLatestBytesOfAFloodAndCountsTheRest) {
+  DoorGong g;
+  const size_t flood = 1 << 20;
+  Bytes junk(flood);
+  for (size_t i = 0; i < flood; ++i) junk[i] = static_cast<uint8_t>(i % 7);  // never 0xAA
+  int64_t t = feed(g, junk);
+  const gong_emu::ByteLog& log = g.received_log();
+  EXPECT_EQ(log.total(), flood);
+  EXPECT_GE(log.bytes().size(), gong_emu::ByteLog::kKeep);
+  EXPECT_LE(log.bytes().size(), 2 * gong_emu::ByteLog::kKeep);
+  EXPECT_EQ(log.dropped() + log.bytes().size(), flood);
+  EXPECT_TRUE(std::equal(log.bytes().begin(), log.bytes().end(),
+                         junk.end() - static_cast<long>(log.bytes().size())));
+  t = feed(g, kStoreOneLine, t + 2'000'000);
+  EXPECT_EQ(g.blocks_stored(), 1);
+  EXPECT_EQ(drain(g, t), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
+  EXPECT_EQ(log.total(), flood + kStoreOneLine.size());
 }
 
 TEST(DoorGong, AnswersTheReadRequestWithTheSlotTheSwitchesChoose) {
