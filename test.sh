@@ -18,7 +18,7 @@ ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
 bash tests/e2e/test_gong_sim.sh build-asan/tuergong
 
 # The fuzz targets again, built with clang and libFuzzer, each for a few seconds.
-targets=$(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
+targets=$(for f in tests/fuzz/fuzz_*.cpp; do [ -e "$f" ] && basename "$f" .cpp; done)
 if [ -n "$targets" ] && command -v clang++ >/dev/null; then
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DTUERGONG_FUZZ=ON -DTUERGONG_BENCH=OFF \
     -DTUERGONG_WERROR=ON >/dev/null

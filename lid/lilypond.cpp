@@ -107,6 +107,7 @@ Engraved engrave(const std::string& ly, Engraving kind) {
   }
   args.insert(args.end(), {"-o", out_base, in});
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
