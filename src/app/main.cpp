@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -128,20 +129,27 @@ int run(int argc, char** argv) {
   platform::serial::ComPortTable serial_ports;
   auto speaker = platform::select_speaker(clock);
   int status = 0;
+  std::optional<platform::TerminalDisplay> display;
+  try {
+    display.emplace(terminal->name, kMarkedByColourOnly);
+  } catch (const platform::TerminalUnusable& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return cli::kFailed;
+  }
   {
-    platform::TerminalDisplay display(terminal->name, kMarkedByColourOnly);
     platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
                                         platform::escape_delay_from_environment());
-    platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
+    platform::Installation installed(clock, keyboard, *speaker.speaker, &*display);
     try {
       status = program::tuergong_main();
-      display.finish(platform::sys().screen);
+      display->finish(platform::sys().screen);
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
       status = 1;
     }
   }
+  display.reset();  // the terminal back to normal before the notes below
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
