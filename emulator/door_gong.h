@@ -84,7 +84,7 @@ struct Misbehaviour {
 // memory and dropping the oldest costs little per byte.
 class ByteLog {
  public:
-  static constexpr size_t kKeep = 16 * 1024;
+  static constexpr size_t kKeep = size_t{16} * 1024;
   void push(uint8_t byte);
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   uint64_t total() const { return dropped_ + bytes_.size(); }

@@ -52,7 +52,6 @@ std::optional<std::string> apply_item(std::string_view item, Config& c) {
   const std::string_view value =
       eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
   const bool flag = eq == std::string_view::npos;
-  const std::optional<std::string> taken;
   const std::string unknown;  // not known at all
 
   if (flag) {
@@ -74,7 +73,7 @@ std::optional<std::string> apply_item(std::string_view item, Config& c) {
       m.set_bytes.push_back({2, 0xFF});
     else
       return unknown;
-    return taken;
+    return std::nullopt;
   }
   if (key == "set") {
     const size_t colon = value.find(':');
@@ -84,7 +83,7 @@ std::optional<std::string> apply_item(std::string_view item, Config& c) {
     if (!pos.error.empty()) return pos.error;
     if (!v.error.empty()) return v.error;
     m.set_bytes.push_back({static_cast<size_t>(pos.value), static_cast<uint8_t>(v.value)});
-    return taken;
+    return std::nullopt;
   }
   struct Bounded {
     std::string_view key;
@@ -111,7 +110,7 @@ std::optional<std::string> apply_item(std::string_view item, Config& c) {
       c.answer_delay_us = v.value;
     else
       m.overlong_bytes = static_cast<size_t>(v.value);
-    return taken;
+    return std::nullopt;
   }
   return unknown;
 }

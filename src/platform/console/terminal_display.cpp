@@ -69,7 +69,8 @@ class SizeForTheLibrary {
  public:
   SizeForTheLibrary() {
     winsize ws{};
-    const bool reported = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col;
+    const bool reported =
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
     long rows = size_from_environment("LINES");
     long cols = size_from_environment("COLUMNS");
     if (rows == 0 && reported) rows = ws.ws_row;

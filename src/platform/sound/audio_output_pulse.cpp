@@ -148,7 +148,7 @@ bool PulseOutput::wait_bounded(Done done) {
   timeval deadline{};
   gettimeofday(&deadline, nullptr);
   deadline.tv_sec += kAnswerBoundMs / 1000;
-  deadline.tv_usec += (kAnswerBoundMs % 1000) * 1000;
+  deadline.tv_usec += static_cast<suseconds_t>(kAnswerBoundMs % 1000) * 1000;
   if (deadline.tv_usec >= 1'000'000) {
     deadline.tv_sec += 1;
     deadline.tv_usec -= 1'000'000;
