@@ -1,5 +1,6 @@
 // File handles over host file descriptors: open, create, raw read and write, close, and
-// the safe replacement of a file (new file, flush, rename over the target).
+// the safe replacement of a file (new file, flush, rename over the target), or where the
+// directory takes no new file, its rewrite in place.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/replace_file.h"
 #include "platform/disk/resolve.h"
+#include "platform/disk/rewrite_in_place.h"
 #include "platform/disk/short_names.h"
 
 namespace dos {
@@ -23,9 +25,10 @@ namespace {
 constexpr int kFirstHandle = 5;  // 0 to 4 are the standard handles of DOS
 
 struct OpenFile {
+  enum class Kind { plain, replacement, in_place };
   int fd = -1;
-  bool replacement = false;
-  disk::Replacement pending;  // the new file and the one it replaces on close
+  Kind kind = Kind::plain;
+  disk::Replacement pending;  // of a replacement: the new file and the one it replaces on close
 };
 
 std::array<OpenFile, 20> open_files{};
@@ -58,9 +61,9 @@ int register_fd(int fd) {
 }
 
 // Where a file to be created goes: the host path of the existing entry of that name, or
-// of a new file spelt as given. Nothing when the directory or the existing file is
-// write-protected, the entry of the name is no regular file, or a new name is no valid
-// 8.3 name.
+// of a new file spelt as given. Nothing on a read-only drive, when the existing file is
+// write-protected or its entry no regular file, or when a new name is no valid 8.3 name
+// or would go into a write-protected directory.
 struct CreateTarget {
   std::string path;
   bool exists = false;
@@ -70,14 +73,14 @@ struct CreateTarget {
 std::optional<CreateTarget> create_target(const char* dos_path) {
   const auto parent = disk::resolve_parent(dos_path);
   if (!parent) return std::nullopt;
+  if (disk::drive_table().drives[parent->dir.drive].read_only) {
+    errno = EROFS;  // the song library
+    return std::nullopt;
+  }
   const std::string dir = parent->dir.host();
   struct stat dir_st {};
   const auto view = disk::read_dir_view(dir);
   if (!view || ::stat(dir.c_str(), &dir_st) != 0) return std::nullopt;
-  if (disk::write_protected(dir_st)) {
-    errno = EACCES;
-    return std::nullopt;
-  }
   CreateTarget t;
   if (const auto name = disk::find_any_entry(dir, *view, parent->name)) {
     t.path = disk::host_join(dir, *name);
@@ -92,22 +95,54 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
     t.exists = true;
     return t;
   }
+  if (disk::write_protected(dir_st)) {
+    errno = EACCES;
+    return std::nullopt;
+  }
   if (!disk::is_short_name(parent->name)) {
     errno = EINVAL;
     return std::nullopt;
   }
   t.path = disk::host_join(dir, parent->name);
+  disk::name_new_file(dir, parent->name, parent->name);
   return t;
 }
 
-// Flushes the new file, gives it its permission bits and renames it over the target.
+// A replacement: flushes the new file, gives it its permission bits and renames it over
+// the target. A rewrite in place: flushes the file.
 bool commit(OpenFile& f) {
   if (faults.flush_fails) {
-    disk::drop_replacement(f.pending);
+    if (f.kind == OpenFile::Kind::replacement)
+      disk::drop_replacement(f.pending);
+    else
+      ::close(f.fd);
     errno = EIO;
     return false;
   }
+  if (f.kind == OpenFile::Kind::in_place) return disk::finish_in_place(f.fd);
   return disk::commit_replacement(f.pending);
+}
+
+// Whether the directory that really holds a file (behind any link) is not write-protected,
+// so that its replacement can be made beside it.
+bool replaceable_beside(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  std::string dir = real;
+  std::free(real);
+  dir.erase(dir.rfind('/') + 1);
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && !disk::write_protected(st);
+}
+
+int rewrite_in_place(const std::string& path) {
+  OpenFile f;
+  f.fd = disk::open_in_place(path);
+  if (f.fd < 0) return -1;
+  f.kind = OpenFile::Kind::in_place;
+  const int h = new_handle(f);
+  if (h < 0) ::close(f.fd);
+  return h;
 }
 
 }  // namespace
@@ -136,17 +171,22 @@ bool entry_exists(const char* path) {
 int create_rw(const char* path) {
   const auto t = create_target(path);
   if (!t) return -1;
-  return register_fd(::open(t->path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  const int create = t->exists ? 0 : O_CREAT;
+  return register_fd(::open(t->path.c_str(), O_RDWR | create | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 int create_replacement(const char* path) {
   auto t = create_target(path);
   if (!t) return -1;
+  // A directory that takes no new file cannot hold the replacement beside its file: the
+  // file is then rewritten where it stands.
+  if (t->exists && !replaceable_beside(t->path)) return rewrite_in_place(t->path);
   auto r = disk::open_replacement(t->path, t->exists ? &t->st : nullptr);
+  if (!r && t->exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(t->path);
   if (!r) return -1;
   OpenFile f;
   f.fd = r->fd;
-  f.replacement = true;
+  f.kind = OpenFile::Kind::replacement;
   f.pending = *r;
   const int h = new_handle(f);
   if (h < 0) disk::drop_replacement(*r);
@@ -194,10 +234,10 @@ int close(int handle) {
   OpenFile* f = file_of(handle);
   if (!f) return -1;
   bool ok;
-  if (f->replacement) {
-    ok = commit(*f);
-  } else {
+  if (f->kind == OpenFile::Kind::plain) {
     ok = ::close(f->fd) == 0;
+  } else {
+    ok = commit(*f);
   }
   *f = OpenFile{};
   return ok ? 0 : -1;
@@ -206,8 +246,8 @@ int close(int handle) {
 void discard(int handle) {
   OpenFile* f = file_of(handle);
   if (!f) return;
-  ::close(f->fd);
-  if (f->replacement) ::unlink(f->pending.temp_path.c_str());
+  ::close(f->fd);  // a file rewritten in place stays as far as it was written
+  if (f->kind == OpenFile::Kind::replacement) ::unlink(f->pending.temp_path.c_str());
   *f = OpenFile{};
 }
 

@@ -144,6 +144,13 @@ ComPortTable::~ComPortTable() {
   installed = previous_;
 }
 
+void release_com_devices() {
+  auto& t = table();
+  if (!t.ports) return;
+  for (const ComPort& port : *t.ports)
+    if (port.kind == PortKind::device) t.open.erase(port.base);
+}
+
 void close_com_ports() {
   table().open.clear();
   table().ports.reset();
