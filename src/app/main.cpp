@@ -151,6 +151,8 @@ int run(int argc, char** argv) {
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
   const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
   if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());
+  if (const std::string delay_note = platform::escape_delay_note(); !delay_note.empty())
+    std::fprintf(stderr, "%s\n", delay_note.c_str());
   if (const std::string gong_note = sim::gong_settings_note(); !gong_note.empty())
     std::fprintf(stderr, "%s\n", gong_note.c_str());
   return status;
