@@ -17,13 +17,15 @@ bool in_range(int pitch) { return pitch >= kLowestKey && pitch <= kHighestKey; }
 
 // The shift in whole octaves that brings the most notes into range; of equal ones the
 // smallest, upwards before downwards.
-int best_octave_shift(const std::vector<SourceNote>& notes) {
-  int best = 0, best_fits = -1;
+int best_octave_shift(const std::array<size_t, 256>& pitches) {
+  int best = 0;
+  size_t best_fits = 0;
+  bool first = true;
   for (int step : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8, 9, -9, 10, -10}) {
-    int fits = 0;
-    for (const SourceNote& n : notes)
-      fits += n.pitch != kPause && in_range(n.pitch + 12 * step) ? 1 : 0;
-    if (fits > best_fits) best = step, best_fits = fits;
+    size_t fits = 0;
+    for (int pitch = 0; pitch < static_cast<int>(pitches.size()); ++pitch)
+      if (in_range(pitch + 12 * step)) fits += pitches[pitch];
+    if (first || fits > best_fits) best = step, best_fits = fits, first = false;
   }
   return best;
 }
@@ -71,10 +73,25 @@ std::optional<int> note_index(int pitch) {
   return pitch - kLowestKey + 1;
 }
 
+void CollectedNotes::add(const SourceNote& n) {
+  if (n.pitch >= 0 && n.pitch < static_cast<int>(pitches_.size())) ++pitches_[n.pitch];
+  if (kept_.size() < limit_)
+    kept_.push_back(n);
+  else
+    ++beyond_;
+}
+
 ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max_lines) {
+  CollectedNotes all(notes.size());
+  for (const SourceNote& n : notes) all.add(n);
+  return assemble(all, r_ges, max_lines);
+}
+
+ReadResult assemble(const CollectedNotes& collected, int16_t r_ges, int max_lines) {
   ReadResult r;
-  if (notes.empty()) return refused(0, 0, "keine Note gefunden");
-  const int shift = best_octave_shift(notes);
+  if (collected.empty()) return refused(0, 0, "keine Note gefunden");
+  const std::vector<SourceNote>& notes = collected.kept();
+  const int shift = best_octave_shift(collected.pitches());
   if (shift != 0)
     r.warnings.push_back({0, 0,
                           "alle Noten " + octaves(shift) +
@@ -85,9 +102,11 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max
   int nudged = 0;  // lengths off by a mere articulation, summed up in one warning
   for (const SourceNote& n : notes) {
     if (static_cast<int>(m.no.size()) == max_lines) {
-      r.warnings.push_back(at(
-          n.where, "nach " + std::to_string(max_lines) + " Zeilen abgeschnitten (" +
-                       std::to_string(notes.size() - m.no.size()) + " Noten und Pausen fehlen)"));
+      r.warnings.push_back(at(n.where, "nach " + std::to_string(max_lines) +
+                                           " Zeilen abgeschnitten (" +
+                                           (collected.incomplete() ? "mindestens " : "") +
+                                           std::to_string(collected.total() - m.no.size()) +
+                                           " Noten und Pausen fehlen)"));
       break;
     }
     const int length = nearest_length(n.units);

@@ -22,6 +22,11 @@ constexpr uint32_t kDefaultTempo = 500'000;         // µs per quarter when a fi
 constexpr std::string_view kPauseMark = "Pause";    // marker at the start of a written rest
 constexpr std::string_view kCurrentMark = "Zeile";  // marker at the start of the current line
 constexpr double kExact = 1e-6;
+// What a reader keeps of a file, whatever its size: the notes that start first (far more
+// than the lines of a melody need, even in chords), the tempo changes, the marks.
+constexpr size_t kNotesKept = 1 << 16;
+constexpr size_t kMostTempos = 1 << 16;
+constexpr size_t kMarksKept = 1 << 12;
 
 struct Note {
   uint64_t on = 0, off = 0;
@@ -39,6 +44,7 @@ struct Song {
   std::function<void(const Note&)> on_note;  // each note as its end is read
   std::vector<Tempo> tempos;
   std::vector<uint64_t> pause_marks, current_marks;
+  bool marks_dropped = false;  // more marks than any melody has: the file is no gong's
   std::vector<uint64_t> track_ends;
   int unended = 0;  // notes still sounding when their track ended
 };
@@ -89,6 +95,17 @@ std::string_view text_of(std::span<const uint8_t> s) {
   return {reinterpret_cast<const char*>(s.data()), s.size()};
 }
 
+void keep_mark(Song& song, std::string_view text, uint64_t tick) {
+  auto* marks = text == kPauseMark     ? &song.pause_marks
+                : text == kCurrentMark ? &song.current_marks
+                                       : nullptr;
+  if (!marks) return;
+  if (marks->size() == kMarksKept)
+    song.marks_dropped = true;
+  else
+    marks->push_back(tick);
+}
+
 void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   Bytes b(data);
   uint64_t tick = 0;
@@ -110,11 +127,13 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
       const uint8_t type = b.u8();
       const auto body = b.take(b.vlq());
       if (type == 0x2F) break;
-      if (type == 0x51 && body.size() == 3)
+      if (type == 0x51 && body.size() == 3) {
+        if (song.tempos.size() == kMostTempos)
+          throw Failure{"mehr als " + std::to_string(kMostTempos) + " Tempowechsel"};
         song.tempos.push_back(
             {tick, static_cast<uint32_t>(body[0] << 16 | body[1] << 8 | body[2])});
-      if (type == 0x06 && text_of(body) == kPauseMark) song.pause_marks.push_back(tick);
-      if (type == 0x06 && text_of(body) == kCurrentMark) song.current_marks.push_back(tick);
+      }
+      if (type == 0x06) keep_mark(song, text_of(body), tick);
       continue;
     }
     if (first == 0xF0 || first == 0xF7) {
@@ -224,12 +243,40 @@ class TempoMap {
 
 std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
 
+// The order in which notes become a voice: by start, of notes that start together the
+// highest first.
+bool sooner(const Note& a, const Note& b) { return a.on != b.on ? a.on < b.on : a.pitch > b.pitch; }
+
+// The kNotesKept notes that come first in that order, whatever the file holds. Every
+// note left out starts no earlier than the last one kept, so all but the last chord of
+// the kept notes are what the whole file gives; that chord is dropped when notes were.
+class EarliestNotes {
+ public:
+  void add(const Note& n) {
+    if (heap_.size() == kNotesKept) {
+      dropped_ = true;
+      if (!sooner(n, heap_.front())) return;
+      std::pop_heap(heap_.begin(), heap_.end(), sooner);
+      heap_.pop_back();
+    }
+    heap_.push_back(n);
+    std::push_heap(heap_.begin(), heap_.end(), sooner);
+  }
+  bool dropped() const { return dropped_; }
+  std::vector<Note> take() { return std::move(heap_); }
+
+ private:
+  std::vector<Note> heap_;  // a max-heap: the latest note kept on top
+  bool dropped_ = false;
+};
+
 using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
 
 // The notes of the chosen track and channel; by default the pair with the most notes
 // outside the drum channel. Every pair left out is named in a warning.
 std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& count,
-                               const MidiChoice& choice, std::vector<Message>& warnings) {
+                               const MidiChoice& choice, std::vector<Message>& warnings,
+                               bool& dropped) {
   std::optional<std::pair<int, int>> best;
   if (!choice.track && !choice.channel) {
     int most = -1;
@@ -244,10 +291,12 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& 
     if (choice.channel && channel != *choice.channel - 1) return false;
     return true;
   };
-  std::vector<Note> notes;
+  EarliestNotes earliest;
   read_song(bytes, [&](const Note& n) {
-    if (taken(n.track, n.channel)) notes.push_back(n);
+    if (taken(n.track, n.channel)) earliest.add(n);
   });
+  dropped = earliest.dropped();
+  std::vector<Note> notes = earliest.take();
   if (notes.empty()) throw Failure{"keine Note in der gewählten Spur und dem gewählten Kanal"};
   for (const auto& [key, n] : count)
     if (!taken(key.first, key.second))
@@ -262,9 +311,7 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& 
 // of them is kept, from the first start. A later start cuts a lower note that still
 // sounds; a lower note that starts under a higher one is dropped.
 std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<Message>& warnings) {
-  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
-    return a.on != b.on ? a.on < b.on : a.pitch > b.pitch;
-  });
+  std::sort(notes.begin(), notes.end(), sooner);
   const uint64_t together = std::max(1, division / 8);
   std::vector<Note> voice;
   int chord = 0, under = 0, cut = 0;
@@ -323,7 +370,7 @@ std::optional<int> exact_length(double units) {
 // marked where they begin) is read back line for line. Nothing when it does not.
 std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<Note>& voice,
                                            const TempoMap& map, size_t track_end_index) {
-  if (map.changes() != 0) return std::nullopt;
+  if (map.changes() != 0 || song.marks_dropped) return std::nullopt;
   const double unit_us = static_cast<double>(map.tempo_at(0)) / kUnitsPerQuarter;
   if (!whole(unit_us / 1000)) return std::nullopt;
   const auto r_ges = static_cast<long>(std::lround(unit_us / 1000));
@@ -413,15 +460,15 @@ Unit unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
 // The lines of a voice as it sounds, in units of unit_us. A line lasts from its start to
 // the next start; a silence before the next start becomes a rest when it is at least a
 // 1/32 long, else it belongs to the note.
-std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>& voice,
-                                       const TempoMap& map, double unit_us,
-                                       std::vector<Message>& warnings) {
+CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, const TempoMap& map,
+                              double unit_us, bool notes_dropped, std::vector<Message>& warnings) {
   auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
   constexpr double kShortestRest = 5;
-  std::vector<SourceNote> lines;
+  CollectedNotes lines;
+  if (notes_dropped) lines.set_incomplete();
   int gaps = 0;
   if (const double lead = units(voice.front().on); lead >= kShortestRest)
-    lines.push_back({kPause, lead, {0, 0, where(0)}});
+    lines.add({kPause, lead, {0, 0, where(0)}});
   for (size_t i = 0; i < voice.size(); ++i) {
     const Note& n = voice[i];
     const double on = units(n.on), sound = units(n.off) - on;
@@ -431,15 +478,19 @@ std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>
         units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
     const double rest = span - model::zeit[nearest_length(sound)];
     if (last && rest < kShortestRest) {
-      lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+      lines.add({n.pitch, sound, {0, 0, where(n.on)}});
     } else if (span - sound < kShortestRest || rest < kShortestRest) {
       gaps += span - sound > kExact ? 1 : 0;
-      lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
+      lines.add({n.pitch, span, {0, 0, where(n.on)}});
     } else {
-      lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
-      lines.push_back({kPause, rest, {0, 0, where(n.off)}});
+      lines.add({n.pitch, sound, {0, 0, where(n.on)}});
+      lines.add({kPause, rest, {0, 0, where(n.off)}});
     }
   }
+  if (notes_dropped && lines.total() <= static_cast<size_t>(kEditorLines))
+    warnings.push_back({0, 0,
+                        "nur die ersten " + std::to_string(kNotesKept) +
+                            " Noten gelesen (Akkorde aus sehr vielen Tönen)"});
   if (gaps)
     warnings.push_back(
         {0, 0, counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
@@ -479,17 +530,19 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
     if (song.unended)
       warnings.push_back(
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
-    const std::vector<Note> voice =
-        one_voice(chosen_notes(bytes, count, choice, warnings), song.division, warnings);
+    bool dropped = false;
+    std::vector<Note> voice =
+        one_voice(chosen_notes(bytes, count, choice, warnings, dropped), song.division, warnings);
+    if (dropped && voice.size() > 1) voice.pop_back();  // its chord may lack notes left out
     const TempoMap map(song.tempos, song.division);
 
-    if (warnings.empty())
+    if (warnings.empty() && !dropped)
       if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
         return exactly(std::move(*exact));
 
     // Music from elsewhere: lengths in the time they sound.
     const Unit unit = unit_of_most_notes(voice, map, warnings);
-    const std::vector<SourceNote> lines = lines_as_heard(song, voice, map, unit.us, warnings);
+    const CollectedNotes lines = lines_as_heard(song, voice, map, unit.us, dropped, warnings);
     ReadResult r = assemble(lines, unit.r_ges, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     return r;

@@ -141,7 +141,7 @@ ReadResult read_rtttl(std::string_view text) {
   Defaults d;
   if (auto bad = read_defaults(c, d, warnings)) return *bad;
 
-  std::vector<SourceNote> notes;
+  CollectedNotes notes;  // the whole text is checked, but only a melody's worth is kept
   c.skip_blanks();
   while (!c.done()) {
     SourceNote n;
@@ -175,7 +175,7 @@ ReadResult read_rtttl(std::string_view text) {
     n.units = 160.0 / duration.value_or(d.duration) * (dotted ? 1.5 : 1.0);
     // Octave 4 holds A = 440 Hz, MIDI key 69.
     if (letter != 'p') n.pitch = 12 * (octave + 1) + *tone + offset;
-    notes.push_back(n);
+    notes.add(n);
   }
   if (notes.empty()) return c.fail("Note erwartet");
 

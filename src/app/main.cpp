@@ -15,6 +15,7 @@
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/replace_file.h"
 #include "platform/disk/song_library.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
@@ -118,6 +119,8 @@ int run(int argc, char** argv) {
     return cli::kFailed;
   }
   platform::file_writes_report_errors();
+  // A save cut short by a signal leaves no hidden file beside its target.
+  platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
   dos::install_drives_from_environment();
   sim::use_simulated_ports();
   platform::RealClock clock;

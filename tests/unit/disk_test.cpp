@@ -1,7 +1,9 @@
 // The DOS drives over temporary host directories: drives and current directories,
 // case-blind paths, short names and aliases, directory search, files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/terminal_signals.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
@@ -637,6 +640,49 @@ TEST(DiskStrings, SplitCaseAndCompareAsDos) {
   EXPECT_EQ(dos::stricmp("abc.LID", "ABC.lid"), 0);
   EXPECT_LT(dos::stricmp("abc", "abd"), 0);
   EXPECT_GT(dos::stricmp("abcd", "ABC"), 0);
+}
+
+// A save ended by a signal (the terminal closed, kill, Ctrl-C) halfway through leaves the
+// old file and nothing beside it: the signal handler removes the hidden new file.
+TEST(DiskFiles, ASaveEndedByASignalLeavesNoHiddenFile) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    TempDrives drives;
+    drives.write_text("x.lid", "alt");
+    const auto save_then_signal = [&] {
+      platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
+      platform::terminal_signals_install(-1, "");
+      const int h = dos::create_replacement("C:\\x.lid");
+      if (h < 0 || dos::write(h, "neu", 3) != 3 || drives.list().size() != 2) _exit(2);
+      raise(sig);
+      _exit(0);
+    };
+    EXPECT_EXIT(save_then_signal(), ::testing::KilledBySignal(sig), "") << strsignal(sig);
+    EXPECT_EQ(drives.list(), std::vector<std::string>{"x.lid"}) << strsignal(sig);
+    EXPECT_EQ(drives.read_file("x.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));
+  }
+}
+
+// What a save killed outright (SIGKILL, a power cut) left is cleared by the next save into
+// that folder once it is a day old: only hidden new files of the editor's own pattern.
+TEST(DiskFiles, ASaveClearsTheEditorsOwnStaleHiddenFiles) {
+  TempDrives drives;
+  const auto age = [&](const std::string& name, int hours) {
+    drives.write_text(name, "halb");
+    const timeval when[2] = {{time(nullptr) - hours * 3600, 0}, {time(nullptr) - hours * 3600, 0}};
+    ASSERT_EQ(utimes(drives.host(name).c_str(), when), 0);
+  };
+  age(".alt.lid.Ab12Yz", 25);  // the editor's, a day old: removed
+  age(".ALT.LID.q9W8e7", 48);  // of a file in upper case: removed
+  age(".neu.lid.Qw34Er", 23);  // not a day old: another save may still be writing it
+  age(".alt.wav.Ab12Yz", 48);  // another program's
+  age("alt.lid.Ab12Yz", 48);   // not hidden
+  age(".alt.lid.Ab12Y", 48);   // not the pattern
+  const int h = dos::create_replacement("C:\\x.lid");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.list(),
+            (std::vector<std::string>{".alt.lid.Ab12Y", ".alt.wav.Ab12Yz", ".neu.lid.Qw34Er",
+                                      "alt.lid.Ab12Yz", "x.lid"}));
 }
 
 // Write protection is the absence of every write bit, not of the owner's alone: a file or

@@ -1,8 +1,13 @@
 // The save dialog of F3 on a temporary drive C:: name entry, confirmation, overwrite
 // question, create error, rest on every way out, and files that are never half-written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include <filesystem>
 #include <functional>
@@ -261,9 +266,19 @@ TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
   EXPECT_EQ(rest, "abc.lid");
 }
 
-// Any entry of the name is asked about; only a regular file (or a link to one) is then
-// replaced, anything else is refused with screen D and stays as it was.
+// Any entry of the name is asked about; only a regular file (or a link to one on the same
+// drive, whoever owns it) is then replaced, anything else is refused with screen D and
+// stays as it was: a device, FIFO or socket, a link to a file outside the drive.
 TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
+  const bool as_root = geteuid() == 0;
+  // A file "ziel.lid" on drive `drive`, owned by another user where the test may do that.
+  const auto target = [as_root](const TempDrives& d, char drive, bool foreign) {
+    d.write_text("ziel.lid", "alt", drive);
+    if (foreign && as_root) {
+      ASSERT_EQ(chown(d.host("ziel.lid", drive).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(symlink(d.host("ziel.lid", drive).c_str(), d.host("x.lid").c_str()), 0);
+  };
   const struct {
     const char* what;
     std::function<void(const TempDrives&)> make;  // puts an entry x.lid into the root
@@ -289,11 +304,39 @@ TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
        },
        false, S_IFLNK},
       {"directory", [](const TempDrives& d) { d.make_dir("x.lid"); }, false, S_IFDIR},
+      {"socket",
+       [](const TempDrives& d) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = d.host("x.lid");
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         path.copy(addr.sun_path, path.size());
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+         close(fd);
+       },
+       false, S_IFSOCK},
+      // A copy of /dev/null in the drive's own folder (where the test may make one).
+      {"device",
+       [](const TempDrives& d) {
+         (void)mknod(d.host("x.lid").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       },
+       false, S_IFCHR},
+      {"link to a file on another drive", [&](const TempDrives& d) { target(d, 'D', false); },
+       false, S_IFLNK},
+      {"link to another user's file on another drive",
+       [&](const TempDrives& d) { target(d, 'D', true); }, false, S_IFLNK},
+      {"link to another user's file on the drive",
+       [&](const TempDrives& d) { target(d, 'C', true); }, true, S_IFLNK},
   };
   for (const auto& c : cases) {
     TestPlatform q;
-    TempDrives d;
+    TempDrives d(TempDrives::Drives::c_and_d);
     c.make(d);
+    if (struct stat made{}; lstat(d.host("x.lid").c_str(), &made) != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+      continue;
+    }
     q.show_editor();
     rest = "alt.lid";
     q.keys.type_text("x\r ");
@@ -312,6 +355,15 @@ TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
     } else {
       EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\x.lid \"")) << c.what;
       EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern!")) << c.what;
+      for (const char drive : {'C', 'D'}) {
+        if (d.exists("ziel.lid", drive)) {
+          EXPECT_EQ(d.read_file("ziel.lid", drive), bytes("alt")) << c.what;
+        }
+      }
+    }
+    struct stat kept {};
+    if (lstat(d.host("ziel.lid").c_str(), &kept) == 0 && as_root && c.replaced) {
+      EXPECT_EQ(kept.st_uid, c.what == std::string("link to a file") ? 0u : 65534u) << c.what;
     }
   }
 }

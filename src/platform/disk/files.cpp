@@ -1,19 +1,25 @@
 // File handles over host file descriptors: open, create, raw read and write, close, and
 // the safe replacement of a file (new file, flush, rename over the target), or where the
 // directory takes no new file, its rewrite in place.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/disk/dir_view.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/drive_table.h"
 #include "platform/disk/replace_file.h"
 #include "platform/disk/resolve.h"
 #include "platform/disk/rewrite_in_place.h"
@@ -62,13 +68,24 @@ int register_fd(int fd) {
 
 // Where a file to be created goes: the host path of the existing entry of that name, or
 // of a new file spelt as given. Nothing on a read-only drive, when the existing file is
-// write-protected or its entry no regular file, or when a new name is no valid 8.3 name
-// or would go into a write-protected directory.
+// write-protected or its entry no regular file (nor a link to one), when a link leads out
+// of the drive, or when a new name is no valid 8.3 name or would go into a
+// write-protected directory.
 struct CreateTarget {
   std::string path;
   bool exists = false;
   struct stat st {};
 };
+
+// Whether `file` (links resolved) lies on the drive: a save never leaves it through a link.
+bool on_drive(const std::string& file, int drive) {
+  const std::string& root = disk::drive_table().drives[drive].root;
+  char* real = ::realpath(root.c_str(), nullptr);
+  if (!real) return false;
+  const bool below = disk::lies_below(file, real);
+  std::free(real);
+  return below;
+}
 
 std::optional<CreateTarget> create_target(const char* dos_path) {
   const auto parent = disk::resolve_parent(dos_path);
@@ -84,10 +101,16 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
   CreateTarget t;
   if (const auto name = disk::find_any_entry(dir, *view, parent->name)) {
     t.path = disk::host_join(dir, *name);
-    if (::stat(t.path.c_str(), &t.st) != 0 || !S_ISREG(t.st.st_mode)) {
+    const auto found = disk::look_at(t.path);
+    if (!found || found->kind != disk::Target::Kind::file) {
       errno = EEXIST;  // a renamed file would take the place of something else
       return std::nullopt;
     }
+    if (found->is_link && !on_drive(found->file, parent->dir.drive)) {
+      errno = EXDEV;
+      return std::nullopt;
+    }
+    t.st = found->st;
     if (disk::write_protected(t.st)) {
       errno = EACCES;
       return std::nullopt;
@@ -106,6 +129,39 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
   t.path = disk::host_join(dir, parent->name);
   disk::name_new_file(dir, parent->name, parent->name);
   return t;
+}
+
+// A hidden new file of a save that never finished (the program killed outright):
+// ".NAME.lid.XXXXXX", as open_replacement names them.
+bool stale_save_name(std::string_view name) {
+  constexpr std::string_view kLid = ".lid.";
+  constexpr size_t kRandom = 6;
+  if (name.size() < 1 + 1 + kLid.size() + kRandom || name[0] != '.') return false;
+  const std::string_view random = name.substr(name.size() - kRandom);
+  if (!std::all_of(random.begin(), random.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return false;
+  const std::string_view ext = name.substr(name.size() - kRandom - kLid.size(), kLid.size());
+  return std::equal(ext.begin(), ext.end(), kLid.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+// Removes such files of the running user from `dir` when they have not changed for a
+// day: no save takes that long, so none of them is still being written.
+void remove_stale_saves(const std::string& dir) {
+  constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    if (!stale_save_name(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 // A replacement: flushes the new file, gives it its permission bits and renames it over
@@ -184,6 +240,7 @@ int create_replacement(const char* path) {
   auto r = disk::open_replacement(t->path, t->exists ? &t->st : nullptr);
   if (!r && t->exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(t->path);
   if (!r) return -1;
+  remove_stale_saves(r->temp_path.substr(0, r->temp_path.rfind('/') + 1));
   OpenFile f;
   f.fd = r->fd;
   f.kind = OpenFile::Kind::replacement;
@@ -246,8 +303,10 @@ int close(int handle) {
 void discard(int handle) {
   OpenFile* f = file_of(handle);
   if (!f) return;
-  ::close(f->fd);  // a file rewritten in place stays as far as it was written
-  if (f->kind == OpenFile::Kind::replacement) ::unlink(f->pending.temp_path.c_str());
+  if (f->kind == OpenFile::Kind::replacement)
+    disk::drop_replacement(f->pending);
+  else
+    ::close(f->fd);  // a file rewritten in place stays as far as it was written
   *f = OpenFile{};
 }
 
