@@ -585,7 +585,10 @@ TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
   if (platform::find_pc_speaker_device("").empty()) {
-    EXPECT_NE(choice.speaker->end_note().find("keine Tonausgabe gefunden"), std::string::npos);
+    EXPECT_NE(choice.speaker->end_note().find(
+                  "keine Tonausgabe gefunden (der Sound-Server antwortet nicht"),
+              std::string::npos)
+        << choice.speaker->end_note();
   }
   close(listener);
 }

@@ -27,9 +27,8 @@ constexpr const char* kHowToChoose =
 // to load, serves the other sound systems, and is unloaded again when it finds no device.
 // A server that takes the connection and never answers ends the search: SDL2's own
 // PulseAudio driver, and ALSA's through it, would wait on the same server.
-std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
+std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not, bool& server_hung) {
 #ifdef TUERGONG_HAVE_PULSE
-  bool server_hung = false;
   if (auto s = open_audio_speaker(pulse_audio_output(why_not, server_hung), clock,
                                   AudioPace::device, why_not))
     return s;
@@ -41,6 +40,7 @@ std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
   return speaker;
 #else
   (void)clock;
+  (void)server_hung;
   why_not = "ohne SDL2 gebaut";
   return nullptr;
 #endif
@@ -126,12 +126,13 @@ class ProbingSpeaker final : public Speaker {
 
 SpeakerChoice automatic(Clock& clock) {
   std::string why_not;
-  if (auto s = audio(clock, why_not)) return {std::move(s), ""};
+  bool server_hung = false;
+  if (auto s = audio(clock, why_not, server_hung)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-  return {
-      std::make_unique<SilentSpeaker>(),
-      std::string("tuergong: keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); ") +
-          kHowToChoose};
+  const char* what = server_hung ? "der Sound-Server antwortet nicht, kein PC-Lautsprecher"
+                                 : "weder Audiogerät noch PC-Lautsprecher";
+  return {std::make_unique<SilentSpeaker>(),
+          std::string("tuergong: keine Tonausgabe gefunden (") + what + "); " + kHowToChoose};
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ SpeakerChoice select_speaker(Clock& clock) {
   if (value == "audio") {
     return {std::make_unique<ProbingSpeaker>([&clock, value] {
               std::string why;
-              auto speaker = audio(clock, why);
+              bool server_hung = false;
+              auto speaker = audio(clock, why, server_hung);
               return chosen(std::move(speaker), value, why);
             }),
             ""};
