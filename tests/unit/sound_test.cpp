@@ -342,6 +342,39 @@ TEST(AudioSpeaker, SoundLibraryIsLoadedAtRunTimeOrNamedWhenMissing) {
   EXPECT_EQ(why_not, "libm.so.6 ohne SDL_InitSubSystem");
 }
 
+// A device whose open never returns (SDL's disk driver writing to a FIFO nobody reads) is
+// given up after the bound a sound system has to answer, with a reason; the open that
+// goes on later closes its device itself.
+TEST(AudioSpeaker, ADeviceThatNeverOpensIsGivenUpAfterItsBound) {
+  const TempDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Env env;
+  env.set("SDL_AUDIODRIVER", "disk");
+  env.set("SDL_DISKAUDIOFILE", fifo.c_str());
+  platform::VirtualClock clock;
+  std::string why_not;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::open_audio_speaker(platform::sdl_audio_output(why_not), clock,
+                                            platform::AudioPace::device, why_not));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
+  EXPECT_LT(took, std::chrono::milliseconds(platform::kAnswerBoundMs + 2000));
+  EXPECT_EQ(why_not, "SDL: das Audiogerät antwortet nicht");
+  // A reader lets the open finish; what it writes until it has closed again is drained.
+  const auto old_pipe = signal(SIGPIPE, SIG_IGN);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  char buf[4096];
+  for (int i = 0; i < 50; ++i) {
+    while (read(reader, buf, sizeof buf) > 0) {
+    }
+    usleep(10'000);
+  }
+  close(reader);
+  signal(SIGPIPE, old_pipe);
+}
+
 TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {
   Env env;
   env.set("SDL_AUDIODRIVER", "no-such-driver");
