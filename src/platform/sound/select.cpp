@@ -1,5 +1,6 @@
 #include "platform/sound/select.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <chrono>
@@ -19,6 +20,9 @@
 
 namespace platform {
 namespace {
+
+// The notes name the program that gives them: the editor or tuergong-lid.
+std::string program() { return program_invocation_short_name; }
 
 constexpr const char* kHowToChoose =
     "wählbar mit TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none (Stille ohne diesen Hinweis).";
@@ -53,7 +57,8 @@ SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
     c.speaker = std::move(speaker);
   } else {
     c.speaker = std::make_unique<SilentSpeaker>();
-    c.note = "tuergong: TUERGONG_SOUND=" + value + " geht nicht (" + why_not + "); " + kHowToChoose;
+    c.note =
+        program() + ": TUERGONG_SOUND=" + value + " geht nicht (" + why_not + "); " + kHowToChoose;
   }
   return c;
 }
@@ -129,10 +134,16 @@ SpeakerChoice automatic(Clock& clock) {
   bool server_hung = false;
   if (auto s = audio(clock, why_not, server_hung)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
+<<<<<<< HEAD
   const char* what = server_hung ? "der Sound-Server antwortet nicht, kein PC-Lautsprecher"
                                  : "weder Audiogerät noch PC-Lautsprecher";
   return {std::make_unique<SilentSpeaker>(),
           std::string("tuergong: keine Tonausgabe gefunden (") + what + "); " + kHowToChoose};
+=======
+  return {std::make_unique<SilentSpeaker>(),
+          program() + ": keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); " +
+              kHowToChoose};
+>>>>>>> main
 }
 
 }  // namespace
