@@ -107,7 +107,7 @@ class ProbingSpeaker final : public Speaker {
     if (ready()) return found_->note;
     if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(kAnswerBoundMs))
       return {};  // ended before a search of normal length could finish: nothing to say
-    return std::string("tuergong: die Tonausgabe antwortet nicht; ") + kHowToChoose;
+    return program() + ": die Tonausgabe antwortet nicht; " + kHowToChoose;
   }
   // Takes the result over once it is there, so that it ends with this speaker.
   bool ready() const override {
@@ -134,16 +134,10 @@ SpeakerChoice automatic(Clock& clock) {
   bool server_hung = false;
   if (auto s = audio(clock, why_not, server_hung)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-<<<<<<< HEAD
   const char* what = server_hung ? "der Sound-Server antwortet nicht, kein PC-Lautsprecher"
                                  : "weder Audiogerät noch PC-Lautsprecher";
   return {std::make_unique<SilentSpeaker>(),
-          std::string("tuergong: keine Tonausgabe gefunden (") + what + "); " + kHowToChoose};
-=======
-  return {std::make_unique<SilentSpeaker>(),
-          program() + ": keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); " +
-              kHowToChoose};
->>>>>>> main
+          program() + ": keine Tonausgabe gefunden (" + what + "); " + kHowToChoose};
 }
 
 }  // namespace
