@@ -17,8 +17,11 @@ tests/web/test_web.sh build-web build
 # the modem-shim tests preload the sanitizer runtime ahead of the shim themselves.
 cmake -S . -B build-asan -G Ninja -DTUERGONG_SANITIZE=ON -DTUERGONG_BENCH=OFF -DTUERGONG_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build build-asan --target unit_tests tuergong_modem_shim
+cmake --build build-asan --target unit_tests tuergong_modem_shim tuergong
 ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
+# One journey through the transfer screen (F5) with the sanitized editor, to its end: a
+# fault there (a serial port outliving its clock) fails it.
+bash tests/e2e/test_gong_sim.sh build-asan/tuergong
 
 # The fuzz targets again, built with clang and libFuzzer, each for a few seconds.
 targets=$(for f in tests/fuzz/fuzz_*.cpp; do [ -e "$f" ] && basename "$f" .cpp; done)

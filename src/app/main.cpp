@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/disk/song_library.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
+#include "platform/serial/com_ports.h"
 #include "platform/sound/select.h"
 #include "program/program.h"
 #include "sim/sim_port.h"
@@ -126,27 +128,38 @@ int run(int argc, char** argv) {
   dos::install_drives_from_environment();
   sim::use_simulated_ports();
   platform::RealClock clock;
+  // After the clock, so that the serial devices, which run on it, are closed before it goes.
+  platform::serial::ComPortTable serial_ports;
   auto speaker = platform::select_speaker(clock);
   int status = 0;
+  std::optional<platform::TerminalDisplay> display;
+  try {
+    display.emplace(terminal->name, kMarkedByColourOnly);
+  } catch (const platform::TerminalUnusable& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return cli::kFailed;
+  }
   {
-    platform::TerminalDisplay display(terminal->name, kMarkedByColourOnly);
     platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
                                         platform::escape_delay_from_environment());
-    platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
+    platform::Installation installed(clock, keyboard, *speaker.speaker, &*display);
     try {
       status = program::tuergong_main();
-      display.finish(platform::sys().screen);
+      display->finish(platform::sys().screen);
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
       status = 1;
     }
   }
+  display.reset();  // the terminal back to normal before the notes below
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   if (!terminal->note.empty()) std::fprintf(stderr, "%s\n", terminal->note.c_str());
   const std::string sound_note = speaker.note.empty() ? speaker.speaker->end_note() : speaker.note;
   if (!sound_note.empty()) std::fprintf(stderr, "%s\n", sound_note.c_str());
+  if (const std::string delay_note = platform::escape_delay_note(); !delay_note.empty())
+    std::fprintf(stderr, "%s\n", delay_note.c_str());
   if (const std::string gong_note = sim::gong_settings_note(); !gong_note.empty())
     std::fprintf(stderr, "%s\n", gong_note.c_str());
   return status;

@@ -44,7 +44,7 @@ std::string gong_settings_note() {
   const auto left_out = gong_emu::apply_options(text, config);
   if (left_out.empty()) return {};
   std::string items;
-  for (const std::string& item : left_out) items += (items.empty() ? "" : ", ") + item;
+  for (const std::string& item : left_out) items += (items.empty() ? "" : "; ") + item;
   return "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: " + items +
          " (siehe tuergong-emu --help)";
 }

@@ -122,8 +122,8 @@ TEST(SimLine, GongSettingsItDoesNotTakeAreNamedInANote) {
   unsetenv("TUERGONG_GONG");
   EXPECT_EQ(sim::gong_settings_note(), "");
   EXPECT_EQ(note,
-            "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: drop-lines, "
-            "switches=40 (siehe tuergong-emu --help)");
+            "tuergong: TUERGONG_GONG: unbekannt oder ungültig und übergangen: drop-lines; "
+            "switches=40: außerhalb von 0 bis 31 (siehe tuergong-emu --help)");
 }
 
 TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {

@@ -44,13 +44,25 @@ bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
   return true;
 }
 
-struct Table {
+}  // namespace
+
+// The table as read, and the devices it opened. The clock for a program that installed
+// no services is reached first, so that it is made before the table and goes after the
+// devices that may run on it.
+struct ComPortTable::Table {
+  Clock& fallback = host_clock();
   std::optional<std::array<ComPort, 4>> ports;
   std::map<uint16_t, std::unique_ptr<PortDevice>> open;
 };
 
-Table& table() {
-  static Table t;
+namespace {
+ComPortTable::Table* installed = nullptr;
+
+// The program's table while it has one; else (tests) one for the whole run, whose devices
+// the tests close before their clock goes.
+ComPortTable::Table& table() {
+  if (installed) return *installed;
+  static ComPortTable::Table t;
   return t;
 }
 
@@ -60,7 +72,7 @@ SimLineFactory& sim_factory() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  Clock& clock = sys().clock ? *sys().clock : host_clock();  // a program without services
+  Clock& clock = sys().clock ? *sys().clock : table().fallback;  // a program without services
   if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
 #ifdef __EMSCRIPTEN__
   if (port.kind == PortKind::web_serial)
@@ -96,7 +108,7 @@ void set_sim_line_factory(SimLineFactory factory) {
 }
 
 const std::array<ComPort, 4>& com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) {
     std::array<ComPort, 4> ports;
     for (int n = 1; n <= 4; ++n) {
@@ -115,7 +127,7 @@ uint16_t peek_word(uint16_t segment, uint16_t offset) {
 
 PortDevice* com_device(uint16_t base) {
   if (base == 0) return nullptr;
-  Table& t = table();
+  auto& t = table();
   if (auto it = t.open.find(base); it != t.open.end()) return it->second.get();
   for (const ComPort& port : com_ports()) {
     if (port.base != base) continue;
@@ -127,7 +139,7 @@ PortDevice* com_device(uint16_t base) {
 }
 
 void rescan_com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) return;  // not read yet: the first use reads it
   const std::array<ComPort, 4> before = *t.ports;
   t.ports.reset();
@@ -136,8 +148,17 @@ void rescan_com_ports() {
     if (now[i] != before[i]) t.open.erase(kComBases[i]);
 }
 
+ComPortTable::ComPortTable() : table_(std::make_unique<Table>()), previous_(installed) {
+  installed = table_.get();
+}
+
+ComPortTable::~ComPortTable() {
+  table_->open.clear();
+  installed = previous_;
+}
+
 void release_com_devices() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) return;
   for (const ComPort& port : *t.ports)
     if (port.kind == PortKind::device) t.open.erase(port.base);

@@ -70,4 +70,21 @@ void release_com_devices();
 // use (tests, before the clock they ran on goes away).
 void close_com_ports();
 
+// The table and the devices it opens, owned by the program for as long as this object
+// lives: it must go before the clock the devices run on (the simulated line and the real
+// one keep using it until they are closed). While one lives, the functions above act on
+// it; without one (tests), on a table of the whole run.
+class ComPortTable {
+ public:
+  ComPortTable();
+  ~ComPortTable();  // closes the devices it opened
+  ComPortTable(const ComPortTable&) = delete;
+  ComPortTable& operator=(const ComPortTable&) = delete;
+  struct Table;
+
+ private:
+  std::unique_ptr<Table> table_;
+  Table* previous_;
+};
+
 }  // namespace platform::serial
