@@ -3,6 +3,8 @@
 # Used by run.sh and test.sh; safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
+# --web: the page for a browser tab instead (build-web/tuergong.html).
+if [ "${1:-}" = --web ]; then exec tools/build_web.sh; fi
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-dev libpulse-dev tmux clang
           libclang-rt-14-dev libcli11-dev

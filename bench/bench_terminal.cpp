@@ -1,15 +1,22 @@
 // Measures the editor as a terminal program in the configuration users run (the sound
 // setting left unset), on a pseudo-terminal:
 //   - without any sound device: start to title screen (goal < 20 ms), resident memory;
+//     a paste of 1 MB at the editor screen dropped, beyond the keys the keyboard keeps,
+//     so that ESC ends the program within 0.5 s of the paste's end;
+//   - with a sound server that hung (its socket takes connections, nothing answers): ESC
+//     on the title screen ends the program within 100 ms (with an escape delay of 10 ms);
 //   - with a sound server (a private PulseAudio daemon with a null sink, as a desktop
 //     has): start to title screen (goal < 50 ms), key to screen, resident memory (goal
 //     < 10 MB), and the CPU of the editor and the sound server together while waiting for
 //     a key (goal < 0.1 % of a core) and during playback (goal < 2 %).
 // Exits with 1 when a goal is missed.
 //   build/bench/bench_terminal build/tuergong [idle-seconds]
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +87,98 @@ void stop(Editor& e) {
   kill(e.pid, SIGTERM);
   waitpid(e.pid, nullptr, 0);
   close(e.fd);
+}
+
+// Pastes 1 MB (letters and cursor keys, each a key the editor takes at once: no refusal
+// beep, whose length would be measured instead) at the editor screen, reading the screen's
+// output meanwhile; then sends ESC every 10 ms until the program has ended. Returns the
+// time from the paste's last byte to the end, and the editor's CPU time from the paste on.
+double paste_then_leave_ms(const char* bin, const std::string& runtime_dir, double* cpu_ms) {
+  Editor e = start(bin, runtime_dir);
+  send(e.fd, " ");
+  read_until(e.fd, "INFO", 5000);
+  drain(e.fd, 300);
+  std::string paste;
+  const std::string piece = "vvpp\033[A\033[Bllss\033[B\033OA";
+  while (paste.size() < (1u << 20)) paste += piece;
+  const int64_t cpu_before = bench::cpu_ns(e.pid);
+  const int flags = fcntl(e.fd, F_GETFL);
+  fcntl(e.fd, F_SETFL, flags | O_NONBLOCK);
+  size_t sent = 0;
+  char buf[4096];
+  while (sent < paste.size()) {
+    pollfd p{e.fd, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 1000) <= 0) break;
+    if (p.revents & POLLIN) (void)!read(e.fd, buf, sizeof buf);
+    if (p.revents & POLLOUT) {
+      const ssize_t n =
+          write(e.fd, paste.data() + sent, std::min<size_t>(4096, paste.size() - sent));
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+  }
+  fcntl(e.fd, F_SETFL, flags);
+  const auto pasted = Clock::now();
+  double left_ms = -1;
+  while (ms_since(pasted) < 30'000) {
+    send(e.fd, "\033");
+    drain_for(e.fd, 10);
+    siginfo_t ended{};  // left unreaped, so that its CPU time can still be read
+    if (waitid(P_PID, static_cast<id_t>(e.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == e.pid) {
+      left_ms = ms_since(pasted);
+      break;
+    }
+  }
+  *cpu_ms = static_cast<double>(bench::cpu_ns(e.pid) - cpu_before) / 1e6;
+  if (left_ms < 0) kill(e.pid, SIGKILL);
+  waitpid(e.pid, nullptr, 0);
+  close(e.fd);
+  return left_ms;
+}
+
+// A sound server that hung: its socket in runtime_dir/pulse takes connections (the
+// kernel's backlog) and nothing ever answers. Closed with the returned descriptor.
+int hung_server(const std::string& runtime_dir) {
+  fs::create_directories(runtime_dir + "/pulse");
+  const std::string path = runtime_dir + "/pulse/native";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0)
+    return -1;
+  return fd;
+}
+
+// The time from ESC on the title screen to the program's end, the longest of a few
+// starts, each with ESC at once and some while the search still waits for the server.
+// The escape delay is set to 10 ms (ESCDELAY), so that the time is the program's own.
+double longest_esc_to_end_ms(const char* bin, const std::string& runtime_dir) {
+  setenv("ESCDELAY", "10", 1);
+  double longest = 0;
+  for (int i = 0; i < 5; ++i) {
+    Editor e = start(bin, runtime_dir);
+    drain_for(e.fd, i * 300.0);
+    const auto t = Clock::now();
+    send(e.fd, "\033");
+    double ms = -1;
+    while (ms_since(t) < 30'000) {
+      drain_for(e.fd, 1);
+      if (waitpid(e.pid, nullptr, WNOHANG) == e.pid) {
+        ms = ms_since(t);
+        break;
+      }
+    }
+    if (ms < 0) {
+      kill(e.pid, SIGKILL);
+      waitpid(e.pid, nullptr, 0);
+      ms = 30'000;
+    }
+    close(e.fd);
+    longest = std::max(longest, ms);
+  }
+  unsetenv("ESCDELAY");
+  return longest;
 }
 
 // The median start time over a few starts (the machine may be busy).
@@ -158,6 +257,25 @@ int main(int argc, char** argv) {
   std::printf("no sound device: start to title screen %.1f ms (goal < 20 ms), %ld kB resident\n",
               quiet_start, quiet_rss);
   ok &= check(quiet_start < 20, "start without a sound device");
+
+  double paste_cpu_ms = 0;
+  const double paste_ms = paste_then_leave_ms(bin, quiet, &paste_cpu_ms);
+  std::printf(
+      "1 MB pasted at the editor screen: ESC ends the program %.0f ms after the paste "
+      "(goal < 500 ms), the editor's CPU %.0f ms\n",
+      paste_ms, paste_cpu_ms);
+  ok &= check(paste_ms >= 0 && paste_ms < 500, "a 1 MB paste dropped");
+
+  const std::string hung = (tmp / "hung").string();
+  fs::create_directories(hung);
+  std::ofstream(hung + "/client.conf") << "autospawn = no\n";
+  const int hung_fd = hung_server(hung);
+  const double esc_ms = longest_esc_to_end_ms(bin, hung);
+  close(hung_fd);
+  std::printf(
+      "sound server that hung: ESC on the title screen to the end %.1f ms (goal < 100 ms)\n",
+      esc_ms);
+  ok &= check(esc_ms < 100, "ESC with a sound server that hung");
 
   SoundServer server(served);
   if (server.pid <= 0) {

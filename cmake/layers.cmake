@@ -31,6 +31,23 @@ function(tuergong_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The platform's backends for the build at hand: in a browser (Emscripten) the web_*
+# sources in place of curses, the sound devices and the host's waits; elsewhere all but
+# the web_* sources.
+function(tuergong_platform_sources var)
+  set(sources ${${var}})
+  if(EMSCRIPTEN)
+    foreach(native "/console/terminal_display\\.cpp$" "/console/terminfo\\.cpp$"
+                   "/sound/audio_output_[a-z]+\\.cpp$" "/sound/pc_speaker\\.cpp$"
+                   "/sound/select\\.cpp$" "/clock/real_clock\\.cpp$")
+      list(FILTER sources EXCLUDE REGEX "${native}")
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "/web_[^/]*\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
 # One folder of the program's logic (src/FOLDER) as a layer that links the model, the
 # platform and the logic layers below it that it names.
 function(tuergong_logic_layer target folder)

@@ -8,12 +8,20 @@ constexpr uint8_t kStart1 = 0xAA, kStart2 = 0x55, kThird = 0x03, kRequest = 0xC0
 constexpr uint8_t kEnd = 0xFF, kEndSecond = 0x1F;
 }  // namespace
 
+void ByteLog::push(uint8_t byte) {
+  if (bytes_.size() == 2 * kKeep) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + kKeep);
+    dropped_ += kKeep;
+  }
+  bytes_.push_back(byte);
+}
+
 Melody factory_melody() { return Melody{16, {{29, 5}, {25, 3}}}; }  // E_h quarter, C_h half
 
 DoorGong::DoorGong(Config config) : config_(std::move(config)) { slots_.fill(factory_melody()); }
 
 void DoorGong::on_byte(uint8_t byte, int64_t t_us) {
-  received_.push_back(byte);
+  received_.push(byte);
   cts_off_until_us_ = t_us + config_.byte_busy_us;
   if (expect_ != Expect::aa && t_us - last_byte_us_ > config_.block_gap_us) expect_ = Expect::aa;
   last_byte_us_ = t_us;
@@ -122,7 +130,7 @@ std::optional<uint8_t> DoorGong::next_byte(int64_t t_us, bool pc_rts_on) {
   if (!pc_rts_on || outgoing_.empty() || t_us < answer_at_us_) return std::nullopt;
   const uint8_t b = outgoing_.front();
   outgoing_.pop_front();
-  sent_.push_back(b);
+  sent_.push(b);
   return b;
 }
 

@@ -79,6 +79,22 @@ struct Misbehaviour {
   std::vector<std::pair<size_t, uint8_t>> set_bytes;
 };
 
+// The latest bytes of one direction of the wire, and how many came in all: at least the
+// last kKeep of them and at most twice as many, so that a flood of bytes costs bounded
+// memory and dropping the oldest costs little per byte.
+class ByteLog {
+ public:
+  static constexpr size_t kKeep = size_t{16} * 1024;
+  void push(uint8_t byte);
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  uint64_t total() const { return dropped_ + bytes_.size(); }
+  uint64_t dropped() const { return dropped_; }  // the oldest bytes, no longer kept
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint64_t dropped_ = 0;
+};
+
 struct Config {
   uint8_t switches = 0;              // slot = switches & 0x1F (switch 1 is bit 0)
   int64_t byte_busy_us = 500;        // CTS off this long after each received byte
@@ -105,8 +121,11 @@ class DoorGong {
   // Inspection.
   const Melody& slot(int index) const { return slots_.at(static_cast<size_t>(index)); }
   void set_slot(int index, Melody m) { slots_.at(static_cast<size_t>(index)) = std::move(m); }
-  const std::vector<uint8_t>& received() const { return received_; }  // every byte from the PC
-  const std::vector<uint8_t>& sent() const { return sent_; }          // every byte put on the line
+  // The bytes from the PC and the bytes put on the line, the latest of them (ByteLog).
+  const std::vector<uint8_t>& received() const { return received_.bytes(); }
+  const std::vector<uint8_t>& sent() const { return sent_.bytes(); }
+  const ByteLog& received_log() const { return received_; }
+  const ByteLog& sent_log() const { return sent_; }
   int blocks_stored() const { return blocks_stored_; }
   int requests_answered() const { return requests_answered_; }
   bool answer_pending() const { return !outgoing_.empty(); }
@@ -130,7 +149,7 @@ class DoorGong {
   int64_t answer_at_us_ = 0;
   int64_t cts_off_until_us_ = 0;
   int64_t last_byte_us_ = 0;
-  std::vector<uint8_t> received_, sent_;
+  ByteLog received_, sent_;
   int blocks_stored_ = 0;
   int requests_answered_ = 0;
 };

@@ -114,21 +114,33 @@ void hex_lines(const std::vector<uint8_t>& bytes, size_t from) {
   }
 }
 
+// The bytes of the log from position `from` (counted over all that came) in hex; those
+// the log no longer keeps (a flood) are counted instead.
+void hex_since(const gong_emu::ByteLog& log, uint64_t from) {
+  if (from < log.dropped()) {
+    std::printf("  (%llu Bytes davon nicht mehr gespeichert, es folgen die letzten %zu)\n",
+                static_cast<unsigned long long>(log.dropped() - from), log.bytes().size());
+    from = log.dropped();
+  }
+  hex_lines(log.bytes(), static_cast<size_t>(from - log.dropped()));
+}
+
 // Tells, after every wake-up, what the gong has done since the last time.
 class Report {
  public:
   explicit Report(gong_emu::DoorGong& gong) : gong_(gong) {}
 
   void report() {
-    const auto& rx = gong_.received();
+    const gong_emu::ByteLog& rx = gong_.received_log();
+    const auto& kept = rx.bytes();
     const bool stored = gong_.blocks_stored() > stored_;
-    const bool request =
-        rx.size() >= rx_ + 4 && std::memcmp(&rx[rx.size() - 4], "\xAA\x55\x03\xC0", 4) == 0;
+    const bool request = rx.total() >= rx_ + 4 && kept.size() >= 4 &&
+                         std::memcmp(&kept[kept.size() - 4], "\xAA\x55\x03\xC0", 4) == 0;
     if (stored || request) {
-      std::printf("empfangen: %s, %zu Bytes\n", stored ? "Speicherblock" : "Leseanfrage",
-                  rx.size() - rx_);
-      hex_lines(rx, rx_);
-      rx_ = rx.size();
+      std::printf("empfangen: %s, %llu Bytes\n", stored ? "Speicherblock" : "Leseanfrage",
+                  static_cast<unsigned long long>(rx.total() - rx_));
+      hex_since(rx, rx_);
+      rx_ = rx.total();
     }
     if (stored) {
       const gong_emu::Melody& m = gong_.slot(gong_.slot_index());
@@ -136,32 +148,33 @@ class Report {
                   m.lines.size(), m.lines.size() == 1 ? "" : "n");
       stored_ = gong_.blocks_stored();
     }
-    const auto& tx = gong_.sent();
-    if (tx.size() > tx_ && !sending_) {
+    const gong_emu::ByteLog& tx = gong_.sent_log();
+    if (tx.total() > tx_ && !sending_) {
       std::printf("sendet die Melodie aus Platz %d ...\n", gong_.slot_index());
       sending_ = true;
     }
     if (sending_ && !gong_.answer_pending()) {
-      std::printf("gesendet: %zu Bytes\n", tx.size() - tx_);
-      hex_lines(tx, tx_);
-      tx_ = tx.size();
+      std::printf("gesendet: %llu Bytes\n", static_cast<unsigned long long>(tx.total() - tx_));
+      hex_since(tx, tx_);
+      tx_ = tx.total();
       sending_ = false;
     }
     std::fflush(stdout);
   }
 
-  // Bytes that made no block or request, shown at the end.
+  // Bytes that made no block or request, shown at the end (the latest of them).
   void rest() {
-    const auto& rx = gong_.received();
-    if (rx.size() > rx_) {
-      std::printf("empfangen, ohne Speicherblock oder Leseanfrage: %zu Bytes\n", rx.size() - rx_);
-      hex_lines(rx, rx_);
+    const gong_emu::ByteLog& rx = gong_.received_log();
+    if (rx.total() > rx_) {
+      std::printf("empfangen, ohne Speicherblock oder Leseanfrage: %llu Bytes\n",
+                  static_cast<unsigned long long>(rx.total() - rx_));
+      hex_since(rx, rx_);
     }
   }
 
  private:
   gong_emu::DoorGong& gong_;
-  size_t rx_ = 0, tx_ = 0;
+  uint64_t rx_ = 0, tx_ = 0;  // counted over all bytes that came
   int stored_ = 0;
   bool sending_ = false;
 };

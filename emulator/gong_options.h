@@ -2,8 +2,8 @@
 // simulated port) and for the emulator program's command line: comma- or space-separated
 // items, for example "switches=3,drop-line" or "set=2:0x29".
 //
-//   switches=N      slot 0 to 31            busy-us=N   CTS off after each byte (µs)
-//   delay-us=N      time before an answer   withhold-cts, never-answer, no-line,
+//   switches=N      slot 0 to 31            busy-us=N   CTS off after each byte (µs, ≤ 10 s)
+//   delay-us=N      time before an answer (µs, ≤ 60 s)  withhold-cts, never-answer, no-line,
 //   drop-line, add-line, out-of-range       tempo=N     answer with this tempo
 //   overlong=N      N answer bytes, no FF (N at most 4096)
 //   set=P:V         answer byte P becomes V
@@ -18,7 +18,9 @@
 
 namespace gong_emu {
 
-// Applies the items to config and returns those it does not understand (none: all good).
+// Applies the items to config and returns those it does not take (none: all good): an
+// unknown item as it is, one with a bad number followed by the reason, e.g.
+// "busy-us=99999999999: außerhalb von 0 bis 10000000".
 std::vector<std::string> apply_options(std::string_view text, Config& config);
 
 // The items understood, one per line, for a program's usage text.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/disk/song_library.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
+#include "platform/serial/com_ports.h"
 #include "platform/sound/select.h"
 #include "program/program.h"
 #include "sim/sim_port.h"
@@ -36,10 +38,9 @@ const std::vector<platform::MarkedArea> kMarkedByColourOnly = {
     {(kCyan << 4) | kWhite, 2, 3, 15, 24},
 };
 
-// A note after the end takes one row of a terminal of 80 columns, so that the exit
+// A note line after the end takes one row of a terminal of 80 columns, so that the exit
 // screen left above it moves up by that one row only: a longer one is cut.
-void print_note(const std::string& note) {
-  if (note.empty()) return;
+void print_note_line(const std::string& note) {
   std::string line;
   size_t columns = 0;
   for (size_t i = 0; i < note.size(); ++i) {
@@ -55,6 +56,16 @@ void print_note(const std::string& note) {
     line += note[i];
   }
   std::fprintf(stderr, "%s\n", platform::in_terminal_charset(line).c_str());
+}
+
+// Each line of a note (none when it is empty).
+void print_note(const std::string& note) {
+  size_t start = 0;
+  while (start < note.size()) {
+    const size_t end = std::min(note.find('\n', start), note.size());
+    print_note_line(note.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
@@ -153,17 +164,25 @@ int run(int argc, char** argv) {
   files::emergency_copy_prepare();
   sim::use_simulated_ports();
   platform::RealClock clock;
+  // After the clock, so that the serial devices, which run on it, are closed before it goes.
+  platform::serial::ComPortTable serial_ports;
   auto speaker = platform::select_speaker(clock);
   int status = 0;
+  std::optional<platform::TerminalDisplay> display;
+  try {
+    display.emplace(terminal->name, kMarkedByColourOnly);
+  } catch (const platform::TerminalUnusable& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return cli::kFailed;
+  }
   {
-    platform::TerminalDisplay display(terminal->name, kMarkedByColourOnly);
     platform::TerminalKeyboard keyboard(STDIN_FILENO, clock,
                                         platform::escape_delay_from_environment());
     keyboard.ask_for_key_protocol(STDOUT_FILENO);
-    platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
+    platform::Installation installed(clock, keyboard, *speaker.speaker, &*display);
     try {
       status = program::tuergong_main();
-      display.finish(platform::sys().screen);
+      display->finish(platform::sys().screen);
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small
     } catch (const platform::TerminalGone&) {
@@ -174,11 +193,13 @@ int run(int argc, char** argv) {
       status = 1;
     }
   }
+  display.reset();  // the terminal back to normal before the notes below
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   platform::emergency_copy_report(STDERR_FILENO);
   print_note(terminal->note);
   print_note(speaker.note.empty() ? speaker.speaker->end_note() : speaker.note);
+  print_note(platform::escape_delay_note());
   print_note(sim::gong_settings_note());
   return status;
 }

@@ -80,7 +80,7 @@ std::string usage_error(const CLI::App* given, const CLI::Error& e) {
       {"The following arguments were not expected: ", "unerwartet: "},
       {"The following argument was not expected: ", "unerwartet: "},
       {"Could not convert: ", "ungültiger Wert: "},
-      {" not in range ", " liegt nicht in "},
+      {" not in range ", " liegt außerhalb von "},
       {"Value ", "Wert "},
       {" is required", " fehlt"},
       {"Expected exactly 1 arguments to ", "ein Wert fehlt bei "},

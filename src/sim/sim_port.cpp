@@ -44,8 +44,10 @@ std::string gong_settings_note() {
   const auto left_out = gong_emu::apply_options(text, config);
   if (left_out.empty()) return {};
   std::string items;
-  for (const std::string& item : left_out) items += (items.empty() ? "" : ", ") + item;
-  return "tuergong: TUERGONG_GONG übergeht: " + items + " (tuergong-emu --help)";
+  // One line per item, so that each fits a row of 80 columns.
+  for (const std::string& item : left_out)
+    items += (items.empty() ? "" : "\n") + ("tuergong: TUERGONG_GONG übergeht " + item);
+  return items;
 }
 
 }  // namespace sim

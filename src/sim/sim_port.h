@@ -46,8 +46,8 @@ gong_emu::DoorGong* sim_gong_at(uint16_t base);
 // gong whose settings come from TUERGONG_GONG (items it does not take are left out).
 void use_simulated_ports();
 
-// One line for stderr at the end of the run naming the items of TUERGONG_GONG that the
-// emulated gong does not take, or empty.
+// Lines for stderr at the end of the run, one for each item of TUERGONG_GONG that the
+// emulated gong does not take (with the reason), or empty.
 std::string gong_settings_note();
 
 }  // namespace sim

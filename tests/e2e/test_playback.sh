@@ -114,8 +114,8 @@ if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sy
   e2e_keys F2
   e2e_wait_row 18 "Zeilen-Nr.: 1"        # playing, silently
   e2e_press_until "EXIT=0" Escape
-  [ "$(wc -l < "$tmp/err3")" = 1 ] && grep -q "keine Tonausgabe gefunden" "$tmp/err3" &&
-    grep -q "TUERGONG_SOUND=none schweigt ohne Hinweis" "$tmp/err3" ||
+  [ "$(wc -l < "$tmp/err3")" = 1 ] &&
+    grep -q "keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher)" "$tmp/err3" ||
     fail "stderr without a sound device: '$(cat "$tmp/err3")'"
 fi
 e2e_finish

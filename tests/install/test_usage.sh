@@ -46,6 +46,18 @@ convert a.lid
 convert a.lid b.txt --nope
 play'
 
+# Numbers beyond their range, per program: refused like the lines above, naming the range
+# ("außerhalb von ... bis ...").
+declare -A outside
+outside[tuergong]=''
+outside[tuergong-emu]='--pty --busy-us=9223372036854775807
+--pty --delay-us=99999999999999999999
+--pty --slot 32
+--pty overlong=4097
+--pty set=4096:1'
+outside[tuergong-lid]='convert a.lid b.lid --spur 0
+convert a.lid b.lid --spur 99999999999999999999
+info a.lid --kanal -1'
 # Errors that must say what is wrong, and the usage of the command at fault:
 # program, arguments, a text of stderr.
 said='tuergong|--help=0|--help nimmt keinen Wert
@@ -97,6 +109,15 @@ for path in "$@"; do
     grep -qiE 'required|expected|missing|could not|excludes|not in range|was given|disallowed' "$tmp/err" &&
       fail "$p $line: the error is not in German: $(head -n 1 "$tmp/err")"
   done <<<"${bad[$p]}"
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    # shellcheck disable=SC2086  # the blanks separate the arguments
+    timeout 5 "$path" $line </dev/null >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ $status -eq 2 ] || fail "$p $line: status $status, expected 2"
+    grep -q "außerhalb von .* bis " "$tmp/err" ||
+      fail "$p $line: the range is not named: $(head -n 1 "$tmp/err")"
+  done <<<"${outside[$p]-}"
   while IFS='|' read -r program line text; do
     [ "$program" = "$p" ] || continue
     # shellcheck disable=SC2086  # the blanks separate the arguments

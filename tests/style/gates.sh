@@ -23,7 +23,8 @@ cpp_files() { files '*.cpp' '*.h'; }
 shell_files() { files '*.sh' '.ci/run'; }
 # clang-tidy over the programs' own code (the tests and benchmarks are left to the compiler's
 # warnings: tidying them too would double the gate's time).
-tidy_files() { files 'src/*.cpp' 'emulator/*.cpp' 'lid/*.cpp' | grep -v '^lid/tests/'; }
+# The browser's backends (web_*.cpp) are compiled by the web build only, with its own headers.
+tidy_files() { files 'src/*.cpp' 'emulator/*.cpp' 'lid/*.cpp' | grep -v -e '^lid/tests/' -e '/web_[^/]*\.cpp$'; }
 
 check_format() { xargs -r clang-format --dry-run -Werror 2>&1; }
 check_shell() { xargs -r shellcheck -S warning -x 2>&1; }

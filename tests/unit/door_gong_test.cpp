@@ -1,5 +1,7 @@
 #include "emulator/door_gong.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "emulator/gong_options.h"
@@ -53,6 +55,27 @@ TEST(DoorGong, KeepsAStoreBlockInTheSlotOfItsSwitchesAndAnswersWithIt) {
   EXPECT_EQ(g.slot(4), gong_emu::factory_melody());
   EXPECT_EQ(g.blocks_stored(), 1);
   EXPECT_EQ(drain(g, t), (Bytes{0x20, 0x01, 0x09, 0x24, 0x00, 0xFF, 0x1F}));
+}
+
+// A flood of bytes (1 MB of junk) is kept only in its latest part, with the count of what
+// was dropped; the block that follows is stored as ever.
+TEST(DoorGong, KeepsOnlyTheLatestBytesOfAFloodAndCountsTheRest) {
+  DoorGong g;
+  const size_t flood = 1 << 20;
+  Bytes junk(flood);
+  for (size_t i = 0; i < flood; ++i) junk[i] = static_cast<uint8_t>(i % 7);  // never 0xAA
+  int64_t t = feed(g, junk);
+  const gong_emu::ByteLog& log = g.received_log();
+  EXPECT_EQ(log.total(), flood);
+  EXPECT_GE(log.bytes().size(), gong_emu::ByteLog::kKeep);
+  EXPECT_LE(log.bytes().size(), 2 * gong_emu::ByteLog::kKeep);
+  EXPECT_EQ(log.dropped() + log.bytes().size(), flood);
+  EXPECT_TRUE(std::equal(log.bytes().begin(), log.bytes().end(),
+                         junk.end() - static_cast<long>(log.bytes().size())));
+  t = feed(g, kStoreOneLine, t + 2'000'000);
+  EXPECT_EQ(g.blocks_stored(), 1);
+  EXPECT_EQ(drain(g, t), (Bytes{0x10, 0x13, 0x05, 0xFF, 0x1F}));
+  EXPECT_EQ(log.total(), flood + kStoreOneLine.size());
 }
 
 TEST(DoorGong, AnswersTheReadRequestWithTheSlotTheSwitchesChoose) {
@@ -186,9 +209,48 @@ TEST(DoorGongOptions, ReadsSettingsAndReportsWhatItDoesNotKnow) {
   Config c;
   const auto unknown = gong_emu::apply_options(
       "switches=31, busy-us=0x10,delay-us=7 bogus tempo=300 switches=32", c);
-  EXPECT_EQ(unknown, (std::vector<std::string>{"bogus", "tempo=300", "switches=32"}));
+  EXPECT_EQ(unknown, (std::vector<std::string>{"bogus", "tempo=300: außerhalb von 0 bis 255",
+                                               "switches=32: außerhalb von 0 bis 31"}));
   EXPECT_EQ(c.switches, 31);
   EXPECT_EQ(c.byte_busy_us, 16);
   EXPECT_EQ(c.answer_delay_us, 7);
   EXPECT_FALSE(c.misbehave.tempo.has_value());
+}
+
+// Every number has its range: beyond it (up to the largest the 64 bits hold, and past
+// them) the item is refused with the range and the setting keeps its default, so that
+// the engine's arithmetic on times never overflows.
+TEST(DoorGongOptions, EveryNumberIsBoundedAndARefusalNamesTheRange) {
+  const struct {
+    const char* item;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"busy-us=10000000", nullptr},
+      {"busy-us=10000001", "außerhalb von 0 bis 10000000"},
+      {"busy-us=9223372036854775807", "außerhalb von 0 bis 10000000"},
+      {"busy-us=99999999999999999999999", "außerhalb von 0 bis 10000000"},
+      {"busy-us=0xFFFFFFFFFFFFFFFF", "außerhalb von 0 bis 10000000"},
+      {"busy-us=-1", "außerhalb von 0 bis 10000000"},
+      {"delay-us=60000000", nullptr},
+      {"delay-us=9223372036854775807", "außerhalb von 0 bis 60000000"},
+      {"overlong=4097", "außerhalb von 0 bis 4096"},
+      {"switches=-0", nullptr},
+      {"switches=x", "keine Zahl"},
+      {"tempo=256", "außerhalb von 0 bis 255"},
+      {"set=4096:1", "außerhalb von 0 bis 4095"},
+      {"set=1:256", "außerhalb von 0 bis 255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    Config config;
+    const auto refused = gong_emu::apply_options(c.item, config);
+    if (!c.why) {
+      EXPECT_TRUE(refused.empty());
+      continue;
+    }
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], std::string(c.item) + ": " + c.why);
+    EXPECT_EQ(config.byte_busy_us, Config{}.byte_busy_us);
+    EXPECT_EQ(config.answer_delay_us, Config{}.answer_delay_us);
+  }
 }

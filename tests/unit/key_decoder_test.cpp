@@ -282,17 +282,35 @@ TEST(KeyDecoder, ALoneEscWaitsForTheEscapeDelayAfterItsArrival) {
   EXPECT_EQ(codes_of(out), (std::vector<int>{0, 63}));
 }
 
+// A value that is no number of the range counts as unset, and the note after the end
+// says so.
 TEST(KeyDecoder, EscdelayInMillisecondsSetsTheEscapeDelay) {
   const struct {
     const char* value;
     int64_t us;
-  } cases[] = {{nullptr, 100'000}, {"250", 250'000}, {"0", 0}, {"x", 100'000}, {"-5", 100'000}};
+    const char* note_has;  // nullptr: no note
+  } cases[] = {
+      {nullptr, 100'000, nullptr},
+      {"250", 250'000, nullptr},
+      {"0", 0, nullptr},
+      {"10000", 10'000'000, nullptr},
+      {"x", 100'000, "ESCDELAY=x: keine Zahl; es galten 100 ms."},
+      {"-5", 100'000, "ESCDELAY=-5: außerhalb von 0 bis 10000 (Millisekunden)"},
+      {"10001", 100'000, "außerhalb von 0 bis 10000"},
+      {"99999999999999999999999", 100'000, "außerhalb von 0 bis 10000"},
+  };
   for (const auto& c : cases) {
     if (c.value)
       setenv("ESCDELAY", c.value, 1);
     else
       unsetenv("ESCDELAY");
-    EXPECT_EQ(platform::escape_delay_from_environment(), c.us) << (c.value ? c.value : "unset");
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    EXPECT_EQ(platform::escape_delay_from_environment(), c.us);
+    const std::string note = platform::escape_delay_note();
+    if (c.note_has)
+      EXPECT_NE(note.find(c.note_has), std::string::npos) << note;
+    else
+      EXPECT_EQ(note, "");
   }
   unsetenv("ESCDELAY");
 }

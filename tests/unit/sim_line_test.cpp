@@ -122,7 +122,8 @@ TEST(SimLine, GongSettingsItDoesNotTakeAreNamedInANote) {
   unsetenv("TUERGONG_GONG");
   EXPECT_EQ(sim::gong_settings_note(), "");
   EXPECT_EQ(note,
-            "tuergong: TUERGONG_GONG übergeht: drop-lines, switches=40 (tuergong-emu --help)");
+            "tuergong: TUERGONG_GONG übergeht drop-lines\n"
+            "tuergong: TUERGONG_GONG übergeht switches=40: außerhalb von 0 bis 31");
 }
 
 TEST(SimLine, APortSetToSimGetsTheGongSettingsOfTheEnvironment) {

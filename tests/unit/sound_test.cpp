@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include "platform/console/terminal_signals.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
+#include "platform/sound/audio_output.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
 #include "platform/sound/sdl_library.h"
@@ -69,6 +74,34 @@ class Env {
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Waits (up to twice the bound a sound server has to answer, and a little) until the
+// search for the sound device has a result.
+bool search_ends(const platform::Speaker& speaker) {
+  for (int i = 0; i < 2 * platform::kAnswerBoundMs / 10 + 100 && !speaker.ready(); ++i)
+    usleep(10'000);
+  return speaker.ready();
+}
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool maps_name(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// A local socket that takes connections (the kernel's backlog) and never answers.
+int listening_socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 16) != 0)
+    return -1;
+  return fd;
+}
 
 // The same little score for every backend: two equal notes with a gap, a short high one,
 // a long low one, and the refusal beep's 800 Hz.
@@ -309,6 +342,39 @@ TEST(AudioSpeaker, SoundLibraryIsLoadedAtRunTimeOrNamedWhenMissing) {
   EXPECT_EQ(why_not, "libm.so.6 ohne SDL_InitSubSystem");
 }
 
+// A device whose open never returns (SDL's disk driver writing to a FIFO nobody reads) is
+// given up after the bound a sound system has to answer, with a reason; the open that
+// goes on later closes its device itself.
+TEST(AudioSpeaker, ADeviceThatNeverOpensIsGivenUpAfterItsBound) {
+  const TempDir dir;
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Env env;
+  env.set("SDL_AUDIODRIVER", "disk");
+  env.set("SDL_DISKAUDIOFILE", fifo.c_str());
+  platform::VirtualClock clock;
+  std::string why_not;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::open_audio_speaker(platform::sdl_audio_output(why_not), clock,
+                                            platform::AudioPace::device, why_not));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
+  EXPECT_LT(took, std::chrono::milliseconds(platform::kAnswerBoundMs + 2000));
+  EXPECT_EQ(why_not, "SDL: das Audiogerät antwortet nicht");
+  // A reader lets the open finish; what it writes until it has closed again is drained.
+  const auto old_pipe = signal(SIGPIPE, SIG_IGN);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  char buf[4096];
+  for (int i = 0; i < 50; ++i) {
+    while (read(reader, buf, sizeof buf) > 0) {
+    }
+    usleep(10'000);
+  }
+  close(reader);
+  signal(SIGPIPE, old_pipe);
+}
+
 TEST(AudioSpeaker, NoDeviceGivesNoSpeakerAndAReasonAtOnce) {
   Env env;
   env.set("SDL_AUDIODRIVER", "no-such-driver");
@@ -497,23 +563,65 @@ TEST(SelectSpeaker, AutomaticChoiceTakesTheAudioDeviceFirst) {
   platform::VirtualClock clock;
   const auto choice = platform::select_speaker(clock);
   EXPECT_EQ(choice.note, "");
+  ASSERT_TRUE(search_ends(*choice.speaker));
   EXPECT_EQ(choice.speaker->end_note(), "");  // found: no note after the end
 }
 
 // Without any sound device the search takes its time on a thread of its own: the choice
-// is there at once, and the note comes after the end.
+// is there at once, a tone asked for meanwhile is dropped, and the note comes after the
+// end. SDL2, which found nothing, is unloaded again.
 TEST(SelectSpeaker, TheSearchForADeviceNeverHoldsUpTheStart) {
+  const TempDir dir;
   Env env;
   env.set("TUERGONG_SOUND", nullptr);
+  env.set("PULSE_SERVER", nullptr);
+  env.set("PULSE_RUNTIME_PATH", nullptr);
+  env.set("XDG_RUNTIME_DIR", dir.path.c_str());  // no sound server there
   env.set("SDL_AUDIODRIVER", "no-such-driver");
   platform::VirtualClock clock;
   const auto choice = platform::select_speaker(clock);
   ASSERT_TRUE(choice.speaker);
   EXPECT_EQ(choice.note, "");
-  choice.speaker->tone(800);  // waits for the search, then goes to whatever was found
+  choice.speaker->tone(800);  // never waits for the search
   choice.speaker->silence();
+  ASSERT_TRUE(search_ends(*choice.speaker));
   if (platform::find_pc_speaker_device("").empty()) {
     EXPECT_NE(choice.speaker->end_note().find("keine Tonausgabe gefunden"), std::string::npos);
   }
+  EXPECT_EQ(platform::loaded_sdl(platform::kSdlLibrary), nullptr);
+  EXPECT_FALSE(maps_name("libSDL2")) << "SDL2 stays loaded although it found no device";
+}
+
+// A sound server that takes the connection and never answers: the search gives up after
+// its bound, and tries no other sound library (they would ask the same server).
+TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
+  const TempDir dir;
+  fs::create_directories(dir / "pulse");
+  const int listener = listening_socket(dir / "pulse/native");
+  ASSERT_GE(listener, 0);
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("PULSE_SERVER", nullptr);
+  env.set("PULSE_RUNTIME_PATH", nullptr);
+  env.set("XDG_RUNTIME_DIR", dir.path.c_str());
+  const auto client_conf = dir / "client.conf";
+  std::ofstream(client_conf) << "autospawn = no\n";
+  env.set("PULSE_CLIENTCONFIG", client_conf.c_str());
+  platform::VirtualClock clock;
+  const auto started = std::chrono::steady_clock::now();
+  const auto choice = platform::select_speaker(clock);
+  choice.speaker->tone(800);
+  choice.speaker->silence();
+  EXPECT_FALSE(choice.speaker->ready()) << "the silent server answered";
+  ASSERT_TRUE(search_ends(*choice.speaker));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
+  if (platform::find_pc_speaker_device("").empty()) {
+    EXPECT_NE(choice.speaker->end_note().find(
+                  "keine Tonausgabe gefunden (der Sound-Server antwortet nicht"),
+              std::string::npos)
+        << choice.speaker->end_note();
+  }
+  close(listener);
 }
 #endif

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,62 @@ std::string sgr_for(uint8_t attr, ColourDepth depth) {
          std::to_string(40 + kAnsi[bg]) + "m";
 }
 
+// A size from the environment (LINES, COLUMNS) as the terminal library reads it: a
+// positive number, or 0 for none.
+long size_from_environment(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(v, &end, 10);
+  return (errno != 0 || *end != '\0' || n <= 0) ? 0 : n;
+}
+
+// The terminal library takes any size the terminal reports (up to 65535 x 65535), keeps
+// several cell arrays of it and breaks down at 32768 rows or columns; the program uses
+// 80 x 25 at the top left and needs to know only whether the terminal is smaller. So it
+// sees the size capped there: LINES and COLUMNS, which it prefers to the terminal's
+// report, are set for the start (and put back after it), and a resize is capped the same.
+int capped(long n, int most) { return n > most ? most : static_cast<int>(n); }
+
+class SizeForTheLibrary {
+ public:
+  SizeForTheLibrary() {
+    winsize ws{};
+    const bool reported =
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0;
+    long rows = size_from_environment("LINES");
+    long cols = size_from_environment("COLUMNS");
+    if (rows == 0 && reported) rows = ws.ws_row;
+    if (cols == 0 && reported) cols = ws.ws_col;
+    set("LINES", rows, kRows, saved_lines_);
+    set("COLUMNS", cols, kCols, saved_columns_);
+  }
+  ~SizeForTheLibrary() {
+    restore("LINES", saved_lines_);
+    restore("COLUMNS", saved_columns_);
+  }
+  SizeForTheLibrary(const SizeForTheLibrary&) = delete;
+  SizeForTheLibrary& operator=(const SizeForTheLibrary&) = delete;
+
+ private:
+  // Only a size beyond the cap is replaced; none (0) leaves the library its own ways.
+  static void set(const char* name, long n, int most, std::optional<std::string>& saved) {
+    if (const char* v = std::getenv(name)) saved = v;
+    if (n > most)
+      setenv(name, std::to_string(most).c_str(), 1);
+    else if (saved && size_from_environment(name) == 0)
+      unsetenv(name);  // a value the library would misread: the terminal's report counts
+  }
+  static void restore(const char* name, const std::optional<std::string>& saved) {
+    if (saved)
+      setenv(name, saved->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  std::optional<std::string> saved_lines_, saved_columns_;
+};
+
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
@@ -184,7 +243,13 @@ TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
     : reverse_without_colour_(std::move(reverse_without_colour)) {
   utf8_ = use_terminal_locale();
   terminal_modes_save(STDIN_FILENO);
-  screen_ = newterm(terminal_type.c_str(), stdout, stdin);
+  {
+    SizeForTheLibrary size;
+    screen_ = newterm(terminal_type.c_str(), stdout, stdin);
+  }
+  if (!screen_)
+    throw TerminalUnusable{
+        "tuergong: das Terminal lässt sich nicht einrichten (TERM=" + terminal_type + ")."};
   raw();
   noecho();
   nonl();
@@ -285,7 +350,8 @@ void TerminalDisplay::present(const Screen& screen) {
   if (finished_) return;
   if (resize_pending_take()) {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) resize_term(ws.ws_row, ws.ws_col);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+      resize_term(capped(ws.ws_row, kRows), capped(ws.ws_col, kCols));
     clearok(curscr, TRUE);
     shown_valid_ = false;
     check_size();

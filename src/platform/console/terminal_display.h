@@ -25,10 +25,16 @@ struct MarkedArea {
 // 8-bit set, characters it lacks as ASCII stand-ins (a box's lines as - | +).
 std::string in_terminal_charset(const std::string& utf8);
 
+// The terminal library could not set up the terminal: the program ends with this line.
+struct TerminalUnusable {
+  std::string message;
+};
+
 class TerminalDisplay final : public Display {
  public:
   // reverse_without_colour: the cells that a terminal without colours shows in reverse
-  // video, because only their colour sets them apart.
+  // video, because only their colour sets them apart. Throws TerminalUnusable when the
+  // terminal library cannot start.
   TerminalDisplay(const std::string& terminal_type, std::vector<MarkedArea> reverse_without_colour);
   ~TerminalDisplay() override;
   void present(const Screen& screen) override;

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace dos::disk {
 namespace {
 
@@ -50,17 +54,32 @@ mode_t default_file_mode() {
 
 // Makes the rename itself durable.
 void flush_directory(const std::string& file_path) {
+#ifdef __EMSCRIPTEN__
+  (void)file_path;
+  persist_browser_drive();  // in the browser: written back to the page's storage
+#else
   const std::string dir = file_path.substr(0, file_path.rfind('/') + 1);
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+#endif
 }
 
 // Gives the new file the target's name: replacing, or only while the name is free.
 bool take_name(const Replacement& r, Overwrite overwrite) {
   if (overwrite == Overwrite::allowed)
     return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has neither the exclusive rename nor hard links, and only
+  // this program writes to it, so nothing can take the name between the look and the rename.
+  struct stat st;
+  if (::lstat(r.target_path.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+#else
   if (::renameat2(AT_FDCWD, r.temp_path.c_str(), AT_FDCWD, r.target_path.c_str(),
                   RENAME_NOREPLACE) == 0)
     return true;
@@ -69,6 +88,7 @@ bool take_name(const Replacement& r, Overwrite overwrite) {
   if (::link(r.temp_path.c_str(), r.target_path.c_str()) != 0) return false;
   ::unlink(r.temp_path.c_str());
   return true;
+#endif
 }
 
 }  // namespace

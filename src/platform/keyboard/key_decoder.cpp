@@ -427,17 +427,21 @@ Step next_key(std::string_view s, bool settled) {
 }  // namespace
 
 void KeyDecoder::feed(const char* bytes, size_t n, int64_t t_us) {
+  // A time before the last one counts as that one: the spans below rely on the order.
+  if (!arrived_us_.empty() && t_us < arrived_us_.back()) t_us = arrived_us_.back();
   pending_.append(bytes, n);
   arrived_us_.insert(arrived_us_.end(), n, t_us);
 }
 
-size_t KeyDecoder::span_within_delay(size_t from) const {
+// Arrival times never decrease, so where the span of one key ends never moves back for
+// the next key: `end` only grows, and one decode costs time linear in the bytes it takes.
+size_t KeyDecoder::span_end(size_t from, size_t end) const {
   const int64_t first = arrived_us_[from];
-  size_t end = from;
+  if (end < from) end = from;
   while (end < pending_.size() &&
          (arrived_us_[end] == first || arrived_us_[end] - first < escape_delay_us_))
     ++end;
-  return end - from;
+  return end;
 }
 
 int64_t KeyDecoder::decision_due_us() const {
@@ -452,6 +456,7 @@ static bool ends_enter(char c, int64_t t_us, int64_t cr_us) {
 
 void KeyDecoder::decode(std::deque<DecodedKey>& out, int64_t now_us) {
   size_t i = 0;
+  size_t end = 0;
   while (i < pending_.size()) {
     const int64_t t = arrived_us_[i];
     if (ends_enter(pending_[i], t, cr_us_)) {
@@ -460,7 +465,8 @@ void KeyDecoder::decode(std::deque<DecodedKey>& out, int64_t now_us) {
       continue;
     }
     const bool settled = now_us - t >= escape_delay_us_;
-    const Step step = next_key(std::string_view(pending_).substr(i, span_within_delay(i)), settled);
+    end = span_end(i, end);
+    const Step step = next_key(std::string_view(pending_).substr(i, end - i), settled);
     if (step.wait) break;
     if (step.count > 0) out.push_back(DecodedKey{step.codes, step.count, t});
     if (step.protocol_answer) protocol_answered_ = true;

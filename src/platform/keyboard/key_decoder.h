@@ -47,8 +47,9 @@ class KeyDecoder {
   bool protocol_answered() const { return protocol_answered_; }
 
  private:
-  // Bytes of pending_ from `from` on that arrived within the escape delay of pending_[from].
-  size_t span_within_delay(size_t from) const;
+  // The end of the bytes of pending_ from `from` on that arrived within the escape delay
+  // of pending_[from]; `end` is where the previous key's span ended (it never lies beyond).
+  size_t span_end(size_t from, size_t end) const;
 
   int64_t escape_delay_us_;
   std::string pending_;

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/console/terminal_signals.h"
 
@@ -15,15 +17,40 @@ namespace platform {
 TerminalKeyboard::TerminalKeyboard(int fd, Clock& clock, int64_t escape_delay_us)
     : fd_(fd), clock_(clock), decoder_(escape_delay_us) {}
 
-int64_t escape_delay_from_environment() {
+namespace {
+constexpr int kLongestEscapeDelayMs = 10'000;
+
+// ESCDELAY as milliseconds; why not, when it is set but no number of the range.
+struct EscapeDelaySetting {
+  std::optional<int> ms;
+  std::string why_not;
+};
+
+EscapeDelaySetting escape_delay_setting() {
   const char* env = std::getenv("ESCDELAY");
-  int ms = 0;
-  if (env) {
-    const char* end = env + std::strlen(env);
-    const auto [p, err] = std::from_chars(env, end, ms);
-    if (err == std::errc() && p == end && ms >= 0 && ms <= 10'000) return int64_t{ms} * 1000;
-  }
-  return KeyDecoder::kDefaultEscapeDelayUs;
+  if (!env) return {};
+  const char* end = env + std::strlen(env);
+  long long ms = 0;
+  const auto [p, err] = std::from_chars(env, end, ms);
+  if (p != end || (err != std::errc() && err != std::errc::result_out_of_range) || p == env)
+    return {std::nullopt, "keine Zahl"};
+  if (err != std::errc() || ms < 0 || ms > kLongestEscapeDelayMs)
+    return {std::nullopt,
+            "außerhalb von 0 bis " + std::to_string(kLongestEscapeDelayMs) + " (Millisekunden)"};
+  return {static_cast<int>(ms), {}};
+}
+}  // namespace
+
+int64_t escape_delay_from_environment() {
+  const auto setting = escape_delay_setting();
+  return setting.ms ? int64_t{*setting.ms} * 1000 : KeyDecoder::kDefaultEscapeDelayUs;
+}
+
+std::string escape_delay_note() {
+  const auto setting = escape_delay_setting();
+  if (setting.why_not.empty()) return {};
+  return std::string("tuergong: ESCDELAY=") + std::getenv("ESCDELAY") + ": " + setting.why_not +
+         "; es galten " + std::to_string(KeyDecoder::kDefaultEscapeDelayUs / 1000) + " ms.";
 }
 
 // The terminal's file stays blocking (the shell and the programs after this one share

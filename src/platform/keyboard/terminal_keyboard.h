@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "platform/clock/clock.h"
 #include "platform/keyboard/key_decoder.h"
@@ -50,6 +51,9 @@ class TerminalKeyboard final : public Keyboard {
 // The escape delay from ESCDELAY (milliseconds, the terminal library's convention), or
 // the default when it is unset or not a number.
 int64_t escape_delay_from_environment();
+// One line for stderr after the end when ESCDELAY is set but no number from 0 to 10000,
+// or empty.
+std::string escape_delay_note();
 
 // The terminal has gone (its input ended or failed): the program must end.
 struct TerminalGone {};

@@ -10,10 +10,13 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/clock/real_clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/platform.h"
 #include "platform/serial/termios_line.h"
 #include "platform/serial/uart_8250.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/serial/web_serial_line.h"
+#endif
 
 namespace platform::serial {
 namespace {
@@ -41,13 +44,25 @@ bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
   return true;
 }
 
-struct Table {
+}  // namespace
+
+// The table as read, and the devices it opened. The clock for a program that installed
+// no services is reached first, so that it is made before the table and goes after the
+// devices that may run on it.
+struct ComPortTable::Table {
+  Clock& fallback = host_clock();
   std::optional<std::array<ComPort, 4>> ports;
   std::map<uint16_t, std::unique_ptr<PortDevice>> open;
 };
 
-Table& table() {
-  static Table t;
+namespace {
+ComPortTable::Table* installed = nullptr;
+
+// The program's table while it has one; else (tests) one for the whole run, whose devices
+// the tests close before their clock goes.
+ComPortTable::Table& table() {
+  if (installed) return *installed;
+  static ComPortTable::Table t;
   return t;
 }
 
@@ -57,9 +72,12 @@ SimLineFactory& sim_factory() {
 }
 
 std::unique_ptr<PortDevice> open_port(const ComPort& port) {
-  static RealClock fallback;  // for a program that installed no services
-  Clock& clock = sys().clock ? *sys().clock : fallback;
+  Clock& clock = sys().clock ? *sys().clock : table().fallback;  // a program without services
   if (port.kind == PortKind::sim) return std::make_unique<Uart8250>(sim_factory()(clock));
+#ifdef __EMSCRIPTEN__
+  if (port.kind == PortKind::web_serial)
+    return std::make_unique<Uart8250>(std::make_unique<WebSerialLine>(clock));
+#endif
   return std::make_unique<Uart8250>(std::make_unique<TermiosLine>(port.device, clock));
 }
 }  // namespace
@@ -69,6 +87,11 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
   const std::string_view s = setting ? setting : "";
   if (s == "none") return {};
   if (s == "sim") return sim_factory() ? ComPort{PortKind::sim, "", base} : ComPort{};
+#ifdef __EMSCRIPTEN__
+  // The adapter the user picks in the page; none where the browser has no Web Serial.
+  if (s == "webserial")
+    return web_serial_available() ? ComPort{PortKind::web_serial, "", base} : ComPort{};
+#endif
   if (!s.empty()) {
     if (!is_char_device(std::string(s))) return {};
     return {PortKind::device, std::string(s), base};
@@ -85,7 +108,7 @@ void set_sim_line_factory(SimLineFactory factory) {
 }
 
 const std::array<ComPort, 4>& com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) {
     std::array<ComPort, 4> ports;
     for (int n = 1; n <= 4; ++n) {
@@ -104,7 +127,7 @@ uint16_t peek_word(uint16_t segment, uint16_t offset) {
 
 PortDevice* com_device(uint16_t base) {
   if (base == 0) return nullptr;
-  Table& t = table();
+  auto& t = table();
   if (auto it = t.open.find(base); it != t.open.end()) return it->second.get();
   for (const ComPort& port : com_ports()) {
     if (port.base != base) continue;
@@ -116,7 +139,7 @@ PortDevice* com_device(uint16_t base) {
 }
 
 void rescan_com_ports() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) return;  // not read yet: the first use reads it
   const std::array<ComPort, 4> before = *t.ports;
   t.ports.reset();
@@ -125,8 +148,17 @@ void rescan_com_ports() {
     if (now[i] != before[i]) t.open.erase(kComBases[i]);
 }
 
+ComPortTable::ComPortTable() : table_(std::make_unique<Table>()), previous_(installed) {
+  installed = table_.get();
+}
+
+ComPortTable::~ComPortTable() {
+  table_->open.clear();
+  installed = previous_;
+}
+
 void release_com_devices() {
-  Table& t = table();
+  auto& t = table();
   if (!t.ports) return;
   for (const ComPort& port : *t.ports)
     if (port.kind == PortKind::device) t.open.erase(port.base);

@@ -20,7 +20,7 @@ namespace platform::serial {
 
 inline constexpr std::array<uint16_t, 4> kComBases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
-enum class PortKind { absent, device, sim };
+enum class PortKind { absent, device, sim, web_serial };  // web_serial: in a browser tab
 
 struct ComPort {
   PortKind kind = PortKind::absent;
@@ -69,5 +69,22 @@ void release_com_devices();
 // Closes the devices that the table opened and reads the environment again at the next
 // use (tests, before the clock they ran on goes away).
 void close_com_ports();
+
+// The table and the devices it opens, owned by the program for as long as this object
+// lives: it must go before the clock the devices run on (the simulated line and the real
+// one keep using it until they are closed). While one lives, the functions above act on
+// it; without one (tests), on a table of the whole run.
+class ComPortTable {
+ public:
+  ComPortTable();
+  ~ComPortTable();  // closes the devices it opened
+  ComPortTable(const ComPortTable&) = delete;
+  ComPortTable& operator=(const ComPortTable&) = delete;
+  struct Table;
+
+ private:
+  std::unique_ptr<Table> table_;
+  Table* previous_;
+};
 
 }  // namespace platform::serial

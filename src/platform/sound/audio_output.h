@@ -23,18 +23,27 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
 
   // Opens a mono stream of 16-bit samples; fill is not called before start(). false, with
-  // the reason in why_not, when the device refuses.
+  // the reason in why_not, when the device refuses or does not answer within
+  // kAnswerBoundMs. Without wait_until_ready an output that can may return at once, its
+  // stream asking for samples once the sound server has set it up; `have` is then what
+  // was asked for.
   virtual bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
-                    std::string& why_not) = 0;
+                    bool wait_until_ready, std::string& why_not) = 0;
   virtual void start() = 0;
   // Closes the stream; fill is not called any more once this returns.
   virtual void close() = 0;
 };
 
+// The longest the program waits for a sound server's answer: a server that hung (or was
+// stopped) must not hold up the screens or the exit.
+inline constexpr int kAnswerBoundMs = 2000;
+
 // SDL2's audio subsystem (sdl_library.h), started; nullptr with the reason when it is not there.
 std::unique_ptr<AudioOutput> sdl_audio_output(std::string& why_not);
 // A PulseAudio (or PipeWire) server, connected; nullptr with the reason when none answers.
-std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not);
+// server_hung tells that a server took the connection but did not answer in time: then
+// no other sound library is worth trying, as they would speak to the same server.
+std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not, bool& server_hung);
 
 // The threads that the sound libraries start inherit the signal mask of the thread that
 // starts them: with every signal blocked there, the terminal's signal handler and the

@@ -3,6 +3,7 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -94,9 +95,9 @@ class PulseOutput final : public AudioOutput {
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 
-  bool connect(std::string& why_not);
+  bool connect(std::string& why_not, bool& server_hung);
   bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
-            std::string& why_not) override;
+            bool wait_until_ready, std::string& why_not) override;
   void start() override;
   void close() override;
 
@@ -119,6 +120,14 @@ class PulseOutput final : public AudioOutput {
   static void on_write(pa_stream*, size_t bytes, void* self) {
     static_cast<PulseOutput*>(self)->write(bytes);
   }
+  // Waits (the lock held) until done() or kAnswerBoundMs have passed; false on the latter.
+  template <typename Done>
+  bool wait_bounded(Done done);
+  static void on_timeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* o = static_cast<PulseOutput*>(self);
+    o->timed_out_ = true;
+    o->pa_.mainloop_signal(o->mainloop_, 0);
+  }
   void write(size_t bytes);
   void drop_stream();
   std::string error() const { return pa_.strerror(pa_.context_errno(context_)); }
@@ -131,9 +140,28 @@ class PulseOutput final : public AudioOutput {
   void* self_ = nullptr;
   std::vector<int16_t> buffer_;
   bool started_ = false;
+  bool timed_out_ = false;
 };
 
-bool PulseOutput::connect(std::string& why_not) {
+template <typename Done>
+bool PulseOutput::wait_bounded(Done done) {
+  timeval deadline{};
+  gettimeofday(&deadline, nullptr);
+  deadline.tv_sec += kAnswerBoundMs / 1000;
+  deadline.tv_usec += static_cast<suseconds_t>(kAnswerBoundMs % 1000) * 1000;
+  if (deadline.tv_usec >= 1'000'000) {
+    deadline.tv_sec += 1;
+    deadline.tv_usec -= 1'000'000;
+  }
+  pa_mainloop_api* api = pa_.mainloop_get_api(mainloop_);
+  timed_out_ = false;
+  pa_time_event* timer = api->time_new(api, &deadline, on_timeout, this);
+  while (!done() && !timed_out_) pa_.mainloop_wait(mainloop_);
+  if (timer) api->time_free(timer);
+  return !timed_out_ || done();
+}
+
+bool PulseOutput::connect(std::string& why_not, bool& server_hung) {
   StderrHushed hushed;
   SignalsStayOnThisThread signals;  // inherited by the mainloop's thread
   mainloop_ = pa_.mainloop_new();
@@ -154,15 +182,18 @@ bool PulseOutput::connect(std::string& why_not) {
     return false;
   }
   Locked lock(*this);
-  for (;;) {
+  const bool answered = wait_bounded([&] {
     const pa_context_state_t state = pa_.context_get_state(context_);
-    if (state == PA_CONTEXT_READY) return true;
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-      why_not = "PulseAudio: " + error();
-      return false;
-    }
-    pa_.mainloop_wait(mainloop_);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  });
+  if (!answered) {
+    server_hung = true;
+    why_not = "PulseAudio: der Server antwortet nicht";
+    return false;
   }
+  if (pa_.context_get_state(context_) == PA_CONTEXT_READY) return true;
+  why_not = "PulseAudio: " + error();
+  return false;
 }
 
 PulseOutput::~PulseOutput() {
@@ -177,7 +208,7 @@ PulseOutput::~PulseOutput() {
 }
 
 bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
-                       std::string& why_not) {
+                       bool wait_until_ready, std::string& why_not) {
   Locked lock(*this);
   fill_ = fill;
   self_ = self;
@@ -204,19 +235,22 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
     drop_stream();
     return false;
   }
-  for (;;) {
+  have.rate = rate;
+  have.samples = samples;
+  have.held = samples;
+  if (!wait_until_ready) return true;  // the write callback comes once the stream is set up
+  const bool answered = wait_bounded([&] {
     const pa_stream_state_t state = pa_.stream_get_state(stream_);
-    if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      why_not = "PulseAudio: " + error();
-      drop_stream();
-      return false;
-    }
-    pa_.mainloop_wait(mainloop_);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  });
+  if (!answered || pa_.stream_get_state(stream_) != PA_STREAM_READY) {
+    why_not = answered ? "PulseAudio: " + error() : "PulseAudio: der Server antwortet nicht";
+    pa_.stream_disconnect(stream_);
+    drop_stream();
+    return false;
   }
   // The server may have chosen another buffer: one fill asks for at most all of it.
   const pa_buffer_attr* got = pa_.stream_get_buffer_attr(stream_);
-  have.rate = rate;
   have.samples = std::max<unsigned>(samples, got ? got->tlength / sizeof(int16_t) : 0);
   have.held = got ? got->tlength / sizeof(int16_t) : have.samples;
   return true;
@@ -257,13 +291,8 @@ void PulseOutput::drop_stream() {
   stream_ = nullptr;
 }
 
-// Loaded once and kept; a library that is missing stays missing.
-struct Loaded {
-  std::unique_ptr<PulseApi> api;
-  std::string why_not;
-};
-std::mutex loaded_mutex;
-std::map<std::string, Loaded> loaded;
+// Loaded once and kept.
+LoadedLibraries<PulseApi>& loaded() { return LoadedLibraries<PulseApi>::instance(); }
 
 // Whether a server listens on the local socket where clients find it. Loading the client
 // library and the ~30 libraries it needs costs a few MB that stay, so it is loaded only
@@ -292,14 +321,14 @@ bool server_may_answer() {
 }  // namespace
 
 const PulseApi* load_pulse(const char* library, std::string& why_not) {
-  std::lock_guard lock(loaded_mutex);
-  auto [it, first] = loaded.try_emplace(library);
+  std::lock_guard lock(loaded().mutex);
+  auto [it, first] = loaded().by_name.try_emplace(library);
   if (first) it->second.api = open_pulse(library, it->second.why_not);
   if (!it->second.api) why_not = it->second.why_not;
   return it->second.api.get();
 }
 
-std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not) {
+std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not, bool& server_hung) {
   if (!server_may_answer()) {
     why_not = "kein PulseAudio-Server";
     return nullptr;
@@ -307,7 +336,7 @@ std::unique_ptr<AudioOutput> pulse_audio_output(std::string& why_not) {
   const PulseApi* pa = load_pulse(kPulseLibrary, why_not);
   if (!pa) return nullptr;
   auto output = std::make_unique<PulseOutput>(*pa);
-  if (!output->connect(why_not)) return nullptr;
+  if (!output->connect(why_not, server_hung)) return nullptr;
   return output;
 }
 

@@ -50,8 +50,11 @@ class AudioSpeaker final : public Speaker {
   void fill(int16_t* out, size_t n);
   void change(unsigned hz);
   int64_t device_now() const;
-  bool open_device(std::string& why_not);
+  bool open_device(bool wait_until_ready, std::string& why_not);
   void close_device();
+  // The device stopped taking samples (a sound server that hung or was stopped): none
+  // came for longer than a server may take to answer.
+  bool stalled() const;
   // A device that sets its own pace is open only while something sounds: an open stream
   // costs the program and the sound server a wake-up every buffer, even when silent.
   bool closes_at_rest() const { return pace_ == AudioPace::device; }
@@ -60,6 +63,8 @@ class AudioSpeaker final : public Speaker {
   Clock& clock_;
   AudioPace pace_;
   bool device_open_ = false;
+  int64_t opened_us_ = 0;         // host time of the latest open
+  AudioOutput::Format format_{};  // what the first open found, for the later ones
   unsigned rate_ = kRate;
   std::unique_ptr<ToneTimeline> timeline_;
   std::mutex mutex_;
@@ -70,17 +75,25 @@ class AudioSpeaker final : public Speaker {
   bool finishing_ = false;
 };
 
+// The first open waits (within its bound) for the device to answer: that is how the
+// search knows that it works. Later ones, for a tone the program asks for, never wait.
 bool AudioSpeaker::open(std::string& why_not) {
-  if (!open_device(why_not)) return false;
+  if (!open_device(true, why_not)) return false;
   if (closes_at_rest()) close_device();  // it was there; it opens again for the first tone
   return true;
 }
 
-bool AudioSpeaker::open_device(std::string& why_not) {
+bool AudioSpeaker::open_device(bool wait_until_ready, std::string& why_not) {
   SignalsStayOnThisThread signals;
   AudioOutput::Format have;
-  if (!output_->open(kRate, kBufferSamples, callback, this, have, why_not)) return false;
+  if (!output_->open(kRate, kBufferSamples, callback, this, have, wait_until_ready, why_not))
+    return false;
+  if (wait_until_ready)
+    format_ = have;
+  else
+    have = format_;  // the server sets up the same stream as the first time
   device_open_ = true;
+  opened_us_ = host_now_us();
   {
     std::lock_guard lock(mutex_);
     rate_ = have.rate;
@@ -114,15 +127,22 @@ int64_t AudioSpeaker::tend_due_us(bool waiting_for_key) const {
   return clock_.now_us() + kRestCheckUs;
 }
 
+bool AudioSpeaker::stalled() const {
+  const int64_t since = host_now_us() - (last_fill_us_ != 0 ? last_fill_us_ : opened_us_);
+  return since > int64_t{kAnswerBoundMs} * 1000;
+}
+
 void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
   if (!waiting_for_key || !closes_at_rest() || !device_open_) return;
   bool at_rest = false;
   {
     std::lock_guard lock(mutex_);
     // The device and the sound server still hold what the fills gave them: the silence
-    // after the last change must have pushed the last tone out of their buffers.
-    at_rest = timeline_->at_rest() &&
-              timeline_->rendered() >= timeline_->known_until() + held_ + timeline_->latency();
+    // after the last change must have pushed the last tone out of their buffers. A
+    // device that stalled will not play what it holds: the next tone opens it anew.
+    at_rest = stalled() ||
+              (timeline_->at_rest() &&
+               timeline_->rendered() >= timeline_->known_until() + held_ + timeline_->latency());
   }
   if (at_rest) close_device();
 }
@@ -153,7 +173,7 @@ void AudioSpeaker::change(unsigned hz) {
   const int64_t t = clock_.logical_now_us();
   if (!device_open_) {
     std::string why_not;
-    if (hz == 0 || !open_device(why_not)) return;  // silence needs no device
+    if (hz == 0 || !open_device(false, why_not)) return;  // silence needs no device
   }
   std::lock_guard lock(mutex_);
   timeline_->post(t, hz, device_now());
@@ -169,7 +189,7 @@ void AudioSpeaker::finish() {
     progress_.notify_all();
     // Let the device play what was asked for; give up when it stops taking samples.
     const int64_t end = timeline_->known_until();
-    while (timeline_->rendered() < end) {
+    while (timeline_->rendered() < end && !stalled()) {
       const int64_t before = timeline_->rendered();
       if (!progress_.wait_for(lock, std::chrono::milliseconds(250),
                               [&] { return timeline_->rendered() != before; }))

@@ -4,6 +4,9 @@
 #pragma once
 #include <dlfcn.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -31,12 +34,33 @@ class LoadedLibrary {
     }
   }
   bool complete() const { return handle_ && missing_.empty(); }
+  // For unloading it later, once nothing uses its functions.
+  void* handle() const { return handle_; }
 
  private:
   const char* path_;
   std::string& why_not_;
   void* handle_ = nullptr;
   std::string missing_;
+};
+
+// The libraries of one kind loaded so far, by name, each with its functions or the reason
+// it cannot be used (a library that is missing stays missing). Never destroyed: a search
+// for the sound device that did not finish before the program ended may still use them
+// while the program's statics go.
+template <typename Api>
+struct LoadedLibraries {
+  struct Entry {
+    std::unique_ptr<Api> api;
+    std::string why_not;
+  };
+  std::mutex mutex;
+  std::map<std::string, Entry> by_name;
+
+  static LoadedLibraries& instance() {
+    static auto* libraries = new LoadedLibraries;
+    return *libraries;
+  }
 };
 
 }  // namespace platform

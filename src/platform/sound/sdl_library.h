@@ -16,5 +16,8 @@ struct SdlApi;  // the functions the audio output calls (audio_output_sdl.cpp)
 const SdlApi* load_sdl(const char* library, std::string& why_not);
 // The functions of `library` if it was loaded already; never loads it.
 const SdlApi* loaded_sdl(const char* library);
+// Unloads `library` (and the libraries it brought) after it found no device: no output
+// of it may be left. Called on the thread that tried it.
+void unload_sdl(const char* library);
 
 }  // namespace platform

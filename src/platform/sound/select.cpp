@@ -3,13 +3,19 @@
 #include <errno.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "platform/sound/audio_output.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/sound/pc_speaker.h"
+#include "platform/sound/sdl_library.h"
 #include "platform/sound/wav_speaker.h"
 
 namespace platform {
@@ -19,16 +25,23 @@ namespace {
 std::string program() { return program_invocation_short_name; }
 
 // A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
-// to load, serves the other sound systems.
-std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not) {
+// to load, serves the other sound systems, and is unloaded again when it finds no device.
+// A server that takes the connection and never answers ends the search: SDL2's own
+// PulseAudio driver, and ALSA's through it, would wait on the same server.
+std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not, bool& server_hung) {
 #ifdef TUERGONG_HAVE_PULSE
-  if (auto s = open_audio_speaker(pulse_audio_output(why_not), clock, AudioPace::device, why_not))
+  if (auto s = open_audio_speaker(pulse_audio_output(why_not, server_hung), clock,
+                                  AudioPace::device, why_not))
     return s;
+  if (server_hung) return nullptr;
 #endif
 #ifdef TUERGONG_HAVE_SDL2
-  return open_audio_speaker(sdl_audio_output(why_not), clock, AudioPace::device, why_not);
+  auto speaker = open_audio_speaker(sdl_audio_output(why_not), clock, AudioPace::device, why_not);
+  if (!speaker) unload_sdl(kSdlLibrary);
+  return speaker;
 #else
   (void)clock;
+  (void)server_hung;
   why_not = "ohne SDL2 gebaut";
   return nullptr;
 #endif
@@ -47,56 +60,80 @@ SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
 }
 
 // A speaker whose backend is still being looked for: sound libraries take up to a tenth
-// of a second to find out that there is no device, and the title screen must not wait
-// for that. The search runs on a thread of its own; the first use waits for its result.
+// of a second to find out that there is no device, and a sound server that hung takes
+// the whole bound. The search runs on a thread of its own, and nothing waits for it:
+// until its result is there, tones are dropped; a program that ends before it leaves it
+// behind (the thread holds what it needs, and the result dies with it).
 class ProbingSpeaker final : public Speaker {
  public:
   explicit ProbingSpeaker(std::function<SpeakerChoice()> probe)
-      : result_(std::async(std::launch::async, [probe = std::move(probe)] {
-          // Signals stay with the program's own thread (and so with the threads the sound
-          // libraries start from here).
-          sigset_t all;
-          sigfillset(&all);
-          pthread_sigmask(SIG_SETMASK, &all, nullptr);
-          SpeakerChoice choice = probe();
+      : search_(std::make_shared<Search>()), started_(std::chrono::steady_clock::now()) {
+    std::thread([search = search_, probe = std::move(probe)] {
+      // Signals stay with the program's own thread (and so with the threads the sound
+      // libraries start from here).
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, nullptr);
+      SpeakerChoice choice = probe();
 #ifdef TUERGONG_HAVE_SDL2
-          release_audio_thread_state();
+      release_audio_thread_state();
 #endif
-          return choice;
-        })) {
+      std::lock_guard lock(search->mutex);
+      search->choice = std::move(choice);
+      search->done = true;
+    }).detach();
   }
-  ~ProbingSpeaker() override { result_.wait(); }
 
-  void tone(unsigned hz) override { chosen().tone(hz); }
-  void silence() override { chosen().silence(); }
-  void finish() override { chosen().finish(); }
+  void tone(unsigned hz) override {
+    if (ready()) found_->speaker->tone(hz);
+  }
+  void silence() override {
+    if (ready()) found_->speaker->silence();
+  }
+  void finish() override {
+    if (ready()) found_->speaker->finish();
+  }
   int64_t tend_due_us(bool waiting_for_key) const override {
-    return ready() ? chosen_now().tend_due_us(waiting_for_key) : INT64_MAX;
+    return ready() ? found_->speaker->tend_due_us(waiting_for_key) : INT64_MAX;
   }
   void tend(int64_t now_us, bool waiting_for_key) override {
-    if (ready()) chosen().tend(now_us, waiting_for_key);
+    if (ready()) found_->speaker->tend(now_us, waiting_for_key);
   }
   std::string end_note() override {
-    chosen();
-    return result_.get().note;
+    if (ready()) return found_->note;
+    if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(kAnswerBoundMs))
+      return {};  // ended before a search of normal length could finish: nothing to say
+    return program() + ": die Tonausgabe antwortet nicht (TUERGONG_SOUND wählt eine andere).";
+  }
+  // Takes the result over once it is there, so that it ends with this speaker.
+  bool ready() const override {
+    if (found_) return true;
+    std::lock_guard lock(search_->mutex);
+    if (!search_->done) return false;
+    found_ = std::move(search_->choice);
+    return true;
   }
 
  private:
-  bool ready() const {
-    return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }
-  Speaker& chosen() { return *result_.get().speaker; }
-  const Speaker& chosen_now() const { return *result_.get().speaker; }
-
-  std::shared_future<SpeakerChoice> result_;
+  struct Search {
+    std::mutex mutex;
+    bool done = false;
+    SpeakerChoice choice;
+  };
+  std::shared_ptr<Search> search_;
+  std::chrono::steady_clock::time_point started_;
+  mutable std::optional<SpeakerChoice> found_;
 };
 
 SpeakerChoice automatic(Clock& clock) {
   std::string why_not;
-  if (auto s = audio(clock, why_not)) return {std::move(s), ""};
+  bool server_hung = false;
+  if (auto s = audio(clock, why_not, server_hung)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
+  const char* what =
+      server_hung ? "der Sound-Server antwortet nicht" : "weder Audiogerät noch PC-Lautsprecher";
   return {std::make_unique<SilentSpeaker>(),
-          program() + ": keine Tonausgabe gefunden; TUERGONG_SOUND=none schweigt ohne Hinweis."};
+          program() + ": keine Tonausgabe gefunden (" + what + ")."};
 }
 
 }  // namespace
@@ -109,7 +146,8 @@ SpeakerChoice select_speaker(Clock& clock) {
   if (value == "audio") {
     return {std::make_unique<ProbingSpeaker>([&clock, value] {
               std::string why;
-              auto speaker = audio(clock, why);
+              bool server_hung = false;
+              auto speaker = audio(clock, why, server_hung);
               return chosen(std::move(speaker), value, why);
             }),
             ""};

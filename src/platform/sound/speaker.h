@@ -22,6 +22,9 @@ class Speaker {
   virtual void tend(int64_t /*now_us*/, bool /*waiting_for_key*/) {}
   // One line for stderr after the program ended (no sound found, say), or empty.
   virtual std::string end_note() { return {}; }
+  // False while the output is still being looked for: what is asked for meanwhile is
+  // dropped, as the program never waits for the sound system.
+  virtual bool ready() const { return true; }
 };
 
 class SilentSpeaker final : public Speaker {

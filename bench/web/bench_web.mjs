@@ -1,0 +1,128 @@
+// The page's numbers against the native build's, in one run (bench_web.sh starts both).
+// node bench_web.mjs URL WEB_DIR NATIVE_JSON
+// Goals (exit 1 on a miss): page open to title screen within 1 s; key to screen (the key
+// reaching the page to the program's update) median within 5 ms; busy main thread at
+// rest within 10 ms per second and while playing within 50 ms per second; all the page
+// loads within 400 KB gzip; a store block through Web Serial within 2 % of the line's pace.
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launch, waitFor } from '../../tests/web/browser.mjs';
+
+const [url, webDir, nativeJson] = process.argv.slice(2);
+const native = JSON.parse(nativeJson);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+
+const { browser, close } = await launch();
+const results = {};
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 720 });
+  await page.evaluateOnNewDocument(fs.readFileSync(new URL('../../tests/web/serial_double.js', import.meta.url), 'utf8'));
+  // Moments seen from inside the page: each write the program made, each key the page got.
+  await page.evaluateOnNewDocument(() => {
+    const marks = { writes: [], keys: [], title: null };
+    window.benchMarks = marks;
+    let value;
+    Object.defineProperty(window, 'tuergong', {
+      configurable: true,
+      get: () => value,
+      set: (v) => {
+        value = v;
+        v.terminal.onData(() => marks.keys.push(performance.now()));
+        v.terminal.onWriteParsed(() => {
+          const now = performance.now();
+          marks.writes.push(now);
+          if (marks.title === null) {
+            const b = v.terminal.buffer.active;
+            for (let i = 0; i < 25; i++) {
+              if (b.getLine(i).translateToString(true).includes('(Leertaste / Space)')) marks.title = now;
+            }
+          }
+        });
+      },
+    });
+  });
+  const loaded = new Set();
+  page.on('request', (r) => loaded.add(r.url()));
+  await page.goto(url);
+  await waitFor(page, '(Leertaste / Space)');
+  results.title_s = (await page.evaluate(() => window.benchMarks.title)) / 1000;
+
+  let size = 0;
+  for (const u of loaded) {
+    const file = path.join(webDir, decodeURIComponent(new URL(u).pathname));
+    if (fs.existsSync(file)) size += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+  }
+  results.page_kb_gzip = size / 1024;
+  results.wasm_kb_gzip = zlib.gzipSync(fs.readFileSync(path.join(webDir, 'tuergong.wasm')), { level: 9 }).length / 1024;
+
+  await page.keyboard.press(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  await sleep(300);
+  const times = [];
+  for (let i = 0; i < 40; i++) {
+    const before = await page.evaluate(() => window.benchMarks.writes.length);
+    await page.keyboard.press(i % 2 === 0 ? 'ArrowUp' : 'ArrowDown');
+    await page.waitForFunction((n) => window.benchMarks.writes.length > n, {}, before);
+    times.push(await page.evaluate(() => {
+      const m = window.benchMarks;
+      return m.writes[m.writes.length - 1] - m.keys[m.keys.length - 1];
+    }));
+    await sleep(20);
+  }
+  results.key_ms = median(times);
+
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const perSecond = async (seconds) => {
+    const b0 = await busy(), t0 = Date.now();
+    await sleep(seconds * 1000);
+    return ((await busy()) - b0) * 1000 / ((Date.now() - t0) / 1000);
+  };
+  results.idle_ms_per_s = await perSecond(5);
+
+  for (let i = 0; i < 19; i++) await page.keyboard.press('Enter');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 20');
+  await page.keyboard.press('F2');
+  await sleep(300);
+  results.playing_ms_per_s = await perSecond(3);
+  await page.keyboard.press(' ');  // stops the playback
+  await sleep(500);
+
+  // A store block of 20 lines through the Web Serial adapter double.
+  await page.click('#connect');
+  await page.keyboard.press('F5');
+  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
+  await waitFor(page, 'COM-Port-Nummer: 1 ist eingestellt.');
+  await page.keyboard.press('F1');
+  await waitFor(page, 'ES WURDE VERGLICHEN! ALLES OK!!!!!', 60000);
+  const wire = await page.evaluate(() => ({ toGong: window.serialDouble.toGong, charMs: window.serialDouble.port.charMs }));
+  const block = wire.toGong.slice(-(4 + 2 * 20 + 2));
+  results.serial_pace = (block.at(-1).arrive - block[0].arrive) / (block.length - 1) / wire.charMs;
+} finally {
+  await close();
+}
+
+const goals = [
+  ['page open to title screen', 'title_s', 's', 1.0, native.title_s],
+  ['key to screen, median', 'key_ms', 'ms', 5, native.key_ms],
+  ['busy at rest', 'idle_ms_per_s', 'ms/s', 10, native.idle_ms_per_s],
+  ['busy while playing', 'playing_ms_per_s', 'ms/s', 50, native.playing_ms_per_s],
+  ['all the page loads', 'page_kb_gzip', 'KB gzip', 400, null],
+  ['the program (wasm / native binary)', 'wasm_kb_gzip', 'KB gzip', null, native.size_kb_gzip],
+  ['Web Serial pace / line limit', 'serial_pace', '', 1.02, null],
+];
+let missed = 0;
+console.log('what'.padEnd(38) + 'browser'.padStart(12) + 'native'.padStart(12) + '  goal');
+for (const [what, key, unit, goal, nat] of goals) {
+  const v = results[key];
+  const ok = goal === null || v <= goal;
+  if (!ok) missed++;
+  const f = (x) => (x === null || x === undefined ? '-' : x.toFixed(x < 10 ? 3 : 1));
+  console.log(what.padEnd(38) + f(v).padStart(12) + f(nat).padStart(12) +
+    `  ${goal === null ? '' : `<= ${goal} ${unit}`}${ok ? '' : '  MISSED'}`);
+}
+process.exit(missed ? 1 : 0);

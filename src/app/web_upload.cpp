@@ -1,0 +1,109 @@
+#include "app/web_upload.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lid/formats.h"
+#include "platform/disk/disk.h"
+
+namespace app {
+namespace {
+// clang-format off
+// The oldest upload: its name (malloc'd) and bytes (malloc'd, *length); null when none.
+EM_JS(char*, web_next_upload, (uint8_t** bytes, int* length), {
+  const u = Module.tuergongUploads.shift();
+  if (!u) return 0;
+  const p = _malloc(u.bytes.length || 1);
+  HEAPU8.set(u.bytes, p);
+  HEAP32[bytes >> 2] = p;
+  HEAP32[length >> 2] = u.bytes.length;
+  const n = lengthBytesUTF8(u.name) + 1;
+  const name = _malloc(n);
+  stringToUTF8(u.name, name, n);
+  return name;
+});
+EM_JS(void, web_upload_done, (const char* text, int ok), {
+  Module.tuergongUploaded(UTF8ToString(text), ok !== 0);
+});
+// clang-format on
+
+// The DOS name of an upload: its stem in lower case, what an 8.3 name may hold, at most 8.
+std::string dos_name(const std::string& upload) {
+  const size_t slash = upload.find_last_of("/\\");
+  std::string stem = upload.substr(slash == std::string::npos ? 0 : slash + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  std::string out;
+  for (const char c : stem) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '_' || c == '-') out += static_cast<char>(std::tolower(u));
+    if (out.size() == 8) break;
+  }
+  return (out.empty() ? "melodie" : out) + ".lid";
+}
+
+std::string current_directory() {
+  std::string dir;
+  dos::getcurdir(0, dir);
+  std::string path = std::string(1, static_cast<char>('A' + dos::getdisk())) + ":\\";
+  if (!dir.empty()) path += dir + "\\";
+  return path;
+}
+
+// The melody file's bytes, or an empty vector and why not.
+std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>& bytes,
+                            std::string& why) {
+  const auto format = lid::format_of_path(name);
+  if (!format || !lid::readable(*format)) {
+    why = "nur .lid, Textform (.txt), RTTTL und MIDI";
+    return {};
+  }
+  const lid::ReadResult read = lid::read_melody(*format, bytes);
+  if (!read.melody) {
+    why = read.error.line > 0 ? "Zeile " + std::to_string(read.error.line) + ": " + read.error.text
+                              : read.error.text;
+    return {};
+  }
+  return *format == lid::Format::lid ? bytes
+                                     : lid::write_melody(lid::Format::lid, *read.melody, "");
+}
+
+// Writes one upload; the text for the page's status line.
+std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok) {
+  ok = false;
+  std::string why;
+  const std::vector<uint8_t> lid = as_lid(name, bytes, why);
+  if (lid.empty()) return name + ": nicht übernommen (" + why + ")";
+  const std::string target = current_directory() + dos_name(name);
+  if (dos::entry_exists(target.c_str())) return target + " gibt es schon: nicht überschrieben";
+  const int h = dos::create_replacement(target.c_str());
+  if (h < 0) return target + ": nicht schreibbar";
+  if (dos::write(h, lid.data(), static_cast<unsigned>(lid.size())) !=
+      static_cast<int>(lid.size())) {
+    dos::discard(h);
+    return target + ": nicht geschrieben";
+  }
+  if (dos::close(h) != 0) return target + ": nicht geschrieben";
+  ok = true;
+  return name + " liegt jetzt als " + target;
+}
+}  // namespace
+
+void take_uploads() {
+  uint8_t* data = nullptr;
+  int length = 0;
+  while (char* name = web_next_upload(&data, &length)) {
+    const std::vector<uint8_t> bytes(data, data + length);
+    bool ok = false;
+    const std::string text = store(name, bytes, ok);
+    std::free(name);
+    std::free(data);
+    web_upload_done(text.c_str(), ok);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,127 @@
+#include "platform/serial/web_serial_line.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::serial {
+namespace {
+// While CTS stays off, looks that grow further apart (as on a real device).
+constexpr int64_t kCtsRecheckFirstUs = 1'000;  // the page's timers count whole ms
+constexpr int64_t kCtsRecheckMaxUs = 20'000;
+
+// clang-format off
+EM_JS(int, web_serial_present, (), { return Module.tuergongSerial.present() ? 1 : 0; });
+EM_ASYNC_JS(void, web_serial_restart, (), { await Module.tuergongSerial.restart(); });
+EM_ASYNC_JS(void, web_serial_open, (int baud, int data_bits, int stop_bits, int parity), {
+  await Module.tuergongSerial.open(baud, data_bits, stop_bits, parity);
+});
+EM_ASYNC_JS(void, web_serial_close, (), { await Module.tuergongSerial.close(); });
+EM_ASYNC_JS(void, web_serial_signals, (int rts, int dtr), {
+  await Module.tuergongSerial.setSignals(rts !== 0, dtr !== 0);
+});
+// Bits: 1 CTS, 2 DSR, 4 RI, 8 DCD.
+EM_ASYNC_JS(int, web_serial_modem_lines, (), { return await Module.tuergongSerial.modemLines(); });
+EM_JS(int, web_serial_rx_count, (), { return Module.tuergongSerial.rx.length; });
+EM_JS(int, web_serial_rx_take, (), { return Module.tuergongSerial.rx.shift(); });
+EM_JS(int, web_serial_take_errors, (), { return Module.tuergongSerial.takeErrors(); });
+EM_JS(int, web_serial_writing, (), { return Module.tuergongSerial.writing ? 1 : 0; });
+// When the last write resolved, on the program's clock (microseconds).
+EM_JS(double, web_serial_written_us, (), { return Module.tuergongSerial.writtenAtMs * 1000; });
+EM_JS(void, web_serial_put, (int byte), { Module.tuergongSerial.put(byte); });
+EM_JS(char*, web_serial_fault, (), {
+  const f = Module.tuergongSerial.fault;
+  if (!f) return 0;
+  const n = lengthBytesUTF8(f) + 1;
+  const p = _malloc(n);
+  stringToUTF8(f, p, n);
+  return p;
+});
+// clang-format on
+}  // namespace
+
+bool web_serial_available() { return web_serial_present() != 0; }
+
+WebSerialLine::~WebSerialLine() { web_serial_close(); }
+
+void WebSerialLine::take_fault() {
+  char* f = web_serial_fault();
+  fault_ = f ? f : "";
+  std::free(f);
+}
+
+void WebSerialLine::restart() {
+  web_serial_restart();
+  take_fault();
+}
+
+void WebSerialLine::set_line(uint16_t divisor, uint8_t format) {
+  const uint32_t baud = kUartClockBaud / (divisor ? divisor : 65536u);
+  const int parity = !(format & 0x08) ? 0 : (format & 0x10) ? 2 : 1;  // none, odd, even
+  web_serial_open(static_cast<int>(baud), 5 + (format & 0x03), (format & 0x04) ? 2 : 1, parity);
+  take_fault();
+  char_us_ = char_time_us(divisor, format);
+}
+
+void WebSerialLine::set_modem_control(uint8_t mcr) {
+  if (!fault_.empty()) return;
+  web_serial_signals(mcr & modem::rts_out, mcr & modem::dtr_out);
+  take_fault();
+}
+
+uint8_t WebSerialLine::modem_lines() {
+  if (!fault_.empty()) return 0;
+  const int bits = web_serial_modem_lines();
+  take_fault();
+  const bool cts_off = !(bits & 1);
+  if (cts_off && !cts_off_) cts_recheck_us_ = kCtsRecheckFirstUs;
+  cts_off_ = cts_off;
+  uint8_t v = 0;
+  if (bits & 1) v |= modem::cts;
+  if (bits & 2) v |= modem::dsr;
+  if (bits & 4) v |= modem::ri;
+  if (bits & 8) v |= modem::dcd;
+  return v;
+}
+
+bool WebSerialLine::rx_ready() { return web_serial_rx_count() > 0; }
+
+uint8_t WebSerialLine::rx_take() {
+  return rx_ready() ? static_cast<uint8_t>(web_serial_rx_take()) : 0;
+}
+
+uint8_t WebSerialLine::take_errors() { return static_cast<uint8_t>(web_serial_take_errors()); }
+
+bool WebSerialLine::tx_holding_empty() { return !web_serial_writing(); }
+
+bool WebSerialLine::tx_empty() {
+  if (web_serial_writing()) return false;
+  return clock_.now_us() >= static_cast<int64_t>(web_serial_written_us()) + char_us_;
+}
+
+void WebSerialLine::tx_put(uint8_t byte) {
+  if (fault_.empty()) web_serial_put(byte);
+}
+
+// The page wakes the program when a write resolves and when bytes arrive; what only time
+// brings is the moment the last byte has left and, while CTS is off, the next look at it.
+WaitHint WebSerialLine::wait_hint(Await what) {
+  WaitHint h;
+  if (!fault_.empty()) return h;
+  const int64_t now = clock_.now_us();
+  if (what != Await::send && rx_ready()) h.deadline_us = now;
+  if (what != Await::receive) {
+    if (!web_serial_writing()) {
+      const int64_t gone = static_cast<int64_t>(web_serial_written_us()) + char_us_;
+      if (gone > now) h.deadline_us = std::min(h.deadline_us, gone);
+    }
+    if (cts_off_) {
+      h.deadline_us = std::min(h.deadline_us, now + cts_recheck_us_);
+      cts_recheck_us_ = std::min(2 * cts_recheck_us_, kCtsRecheckMaxUs);
+    }
+  }
+  return h;
+}
+
+}  // namespace platform::serial

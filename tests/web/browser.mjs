@@ -1,0 +1,49 @@
+// Starting Debian's chromium headless for the page's tests and benchmark, and reading the
+// page's terminal: the rows of xterm.js's buffer, waits on what they show.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.resolve(here, '../../web/package.json'));
+const puppeteer = require('puppeteer-core');
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tuergong-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  // Chromium's sandbox cannot run as root; only then is it switched off.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args, headless: true,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// The 25 rows the terminal shows, as text.
+export function rows(page) {
+  return page.evaluate(() => {
+    const buffer = window.tuergong.terminal.buffer.active;
+    const out = [];
+    for (let i = 0; i < 25; i++) out.push(buffer.getLine(i).translateToString(true));
+    return out;
+  });
+}
+
+export async function waitFor(page, text, timeoutMs = 20000) {
+  const start = Date.now();
+  for (;;) {
+    const shown = await page.evaluate(() => !!window.tuergong).catch(() => false) ? await rows(page) : [];
+    if (shown.some((r) => r.includes(text))) return shown;
+    if (Date.now() - start > timeoutMs) {
+      throw new Error(`the screen never showed "${text}"; it shows:\n${shown.join('\n')}`);
+    }
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}

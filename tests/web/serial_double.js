@@ -1,0 +1,119 @@
+// A USB serial adapter for the browser journey, in place of the browser's Web Serial:
+// the same calls (requestPort, getPorts, open, readable, writable, setSignals, getSignals),
+// behaving as a real adapter does: a write resolves once the adapter has the byte, which
+// then takes one character time on the wire at the opened rate (a byte written meanwhile
+// waits in the adapter), CTS is the far end's RTS, and the far end is the door gong (the
+// emulator's engine, test/gong_double.mjs). Injected before the page's own scripts; what
+// happened on the wire is kept in window.serialDouble for the journey to check.
+(() => {
+  const wire = { toGong: [], toPc: [], opened: [], signals: [] };
+  window.serialDouble = wire;
+  let gong = null;
+  // Timers set from a message, not from a timer: Chrome stretches timers set from timers.
+  const channel = new MessageChannel();
+  const hops = [];
+  channel.port1.onmessage = () => hops.shift()();
+  const hop = (f) => { hops.push(f); channel.port2.postMessage(0); };
+
+  class Port {
+    constructor() { this.isOpen = false; this.rts = false; this.dtr = false; }
+
+    async open(options) {
+      if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
+      if (!gong) gong = await (await import('/test/gong_double.mjs')).default();
+      wire.opened.push(options);
+      const bits = 1 + options.dataBits + (options.parity === 'none' ? 0 : 1) + options.stopBits;
+      this.charMs = (1000 * bits) / options.baudRate;
+      this.isOpen = true;
+      this.shifterFreeAt = 0;    // PC to gong: when the adapter's transmitter is free
+      this.inFlight = [];        // bytes on the wire to the gong: {byte, arrive}
+      this.gongFreeAt = 0;       // gong to PC
+      this.toPc = [];            // bytes on the wire to the PC: {byte, arrive}
+      this.readable = new ReadableStream({ start: (c) => { this.rc = c; },
+                                           cancel: () => { this.rc = null; } });
+      this.writable = new WritableStream({ write: (chunk) => this.write(chunk) });
+      this.tick();
+    }
+
+    async close() {
+      this.isOpen = false;
+      clearTimeout(this.timer);
+      if (this.rc) { try { this.rc.close(); } catch (e) { /* cancelled */ } }
+    }
+
+    write(chunk) {
+      const now = performance.now();
+      for (const byte of chunk) {
+        const start = Math.max(now, this.shifterFreeAt);
+        this.shifterFreeAt = start + this.charMs;
+        this.inFlight.push({ byte, arrive: this.shifterFreeAt, written: now });
+      }
+      this.tick();
+      return Promise.resolve();
+    }
+
+    // Brings the wire and the gong up to now and sets the timer for the next event.
+    tick() {
+      if (!this.isOpen) return;
+      const now = performance.now();
+      while (this.inFlight.length && this.inFlight[0].arrive <= now) {
+        const b = this.inFlight.shift();
+        gong._gong_on_byte(b.byte, b.arrive * 1000);
+        wire.toGong.push(b);
+      }
+      while (this.gongFreeAt <= now) {
+        const byte = gong._gong_next_byte(now * 1000, this.rts ? 1 : 0);
+        if (byte < 0) break;
+        const start = Math.max(this.gongFreeAt, now);
+        this.gongFreeAt = start + this.charMs;
+        this.toPc.push({ byte, arrive: this.gongFreeAt });
+      }
+      while (this.toPc.length && this.toPc[0].arrive <= now) {
+        const b = this.toPc.shift();
+        wire.toPc.push(b);
+        if (this.rc) this.rc.enqueue(new Uint8Array([b.byte]));
+      }
+      const next = [this.inFlight[0]?.arrive, this.toPc[0]?.arrive,
+                    this.gongFreeAt > now ? this.gongFreeAt : undefined];
+      const gongEvent = gong._gong_next_event(now * 1000);
+      if (gongEvent >= 0) next.push(gongEvent / 1000);
+      const due = Math.min(...next.filter((t) => t !== undefined));
+      clearTimeout(this.timer);
+      if (Number.isFinite(due)) this.timer = setTimeout(() => hop(() => this.tick()), Math.max(0, due - now));
+    }
+
+    async setSignals(s) {
+      if ('requestToSend' in s) this.rts = s.requestToSend;
+      if ('dataTerminalReady' in s) this.dtr = s.dataTerminalReady;
+      wire.signals.push({ at: performance.now(), ...s });
+      this.tick();
+    }
+
+    async getSignals() {
+      this.tick();
+      const cts = gong._gong_cts(performance.now() * 1000) === 1;
+      return { clearToSend: cts, dataSetReady: true, dataCarrierDetect: true, ringIndicator: false };
+    }
+
+    getInfo() { return { usbVendorId: 0x0403, usbProductId: 0x6001 }; }
+  }
+
+  const port = new Port();
+  // The browser keeps a granted port for the origin across reloads.
+  let granted = localStorage.getItem('serialDoubleGranted') === '1';
+  window.serialDouble.port = port;
+  window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
+  const fake = {
+    // As in the browser: the chooser needs a click, and its choice is remembered.
+    requestPort: async () => {
+      if (!navigator.userActivation.isActive) throw new DOMException('Must be handling a user gesture', 'SecurityError');
+      granted = true;
+      localStorage.setItem('serialDoubleGranted', '1');
+      return port;
+    },
+    getPorts: async () => (granted ? [port] : []),
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  Object.defineProperty(Navigator.prototype, 'serial', { get: () => fake, configurable: true });
+})();

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The page in a real browser: serves build-web/ on a free port of 127.0.0.1 and runs the
+# journey in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
+# tones are compared with the native renderer's).
+# test_web.sh BUILD_WEB_DIR NATIVE_BUILD_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+web=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
+work=$(mktemp -d)
+server=
+# shellcheck source=../e2e/lib.sh
+source "$here/../e2e/lib.sh"
+# shellcheck source=serve.sh
+source "$here/serve.sh"
+cleanup() {
+  e2e_cleanup
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The native editor's title and editor screens, which the page must show cell for cell.
+mkdir "$work/c"
+e2e_start "cd '$work/c' && TUERGONG_DRIVE_C='$work/c' TUERGONG_SOUND=none TUERGONG_COM1=none exec '$native/tuergong'"
+e2e_wait_for "(Leertaste / Space)"
+e2e_screen >"$work/native-title.txt"
+e2e_tmux capture-pane -e -p -t e2e >"$work/native-title.ansi"
+e2e_keys Space
+e2e_wait_for "Ges.-Zeilenanzahl: 1"
+e2e_screen >"$work/native-editor.txt"
+e2e_tmux capture-pane -e -p -t e2e >"$work/native-editor.ansi"
+e2e_cleanup
+[ "$E2E_FAILED" = 0 ] || exit 1
+
+serve_page "$web" "$work/http.log"
+node "$here/journey.mjs" "$url" "$work" \
+  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"

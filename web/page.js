@@ -1,0 +1,392 @@
+// The page around the editor: the terminal (xterm.js at 80 x 25 with the PC's colours),
+// the keys handed to the program chunk by chunk, the program's waits, its speaker on Web
+// Audio and drive C: in the browser's storage (IndexedDB). The program (tuergong.js) calls
+// the Module.tuergong* functions below.
+'use strict';
+
+(function () {
+  // The PC's 16 text colours, in the terminal's (ANSI) order.
+  const theme = {
+    background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+    black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+    blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
+    brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55', brightYellow: '#ffff55',
+    brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff',
+  };
+  const term = new Terminal({
+    cols: 80, rows: 25, theme, scrollback: 0, cursorBlink: true, cursorStyle: 'underline',
+    // Fonts with code page 437's box drawing and block characters.
+    fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, Menlo, "Liberation Mono", monospace',
+    fontSize: 16, lineHeight: 1, letterSpacing: 0, customGlyphs: true,
+    drawBoldTextInBrightColors: false, allowTransparency: false,
+  });
+  const statusLine = document.getElementById('status');
+  const tuergong = {
+    terminal: term,
+    tones: [],      // every change of the speaker: {hz, atMs (program clock), audioTime}
+    exited: null,   // the program's exit status once it has ended
+    audio: null,
+  };
+  window.tuergong = tuergong;
+
+  // ---- the program's waits -------------------------------------------------------------
+  // A wait ends at its deadline or when the page has something for the program; it always
+  // lets the browser run at least once, even when its deadline has passed (a message, which
+  // timers' clamping does not delay).
+  const keyChunks = [];
+  let waker = null;
+  const turn = new MessageChannel();
+  const afterTurn = [];
+  turn.port1.onmessage = () => { const f = afterTurn.shift(); if (f) f(); };
+  function yieldThen(f) { afterTurn.push(f); turn.port2.postMessage(0); }
+
+  function wake() {
+    if (waker) { const w = waker; waker = null; w(); }
+  }
+  tuergong.wake = wake;
+
+  function suspend(ms) {
+    return new Promise((resolve) => {
+      let timer = 0;
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        if (timer) clearTimeout(timer);
+        if (waker === finish) waker = null;
+        resolve();
+      };
+      if (keyChunks.length > 0 || uploads.length > 0 || ms === 0) { yieldThen(finish); return; }
+      waker = finish;
+      // Timers count whole milliseconds: a wait is never cut short (the program would look
+      // again and again until its deadline). The program goes on from a message, not from
+      // the timer itself, so that its next short timer is not stretched to 4 ms as timers
+      // set from timers are.
+      if (ms > 0) timer = setTimeout(() => { timer = 0; yieldThen(finish); }, Math.ceil(ms));
+    });
+  }
+
+  // ---- keys -----------------------------------------------------------------------------
+  term.onData((data) => { keyChunks.push(data); wake(); });
+  // The browser's own F-key shortcuts (F1 help, F3 find, F5 reload, F11 full screen …) are
+  // the editor's keys while the page has the focus.
+  window.addEventListener('keydown', (e) => {
+    if (/^F([1-9]|1[0-2])$/.test(e.key)) e.preventDefault();
+    unlockAudio();
+  }, true);
+  window.addEventListener('pointerdown', unlockAudio, true);
+
+  // ---- sound: a square wave, each change placed on the audio clock ------------------------
+  const kVolume = 0.15;
+  const kLeadS = 0.06;  // how far ahead of the audio clock a new chain of tones is placed
+  // The speaker on an audio context: an oscillator always running, a gain that lets it through.
+  function voice(ctx) {
+    const osc = ctx.createOscillator();
+    osc.type = 'square';
+    const gain = ctx.createGain();
+    gain.gain.value = 0;
+    osc.connect(gain).connect(ctx.destination);
+    osc.start();
+    return {
+      set(hz, at) {
+        if (hz > 0) {
+          osc.frequency.setValueAtTime(hz, at);
+          gain.gain.setValueAtTime(kVolume, at);
+        } else {
+          gain.gain.setValueAtTime(0, at);
+        }
+      },
+    };
+  }
+  let speaker = null, offsetS = null, lastAtMs = -Infinity;
+  function unlockAudio() {
+    const Ctx = window.AudioContext || window.webkitAudioContext;
+    if (!Ctx) return;
+    if (!tuergong.audio) {
+      tuergong.audio = new Ctx();
+      speaker = voice(tuergong.audio);
+    }
+    if (tuergong.audio.state === 'suspended') tuergong.audio.resume();
+  }
+  function soundAt(hz, atMs) {
+    const ctx = tuergong.audio;
+    let audioTime = null;
+    if (ctx) {
+      // A change after a pause of more than a second starts a new chain: it is placed a
+      // little ahead of what the device plays now, and what follows keeps its distance.
+      const now = ctx.currentTime;
+      if (offsetS === null || atMs - lastAtMs > 1000 || atMs / 1000 + offsetS < now + 0.005)
+        offsetS = now + kLeadS - atMs / 1000;
+      audioTime = atMs / 1000 + offsetS;
+      speaker.set(hz, audioTime);
+    }
+    lastAtMs = atMs;
+    tuergong.tones.push({ hz, atMs, audioTime });
+    if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
+  }
+  // The same changes through the same voice, rendered offline: what the speaker sounds.
+  tuergong.render = async (changes, rate = 48000) => {
+    const end = changes[changes.length - 1].audioTime + 0.1;
+    const ctx = new OfflineAudioContext(1, Math.ceil(end * rate), rate);
+    const v = voice(ctx);
+    for (const c of changes) v.set(c.hz, c.audioTime);
+    return Array.from((await ctx.startRendering()).getChannelData(0));
+  };
+
+  // ---- COM1: the serial adapter the user picked (Web Serial) ------------------------------
+  // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes
+  // that arrive wake it. The modem lines are read only when the program asks.
+  const connectButton = document.getElementById('connect');
+  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
+  const serial = {
+    chosen: null, port: null, writer: null, reader: null,
+    rx: [], errors: 0, writing: false, writtenAtMs: -1e12, fault: '',
+    present: () => 'serial' in navigator,
+    takeErrors() { const e = serial.errors; serial.errors = 0; return e; },
+    async restart() {
+      serial.fault = '';
+      if (!serial.chosen) {
+        const known = await navigator.serial.getPorts();
+        if (known.length > 0) serial.chosen = known[0];
+      }
+      if (!serial.chosen) serial.fault = 'Kein Adapter gewählt: oben »Gong verbinden« klicken';
+    },
+    async open(baudRate, dataBits, stopBits, parityCode) {
+      if (!serial.chosen) return;
+      await serial.close();
+      const parity = ['none', 'odd', 'even'][parityCode];
+      try {
+        await serial.chosen.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
+                                   bufferSize: 255 });
+      } catch (e) {
+        serial.fault = e.name === 'InvalidStateError'
+          ? 'Belegt: erst das andere Programm am Port beenden'
+          : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
+        return;
+      }
+      serial.port = serial.chosen;
+      serial.writer = serial.port.writable.getWriter();
+      serial.writing = false;
+      serial.rx.length = 0;
+      readLoop(serial.port);
+    },
+    async close() {
+      const port = serial.port;
+      if (!port) return;
+      serial.port = null;
+      try {
+        if (serial.reader) await serial.reader.cancel();
+        if (serial.writer) { serial.writer.releaseLock(); }
+        await port.close();
+      } catch (e) { /* already gone */ }
+      serial.reader = serial.writer = null;
+    },
+    async setSignals(rts, dtr) {
+      if (!serial.port) return;
+      try { await serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }); } catch (e) { lost(); }
+    },
+    async modemLines() {
+      if (!serial.port) return 0;
+      try {
+        const s = await serial.port.getSignals();
+        return (s.clearToSend ? 1 : 0) | (s.dataSetReady ? 2 : 0) | (s.ringIndicator ? 4 : 0) |
+               (s.dataCarrierDetect ? 8 : 0);
+      } catch (e) { lost(); return 0; }
+    },
+    put(byte) {
+      if (!serial.writer) return;
+      serial.writing = true;
+      serial.writer.write(new Uint8Array([byte])).then(() => {
+        serial.writing = false;
+        serial.writtenAtMs = performance.now();
+        wake();
+      }, () => { serial.writing = false; lost(); wake(); });
+    },
+  };
+  function lost() {
+    serial.fault = 'Verbindung getrennt: Adapter anstecken, neu versuchen';
+    serial.close();
+  }
+  async function readLoop(port) {
+    while (port === serial.port && port.readable) {
+      serial.reader = port.readable.getReader();
+      try {
+        for (;;) {
+          const { value, done } = await serial.reader.read();
+          if (done) break;
+          for (const b of value) serial.rx.push(b);
+          wake();
+        }
+      } catch (e) {
+        serial.errors |= 0x08;  // a framing, parity or overrun fault the browser reported
+      } finally {
+        serial.reader.releaseLock();
+        serial.reader = null;
+      }
+    }
+  }
+  if (serial.present()) {
+    // The browser's port chooser opens only on a click.
+    connectButton.addEventListener('click', async () => {
+      try {
+        serial.chosen = await navigator.serial.requestPort();
+        statusLine.textContent = 'Adapter gewählt: im Programm F5, COM-Port 1.';
+      } catch (e) { /* chooser closed without a choice */ }
+      term.focus();
+    });
+    navigator.serial.getPorts().then((known) => { if (known.length > 0 && !serial.chosen) serial.chosen = known[0]; });
+  } else {
+    connectButton.disabled = true;
+    statusLine.textContent = kNoWebSerial;
+  }
+  tuergong.serial = serial;
+
+  // ---- uploads and downloads ------------------------------------------------------------
+  // An upload waits here until the program takes it (web_upload.cpp): it goes into the
+  // program's current directory through the drive services, converted to .lid.
+  const uploads = [];
+  document.getElementById('upload').addEventListener('change', async (e) => {
+    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    e.target.value = '';
+    wake();
+    term.focus();
+  });
+  function uploaded(text, ok) {
+    statusLine.textContent = text;
+    tuergong.uploads.push({ text, ok });
+  }
+  tuergong.uploads = [];
+
+  function driveFiles(dir, dosDir) {
+    const out = [];
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..' || name.startsWith('.')) continue;
+      const path = dir + '/' + name;
+      const dosPath = dosDir + '\\' + name;
+      if (FS.isDir(FS.stat(path).mode)) out.push(...driveFiles(path, dosPath));
+      else out.push({ path, dosPath, zipPath: dosPath.slice(3).replaceAll('\\', '/') });
+    }
+    return out;
+  }
+  function save(bytes, name, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  // The files of C: and L: to pick one from.
+  document.getElementById('download').addEventListener('click', () => {
+    const list = document.getElementById('files');
+    list.replaceChildren();
+    for (const f of [...driveFiles('/c', 'C:'), ...driveFiles('/lieder', 'L:')]) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = f.dosPath;
+      b.addEventListener('click', () => { save(FS.readFile(f.path), f.path.split('/').pop(), 'application/octet-stream'); term.focus(); });
+      list.appendChild(b);
+    }
+    list.hidden = !list.hidden;
+  });
+  document.getElementById('download-all').addEventListener('click', () => {
+    save(zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) }))),
+         'laufwerk-c.zip', 'application/zip');
+    term.focus();
+  });
+  tuergong.zipDrive = () => zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) })));
+
+  // A .zip archive of stored (uncompressed) files: the melodies are a few hundred bytes.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function zip(entries) {
+    const parts = [], central = [];
+    let offset = 0;
+    const enc = new TextEncoder();
+    for (const e of entries) {
+      const name = enc.encode(e.name);
+      const crc = crc32(e.bytes);
+      const local = new DataView(new ArrayBuffer(30));
+      local.setUint32(0, 0x04034b50, true); local.setUint16(4, 20, true); local.setUint16(6, 0x0800, true);
+      local.setUint32(14, crc, true); local.setUint32(18, e.bytes.length, true);
+      local.setUint32(22, e.bytes.length, true); local.setUint16(26, name.length, true);
+      parts.push(new Uint8Array(local.buffer), name, e.bytes);
+      const dir = new DataView(new ArrayBuffer(46));
+      dir.setUint32(0, 0x02014b50, true); dir.setUint16(4, 20, true); dir.setUint16(6, 20, true);
+      dir.setUint16(8, 0x0800, true); dir.setUint32(16, crc, true);
+      dir.setUint32(20, e.bytes.length, true); dir.setUint32(24, e.bytes.length, true);
+      dir.setUint16(28, name.length, true); dir.setUint32(42, offset, true);
+      central.push(new Uint8Array(dir.buffer), name);
+      offset += 30 + name.length + e.bytes.length;
+    }
+    const size = central.reduce((n, p) => n + p.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true); end.setUint16(8, entries.length, true);
+    end.setUint16(10, entries.length, true); end.setUint32(12, size, true); end.setUint32(16, offset, true);
+    const all = [...parts, ...central, new Uint8Array(end.buffer)];
+    const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of all) { out.set(p, at); at += p.length; }
+    return out;
+  }
+
+  // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
+  function fit() {
+    const area = document.getElementById('screen');
+    const w = area.clientWidth, h = area.clientHeight;
+    const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
+    if (term.options.fontSize !== size) term.options.fontSize = size;
+  }
+  window.addEventListener('resize', fit);
+
+  // ---- the program's side ----------------------------------------------------------------
+  window.Module = {
+    preRun: [() => {
+      // Drive C: is the page's folder in IndexedDB, read in before the program starts.
+      FS.mkdir('/c');
+      FS.mount(IDBFS, {}, '/c');
+      addRunDependency('drive-c');
+      FS.syncfs(true, (err) => {
+        if (err) statusLine.textContent = 'Laufwerk C: nicht lesbar: ' + err;
+        removeRunDependency('drive-c');
+      });
+      // L: is the song library: read-only, as on a CD.
+      for (const name of FS.readdir('/lieder')) {
+        if (name !== '.' && name !== '..') FS.chmod('/lieder/' + name, 0o444);
+      }
+      FS.chmod('/lieder', 0o555);
+    }],
+    print: (s) => console.log(s),
+    printErr: (s) => console.warn(s),
+    tuergongEnded: (status) => {
+      tuergong.exited = status;
+      statusLine.textContent = 'Programm beendet. Neu laden startet es wieder.';
+    },
+    tuergongSuspend: suspend,
+    tuergongNextKeys: () => (keyChunks.length > 0 ? keyChunks.shift() : null),
+    tuergongWrite: (text) => term.write(text),
+    tuergongSound: soundAt,
+    tuergongSerial: serial,
+    tuergongUploads: uploads,
+    tuergongUploaded: uploaded,
+    tuergongPersist: () => new Promise((resolve) => {
+      FS.syncfs(false, (err) => {
+        if (err) statusLine.textContent = 'Speichern im Browser fehlgeschlagen: ' + err;
+        resolve();
+      });
+    }),
+  };
+
+  term.open(document.getElementById('terminal'));
+  fit();
+  term.focus();
+})();
