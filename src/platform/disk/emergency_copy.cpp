@@ -1,10 +1,12 @@
 #include "platform/disk/emergency_copy.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -91,9 +93,11 @@ bool write_all(int fd, const uint8_t* b, size_t n) {
 enum class Placed { yes, name_taken, failed };
 Placed place(const char* tmp, const char* final_name) {
   if (link(tmp, final_name) == 0) return Placed::yes;
+#ifdef __linux__
   if (errno != EEXIST &&
       syscall(SYS_renameat2, AT_FDCWD, tmp, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0)
     return Placed::yes;
+#endif
   return errno == EEXIST ? Placed::name_taken : Placed::failed;
 }
 
