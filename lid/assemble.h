@@ -15,6 +15,7 @@ inline constexpr int kPause = -1;
 struct SourceNote {
   int pitch = kPause;  // MIDI key number (A4 = 440 Hz is 69), or kPause
   double units = 0;    // length in duration units (a whole note is 160)
+  double ms = 0;       // how long the source sounds it (the line's share of its duration)
   Message where;       // its position: line and column, or a text such as "Tick 480"
 };
 
@@ -25,10 +26,19 @@ std::string describe_units(double units);
 
 // The note index of a MIDI key inside the gong's range, or nothing.
 std::optional<int> note_index(int pitch);
+// A MIDI key in the editor's names, "Fis"; outside the gong's range with the octaves it
+// lies beyond it: "C_t-1" an octave below C_t, "E_h+2".
+std::string key_name(int pitch);
 
-// The lines for these notes at tempo r_ges, with a warning for every length rounded, the
-// octave shift that fits the most notes (and every note that still had to move on its
-// own), and the cut at `max_lines`.
-ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max_lines);
+// The tempo whose melody, the gap before every line included, lasts closest to `source_ms`:
+// lines of `units` duration units in all.
+int16_t true_tempo(double source_ms, long units, size_t lines);
+// "12,3 s".
+std::string seconds(double ms);
+
+// The lines for these notes, with a warning for the lengths rounded, the octave shift that
+// fits the most notes (and the notes that still had to move on their own), and the cut at
+// `max_lines`. The tempo is the true one of the lines kept, said in a note.
+ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines);
 
 }  // namespace lid

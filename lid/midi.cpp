@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "lid/assemble.h"
+#include "lid/gm_programs.h"
 #include "model/tables.h"
 
 namespace lid {
@@ -34,13 +36,25 @@ struct Tempo {
   uint32_t us_per_quarter;
 };
 
+using VoiceKey = std::pair<int, int>;  // track and channel, from 0
+
+// What a voice's events tell beyond its notes.
+struct VoiceEvents {
+  int program = -1;       // the first program change, or -1
+  int onsets = 0;         // starts of notes or chords (notes struck together count once)
+  uint64_t sounding = 0;  // ticks in which at least one of its notes sounds
+};
+
 struct Song {
   int division = 0;                          // ticks per quarter note
   std::function<void(const Note&)> on_note;  // each note as its end is read
   std::vector<Tempo> tempos;
   std::vector<uint64_t> pause_marks, current_marks;
   std::vector<uint64_t> track_ends;
-  int unended = 0;  // notes still sounding when their track ended
+  std::vector<std::string> track_names;  // the first name each track gives itself
+  std::map<VoiceKey, VoiceEvents> voices;
+  std::optional<Metre> metre;  // the first time signature
+  int unended = 0;             // notes still sounding when their track ended
 };
 
 struct Failure {
@@ -89,6 +103,19 @@ std::string_view text_of(std::span<const uint8_t> s) {
   return {reinterpret_cast<const char*>(s.data()), s.size()};
 }
 
+// A name from the file as it can be shown: control characters and trailing blanks left
+// out, at most 40 bytes (a text of another code page than UTF-8 shows its ASCII).
+std::string printable(std::span<const uint8_t> s) {
+  std::string out;
+  for (uint8_t c : s) {
+    if (out.size() == 40) break;
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
 void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   Bytes b(data);
   uint64_t tick = 0;
@@ -96,12 +123,28 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   // One sounding note per channel and key: a new start of the same key ends the old one.
   std::array<int64_t, 16 * 128> sounding;
   sounding.fill(-1);
+  std::array<int, 16> held{};          // notes sounding per channel
+  std::array<uint64_t, 16> since{};    // since when one has been sounding
+  std::array<int64_t, 16> last_onset;  // the last start counted per channel
+  last_onset.fill(-1);
+  const uint64_t together = std::max(1, song.division / 8);
+  std::string name;
   auto end_note = [&](int channel, int key) {
     int64_t& on = sounding[channel * 128 + key];
     if (on < 0) return;
     song.on_note({static_cast<uint64_t>(on), tick, static_cast<uint8_t>(key),
                   static_cast<uint8_t>(channel), track});
     on = -1;
+    if (--held[channel] == 0) song.voices[{track, channel}].sounding += tick - since[channel];
+  };
+  auto start_note = [&](int channel, int key) {
+    sounding[channel * 128 + key] = static_cast<int64_t>(tick);
+    if (held[channel]++ == 0) since[channel] = tick;
+    VoiceEvents& v = song.voices[{track, channel}];
+    if (last_onset[channel] < 0 || tick - static_cast<uint64_t>(last_onset[channel]) >= together) {
+      ++v.onsets;
+      last_onset[channel] = static_cast<int64_t>(tick);
+    }
   };
   while (!b.done()) {
     tick += b.vlq();
@@ -115,6 +158,9 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
             {tick, static_cast<uint32_t>(body[0] << 16 | body[1] << 8 | body[2])});
       if (type == 0x06 && text_of(body) == kPauseMark) song.pause_marks.push_back(tick);
       if (type == 0x06 && text_of(body) == kCurrentMark) song.current_marks.push_back(tick);
+      if (type == 0x03 && name.empty()) name = printable(body);
+      if (type == 0x58 && body.size() >= 2 && !song.metre && body[0] > 0 && body[1] < 7)
+        song.metre = Metre{body[0], 1 << body[1]};
       continue;
     }
     if (first == 0xF0 || first == 0xF7) {
@@ -139,8 +185,10 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
     if (kind == 0x80 || (kind == 0x90 && data2 == 0)) end_note(channel, data1);
     if (kind == 0x90 && data2 > 0) {
       end_note(channel, data1);
-      sounding[channel * 128 + data1] = static_cast<int64_t>(tick);
+      start_note(channel, data1);
     }
+    if (kind == 0xC0 && song.voices[{track, channel}].program < 0)
+      song.voices[{track, channel}].program = data1;
   }
   for (int k = 0; k < 16 * 128; ++k) {
     if (sounding[k] >= 0) {
@@ -149,6 +197,7 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
     }
   }
   song.track_ends.push_back(tick);
+  song.track_names.push_back(name);
 }
 
 // The file's tempo map, marks and track ends; its notes go to on_note. The notes are
@@ -224,24 +273,112 @@ class TempoMap {
 
 std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
 
-// The notes of the chosen track and channel; by default the pair with the most notes
-// outside the drum channel. Every pair left out is named in a warning.
-using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
+// A voice's notes as the first reading counts them: how many of each key.
+struct VoiceCount {
+  int notes = 0;
+  std::array<uint32_t, 128> keys{};
+};
+using NoteCount = std::map<VoiceKey, VoiceCount>;
 
-// The notes of the chosen track and channel; by default the pair with the most notes
-// outside the drum channel. Every pair left out is named in a warning.
-std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& count,
-                               const MidiChoice& choice, std::vector<Message>& warnings) {
-  std::optional<std::pair<int, int>> best;
-  if (!choice.track && !choice.channel) {
-    int most = -1;
-    for (const auto& [key, n] : count) {
-      const int score = n - (key.second == kPercussionChannel ? 1'000'000'000 : 0);
-      if (score > most) most = score, best = key;
+NoteCount count_notes(std::span<const uint8_t> bytes, Song& song) {
+  NoteCount count;
+  song = read_song(bytes, [&](const Note& n) {
+    VoiceCount& v = count[{n.track, n.channel}];
+    ++v.notes;
+    ++v.keys[n.pitch];
+  });
+  return count;
+}
+
+int median_key(const VoiceCount& v) {
+  uint32_t seen = 0;
+  for (int k = 0; k < 128; ++k)
+    if ((seen += v.keys[k]) * 2 >= static_cast<uint32_t>(v.notes)) return k;
+  return 0;
+}
+
+std::string track_name(const Song& song, int track) {
+  const std::string& name = song.track_names[static_cast<size_t>(track)];
+  return name.empty() ? "" : " „" + name + "“";
+}
+
+// "Spur 2 „Melody“, Kanal 1".
+std::string voice_label(const Song& song, VoiceKey k) {
+  return "Spur " + std::to_string(k.first + 1) + track_name(song, k.first) + ", Kanal " +
+         std::to_string(k.second + 1);
+}
+
+// A track name that says it holds the tune.
+bool names_the_melody(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"melod", "lead", "solo", "vocal", "voice", "vox", "sing", "tune",
+                           "right", "treble", "sopran", "rechts", "gesang", "stimme"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+struct Pick {
+  VoiceKey key;
+  std::string why;  // empty when there was nothing to choose
+};
+
+// The voice a listener calls the tune. Never the drums (channel 10). A voice that carries
+// a tune has at least a quarter of the starts of the busiest one. A track named for the
+// melody wins (in abc2midi's files the tune's title names its melody track); else the
+// voice that lies highest, by its median key. Nothing when all is drums.
+std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
+  int busiest = 0, voices = 0;
+  for (const auto& [k, v] : count)
+    if (k.second != kPercussionChannel)
+      busiest = std::max(busiest, song.voices.at(k).onsets), ++voices;
+  if (voices == 0) return std::nullopt;
+  const std::string& title = song.track_names.front();
+  std::optional<Pick> named, highest;
+  int named_median = -1, highest_median = -1;
+  for (const auto& [k, v] : count) {
+    if (k.second == kPercussionChannel) continue;
+    const int onsets = song.voices.at(k).onsets, median = median_key(v);
+    const std::string& name = song.track_names[static_cast<size_t>(k.first)];
+    const bool titled = k.first > 0 && !title.empty() && name == title;
+    if ((names_the_melody(name) || titled) && onsets * 10 >= busiest && median > named_median) {
+      named_median = median;
+      named = Pick{k, titled ? "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)"
+                             : "ihr Name sagt, dass sie die Melodie trägt"};
+    }
+    if (onsets * 4 >= busiest && median > highest_median) {
+      highest_median = median;
+      highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +
+                            ") unter den Stimmen mit genug Noten"};
     }
   }
+  Pick pick = named ? *named : *highest;
+  if (voices == 1) pick.why.clear();
+  return pick;
+}
+
+// Where the notes are, for a choice that found none.
+std::string voices_with_notes(const Song& song, const NoteCount& count) {
+  std::string list;
+  int shown = 0;
+  for (const auto& [k, v] : count) {
+    if (shown++ == 8) return list + ", …";
+    list += (list.empty() ? "" : ", ") + voice_label(song, k);
+  }
+  return list;
+}
+
+// The notes of the chosen track and channel, by default those of the tune. Every voice
+// left out is named in a warning, the choice in a note.
+std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
+                               const NoteCount& count, const MidiChoice& choice, ReadResult& said) {
+  std::optional<Pick> best;
+  if (!choice.track && !choice.channel) {
+    best = default_voice(song, count);
+    if (!best) throw Failure{"die Datei hat nur Schlagzeug (Kanal 10), keine Melodie"};
+  }
   auto taken = [&](int track, int channel) {
-    if (best) return std::pair<int, int>{track, channel} == *best;
+    if (best) return VoiceKey{track, channel} == best->key;
     if (choice.track && track != *choice.track - 1) return false;
     if (choice.channel && channel != *choice.channel - 1) return false;
     return true;
@@ -250,13 +387,39 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& 
   read_song(bytes, [&](const Note& n) {
     if (taken(n.track, n.channel)) notes.push_back(n);
   });
-  if (notes.empty()) throw Failure{"keine Note in der gewählten Spur und dem gewählten Kanal"};
-  for (const auto& [key, n] : count)
+  if (notes.empty()) {
+    std::string chosen = choice.track ? "Spur " + std::to_string(*choice.track) : "";
+    if (choice.channel)
+      chosen += (chosen.empty() ? "Kanal " : ", Kanal ") + std::to_string(*choice.channel);
+    throw Failure{"keine Note in " + chosen + "; Noten haben " + voices_with_notes(song, count) +
+                  " (tuergong-lid spuren zeigt sie)"};
+  }
+  if (best && !best->why.empty()) {
+    const VoiceEvents& e = song.voices.at(best->key);
+    const std::string instrument =
+        best->key.second == kPercussionChannel ? "" : gm_instrument(e.program);
+    said.notes.push_back({0, 0,
+                          "Stimme " + voice_label(song, best->key) + " (" +
+                              (instrument.empty() ? "" : instrument + ", ") +
+                              counted(count.at(best->key).notes, "Note", "Noten") +
+                              ") übernommen: " + best->why});
+  }
+  std::vector<Message> left;
+  for (const auto& [key, v] : count)
     if (!taken(key.first, key.second))
-      warnings.push_back({0, 0,
-                          "Spur " + std::to_string(key.first + 1) + ", Kanal " +
-                              std::to_string(key.second + 1) + " (" + counted(n, "Note", "Noten") +
-                              ") nicht übernommen; wählbar mit --spur und --kanal"});
+      left.push_back({0, 0,
+                      voice_label(song, key) + " (" + counted(v.notes, "Note", "Noten") +
+                          ") nicht übernommen"});
+  if (left.size() == 1) {
+    left.front().text += "; wählbar mit --spur und --kanal";
+    said.warnings.push_back(left.front());
+  } else if (left.size() > 1) {
+    said.warnings.push_back({0, 0,
+                             std::to_string(left.size()) +
+                                 " Stimmen nicht übernommen; tuergong-lid spuren zeigt sie, "
+                                 "wählbar mit --spur und --kanal",
+                             std::move(left)});
+  }
   return notes;
 }
 
@@ -395,8 +558,8 @@ ReadResult exactly(Melody m) {
 
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
   try {
-    NoteCount count;
-    const Song song = read_song(bytes, [&](const Note& n) { ++count[{n.track, n.channel}]; });
+    Song song;
+    const NoteCount count = count_notes(bytes, song);
     if (count.empty()) {
       // Nothing but rests: a melody only when the gong's own timing marks them.
       if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
@@ -404,21 +567,26 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
         return exactly(std::move(*rests));
       throw Failure{"die Datei enthält keine Note"};
     }
-    std::vector<Message> warnings;
+    ReadResult said;  // what the choice of the voice had to say
     if (song.unended)
-      warnings.push_back(
+      said.warnings.push_back(
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
+    std::vector<Message>& warnings = said.warnings;
     const std::vector<Note> voice =
-        one_voice(chosen_notes(bytes, count, choice, warnings), song.division, warnings);
+        one_voice(chosen_notes(bytes, song, count, choice, said), song.division, warnings);
     const TempoMap map(song.tempos, song.division);
 
     if (warnings.empty())
-      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
-        return exactly(std::move(*exact));
+      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
+        ReadResult r = exactly(std::move(*exact));
+        r.notes = said.notes;
+        r.metre = song.metre;
+        return r;
+      }
 
     // Music from elsewhere: lengths in the time they sound, measured in units of the
-    // tempo under which most notes start.
-    // Of tempos with equally many starts, the one heard first.
+    // tempo under which most notes start (of tempos with equally many, the one heard
+    // first); the gong's tempo is the one that lasts as long as the source.
     std::map<uint32_t, int> starts_per_tempo;
     for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
     uint32_t tempo = kDefaultTempo;
@@ -428,30 +596,22 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
       if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
     }
     const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
-    const double exact_r = unit_us / 1000;
-    const auto r_ges =
-        static_cast<int16_t>(std::clamp<long>(std::lround(exact_r), kTempoMin, kTempoMax));
-    if (std::abs(exact_r - r_ges) > kExact) {
-      char buf[160];
-      std::snprintf(buf, sizeof buf,
-                    "Tempo %.1f Viertel je Minute (%.2f ms je Einheit) als Geschwindigkeit %d "
-                    "(%d ms je Einheit) übernommen",
-                    60e6 / tempo, exact_r, speed_value(r_ges), r_ges);
-      warnings.push_back({0, 0, buf});
-    }
     if (starts_per_tempo.size() > 1)
       warnings.push_back({0, 0,
                           "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
                           "meisten Noten"});
 
     auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+    auto line = [&](int pitch, double length, uint64_t tick) {
+      return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
+    };
     // A line lasts from its start to the next start; a silence before the next start
     // becomes a rest when it is at least a 1/32 long, else it belongs to the note.
     constexpr double kShortestRest = 5;
     std::vector<SourceNote> lines;
     int gaps = 0;
     if (const double lead = units(voice.front().on); lead >= kShortestRest)
-      lines.push_back({kPause, lead, {0, 0, where(0)}});
+      lines.push_back(line(kPause, lead, 0));
     for (size_t i = 0; i < voice.size(); ++i) {
       const Note& n = voice[i];
       const double on = units(n.on), sound = units(n.off) - on;
@@ -461,25 +621,58 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
           units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
       const double rest = span - model::zeit[nearest_length(sound)];
       if (last && rest < kShortestRest) {
-        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
+        lines.push_back(line(n.pitch, sound, n.on));
       } else if (span - sound < kShortestRest || rest < kShortestRest) {
         gaps += span - sound > kExact;
-        lines.push_back({n.pitch, span, {0, 0, where(n.on)}});
+        lines.push_back(line(n.pitch, span, n.on));
       } else {
-        lines.push_back({n.pitch, sound, {0, 0, where(n.on)}});
-        lines.push_back({kPause, rest, {0, 0, where(n.off)}});
+        lines.push_back(line(n.pitch, sound, n.on));
+        lines.push_back(line(kPause, rest, n.off));
       }
     }
     if (gaps)
       warnings.push_back(
           {0, 0,
            counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
-    ReadResult r = assemble(lines, r_ges, kEditorLines);
+    ReadResult r = assemble(lines, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
+    r.notes.insert(r.notes.begin(), said.notes.begin(), said.notes.end());
+    r.metre = song.metre;
     return r;
   } catch (const Failure& f) {
     return refused(0, 0, f.text);
   }
+}
+
+VoiceList list_voices(std::span<const uint8_t> bytes) {
+  VoiceList list;
+  try {
+    Song song;
+    const NoteCount count = count_notes(bytes, song);
+    const auto pick = default_voice(song, count);
+    uint64_t length = 1;
+    for (uint64_t end : song.track_ends) length = std::max(length, end);
+    for (const auto& [k, v] : count) {
+      VoiceInfo row;
+      row.track = k.first + 1;
+      row.channel = k.second + 1;
+      row.name = song.track_names[static_cast<size_t>(k.first)];
+      const VoiceEvents& e = song.voices.at(k);
+      row.instrument = k.second == kPercussionChannel ? "Schlagzeug" : gm_instrument(e.program);
+      row.notes = v.notes;
+      for (int key = 127; key >= 0; --key)
+        if (v.keys[key]) row.low = key;
+      for (int key = 0; key < 128; ++key)
+        if (v.keys[key]) row.high = key;
+      row.share = static_cast<double>(e.sounding) / static_cast<double>(length);
+      row.taken = pick && pick->key == k;
+      list.voices.push_back(row);
+    }
+    if (pick) list.why = pick->why;
+  } catch (const Failure& f) {
+    list.error = f.text;
+  }
+  return list;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // faults of broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,9 +26,26 @@ std::string warnings_of(const ReadResult& r) {
   return all;
 }
 
-constexpr const char* kTempo120 =
-    "Tempo 120.0 Viertel je Minute (12.50 ms je Einheit) als Geschwindigkeit 3 (13 ms je "
-    "Einheit) übernommen\n";
+// The notes first, then the warnings, as the program prints them.
+std::string told(const ReadResult& r) {
+  std::string all;
+  for (const Message& n : r.notes) all += "Hinweis: " + n.text + "\n";
+  return all + warnings_of(r);
+}
+
+constexpr const char* kTitleNames =
+    "Hinweis: Stimme Spur 2 „Zwei Stimmen“, Kanal 1 (8 Noten) übernommen: ihr Name ist der "
+    "Titel des Stücks (so nennt abc2midi die Melodie)\n";
+
+// The lower voice of zwei_stimmen.mid, chosen by its track or by its channel.
+constexpr const char* kBass = "Tempo 4\nC_t 1/4\nG_t 1/4\nC_t 1/4\nG_t 1/4\nC_t 1\n";
+constexpr const char* kBassTold =
+    "Hinweis: Tempo: Geschwindigkeit 4 (12 ms je Einheit), samt der Lücke vor jeder Zeile: "
+    "Quelle 4,0 s, im Gong 4,0 s\n"
+    "Spur 2 „Zwei Stimmen“, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und "
+    "--kanal\n"
+    "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+    "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n";
 
 }  // namespace
 
@@ -36,56 +54,48 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
     const char* file;
     MidiChoice choice;
     const char* text;  // the melody in the text form
-    std::string warnings;
+    std::string told;
   };
   const Case cases[] = {
       {"zwei_stimmen.mid",
        {},
-       "Tempo 3\nG_t 1/4\nD 1/4\nE 1/8\nF 1/8\nG 1/4\nPause 1/2\nC_h 1/2\n",
-       std::string("Spur 3, Kanal 2 (5 Noten) nicht übernommen; wählbar mit --spur und --kanal\n"
-                   "2 tiefere Akkordtöne weggelassen (erster bei Tick 1)\n") +
-           kTempo120 +
+       "Tempo 4\nG_t 1/4\nD 1/4\nE 1/8\nF 1/8\nG 1/4\nPause 1/2\nC_h 1/2\n",
+       std::string(kTitleNames) +
+           "Hinweis: Tempo: Geschwindigkeit 4 (12 ms je Einheit), samt der Lücke vor jeder "
+           "Zeile: Quelle 4,0 s, im Gong 4,1 s\n"
+           "Spur 3, Kanal 2 (5 Noten) nicht übernommen; wählbar mit --spur und --kanal\n"
+           "2 tiefere Akkordtöne weggelassen (erster bei Tick 1)\n"
            "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
            "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs "
            "(C_t bis H_h) fallen\n"
            "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
-      {"zwei_stimmen.mid",
-       {3, std::nullopt},
-       "Tempo 3\nC_t 1/4\nG_t 1/4\nC_t 1/4\nG_t 1/4\nC_t 1\n",
-       std::string("Spur 2, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und --kanal\n") +
-           kTempo120 +
-           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
-           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
-      {"zwei_stimmen.mid",
-       {std::nullopt, 2},
-       "Tempo 3\nC_t 1/4\nG_t 1/4\nC_t 1/4\nG_t 1/4\nC_t 1\n",
-       std::string("Spur 2, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und --kanal\n") +
-           kTempo120 +
-           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
-           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+      {"zwei_stimmen.mid", {3, std::nullopt}, kBass, kBassTold},
+      {"zwei_stimmen.mid", {std::nullopt, 2}, kBass, kBassTold},
       {"tempowechsel.mid",
        {},
-       "Tempo 3\nC 1/4\nD 1/4\nE 1/4\nF 1/4\nG 1/2\nA 1/2\nH 1\n",
-       std::string(kTempo120) +
-           "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der meisten Noten\n"
-           "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
-           "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+       "Tempo 4\nC 1/4\nD 1/4\nE 1/4\nF 1/4\nG 1/2\nA 1/2\nH 1\n",
+       "Hinweis: Tempo: Geschwindigkeit 4 (12 ms je Einheit), samt der Lücke vor jeder Zeile: "
+       "Quelle 6,0 s, im Gong 6,0 s\n"
+       "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der meisten Noten\n"
+       "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+       "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
       {"zweiunddreissigstel.mid",
        {},
-       "Tempo 1\nC 1/16\nD 1/16\nE 1/16\nF 1/16\nG 1/16\nA 1/16\nH 1/16\nC_h 1/16\nC_h 1/4\n"
+       "Tempo 5\nC 1/16\nD 1/16\nE 1/16\nF 1/16\nG 1/16\nA 1/16\nH 1/16\nC_h 1/16\nC_h 1/4\n"
        "Pause 1/4\nA_t 1/2\n",
+       "Hinweis: Tempo: Geschwindigkeit 5 (11 ms je Einheit), samt der Lücke vor jeder Zeile: "
+       "Quelle 3,0 s, im Gong 3,0 s\n"
        "8 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
        "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
        "bis H_h) fallen\n"
-       "Tick 1: Länge 1/32 zu 1/16 gerundet\nTick 61: Länge 1/32 zu 1/16 gerundet\n"
-       "Tick 121: Länge 1/32 zu 1/16 gerundet\nTick 181: Länge 1/32 zu 1/16 gerundet\n"
-       "Tick 241: Länge 1/32 zu 1/16 gerundet\nTick 301: Länge 1/32 zu 1/16 gerundet\n"
-       "Tick 361: Länge 1/32 zu 1/16 gerundet\nTick 421: Länge 1/32 zu 1/16 gerundet\n"
+       "8 Längen gerundet, größte Abweichung 1/32\n"
        "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
       {"ausserhalb.mid",
        {},
-       "Tempo 6\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\nPause 1/4\n",
+       "Tempo 7\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\nPause 1/4\n",
        // abc2midi ends the track a few ticks after the bar: the last rest is a little long.
+       "Hinweis: Tempo: Geschwindigkeit 7 (9 ms je Einheit), samt der Lücke vor jeder Zeile: "
+       "Quelle 3,2 s, im Gong 3,1 s\n"
        "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
        "alle Noten 2 Oktaven tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
        "bis H_h) fallen\n"
@@ -99,14 +109,35 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
     const ReadResult r = read_midi(bytes, c.choice);
     ASSERT_TRUE(r.melody) << c.file << ": " << r.error.text;
     EXPECT_EQ(write_text(*r.melody), c.text) << c.file;
-    EXPECT_EQ(warnings_of(r), c.warnings) << c.file;
+    EXPECT_EQ(told(r), c.told) << c.file;
   }
 }
 
-TEST(MidiFromAbc2midi, AChoiceWithoutNotesIsRefused) {
+TEST(MidiFromAbc2midi, ASummaryHoldsEveryPlace) {
+  const ReadResult r = read_midi(data_file("zweiunddreissigstel.mid"));
+  ASSERT_TRUE(r.melody);
+  const auto summary = std::find_if(r.warnings.begin(), r.warnings.end(), [](const Message& m) {
+    return m.text.starts_with("8 Längen gerundet");
+  });
+  ASSERT_NE(summary, r.warnings.end()) << warnings_of(r);
+  std::string places;
+  for (const Message& d : summary->detail) places += d.text + "\n";
+  EXPECT_EQ(places,
+            "Tick 1: Länge 1/32 zu 1/16 gerundet\nTick 61: Länge 1/32 zu 1/16 gerundet\n"
+            "Tick 121: Länge 1/32 zu 1/16 gerundet\nTick 181: Länge 1/32 zu 1/16 gerundet\n"
+            "Tick 241: Länge 1/32 zu 1/16 gerundet\nTick 301: Länge 1/32 zu 1/16 gerundet\n"
+            "Tick 361: Länge 1/32 zu 1/16 gerundet\nTick 421: Länge 1/32 zu 1/16 gerundet\n");
+}
+
+TEST(MidiFromAbc2midi, AChoiceWithoutNotesSaysWhereTheNotesAre) {
   const ReadResult r = read_midi(data_file("zwei_stimmen.mid"), {1, std::nullopt});
   EXPECT_FALSE(r.melody);
-  EXPECT_EQ(r.error.text, "keine Note in der gewählten Spur und dem gewählten Kanal");
+  EXPECT_EQ(r.error.text,
+            "keine Note in Spur 1; Noten haben Spur 2 „Zwei Stimmen“, Kanal 1, Spur 3, Kanal 2 "
+            "(tuergong-lid spuren zeigt sie)");
+  EXPECT_EQ(read_midi(data_file("zwei_stimmen.mid"), {2, 5}).error.text,
+            "keine Note in Spur 2, Kanal 5; Noten haben Spur 2 „Zwei Stimmen“, Kanal 1, Spur 3, "
+            "Kanal 2 (tuergong-lid spuren zeigt sie)");
 }
 
 TEST(MidiWriter, IsTypeZeroWithASquareLeadAndOneTickPerUnit) {
