@@ -10,7 +10,7 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-d
 # What only the tests need: a sound server to record from, a JPEG decoder, the checks of
 # the installed manual pages, desktop entry and package, abc2midi for tuergong-lid's ABC.
 if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
-  packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian
+  packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian strace
              abcmidi)
 fi
 tools/install_packages.sh "${packages[@]}"

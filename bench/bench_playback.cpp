@@ -46,12 +46,12 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/support/tone_runs.h"
 #include "model/store.h"
 #include "platform/clock/real_clock.h"
 #include "platform/platform.h"
 #include "platform/sound/square_wave.h"
 #include "playback/anho.h"
+#include "support/tone_runs.h"
 
 #include "bench/proc_stats.h"
 

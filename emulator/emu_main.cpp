@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "cli/command_line.h"
 #include "emulator/door_gong.h"
 #include "emulator/gong_host.h"
 #include "emulator/gong_options.h"
@@ -60,7 +61,7 @@ void print_help() {
 }
 
 // "--slot 3", "--tempo=20", "drop-line" and "set=2:0x29,no-line" all become items of the
-// emulator's settings text.
+// emulator's settings text; the items are checked by the emulator's settings reader.
 struct Invocation {
   bool pty = false;
   std::string device;
@@ -68,49 +69,37 @@ struct Invocation {
   bool help = false;
   bool version = false;
   std::string error;
+  int status = -1;  // a usage error CLI11 has reported already
 };
 
 Invocation read_invocation(int argc, char** argv) {
   Invocation a;
-  static constexpr std::string_view kWithValue[] = {"slot", "switches", "tempo",   "overlong",
-                                                    "set",  "busy-us",  "delay-us"};
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      a.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      a.version = true;
-      continue;
-    }
-    if (arg == "--pty") {
-      a.pty = true;
-      continue;
-    }
-    if (arg == "--device") {
-      if (i + 1 >= argc)
-        a.error = "--device braucht einen Pfad";
-      else
-        a.device = argv[++i];
-      continue;
-    }
-    if (arg.rfind("--device=", 0) == 0) {
-      a.device = arg.substr(9);
-      continue;
-    }
-    if (arg.rfind("--", 0) == 0) arg.erase(0, 2);
-    for (std::string_view name : kWithValue) {
-      if (arg != name) continue;
-      if (i + 1 < argc)
-        arg += std::string("=") + argv[++i];
-      else if (a.error.empty())
-        a.error = "--" + arg + " braucht einen Wert";
-    }
-    if (arg.rfind("slot=", 0) == 0) arg.replace(0, 4, "switches");
-    a.settings += arg + ",";
+  CLI::App app{"Türgong-Emulator", "tuergong-emu"};
+  cli::german(app);
+  cli::set_usage(app, kUsage);
+  app.set_help_flag();
+  app.allow_extras();  // settings without -- and settings given as --name
+  app.add_flag("-h,--help", a.help);
+  app.add_flag("--version", a.version);
+  app.add_flag("--pty", a.pty);
+  app.add_option("--device", a.device);
+  static constexpr const char* kWithValue[] = {"slot", "switches", "tempo",   "overlong",
+                                               "set",  "busy-us",  "delay-us"};
+  std::vector<std::string> values[std::size(kWithValue)];
+  for (size_t i = 0; i < std::size(kWithValue); ++i)
+    app.add_option(std::string("--") + kWithValue[i], values[i]);
+  a.status = cli::parse(app, argc, argv);
+  if (a.status >= 0) return a;
+  for (size_t i = 0; i < std::size(kWithValue); ++i) {
+    const std::string name = std::string_view(kWithValue[i]) == "slot" ? "switches" : kWithValue[i];
+    for (const std::string& v : values[i]) a.settings += name + "=" + v + ",";
   }
-  if (a.error.empty() && !a.help && !a.version && a.pty == !a.device.empty())
+  for (std::string item : app.remaining()) {
+    if (item.rfind("--", 0) == 0) item.erase(0, 2);
+    if (item.rfind("slot=", 0) == 0) item.replace(0, 4, "switches");
+    a.settings += item + ",";
+  }
+  if (!a.help && !a.version && a.pty == !a.device.empty())
     a.error = "bitte genau eines von --pty und --device PFAD angeben";
   return a;
 }
@@ -179,6 +168,7 @@ class Report {
 
 int main(int argc, char** argv) {
   const Invocation invocation = read_invocation(argc, argv);
+  if (invocation.status >= 0) return invocation.status;
   if (invocation.help) {
     print_help();
     return 0;
@@ -190,11 +180,11 @@ int main(int argc, char** argv) {
   gong_emu::Config config;
   const auto unknown = gong_emu::apply_options(invocation.settings, config);
   if (!invocation.error.empty() || !unknown.empty()) {
-    std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit: tuergong-emu --help\n",
+    std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit „tuergong-emu --help“.\n",
                  !invocation.error.empty() ? invocation.error.c_str()
                                            : ("unbekannte Einstellung: " + unknown.front()).c_str(),
                  kUsage);
-    return 2;
+    return cli::kUsage;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

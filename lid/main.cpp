@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "cli/command_line.h"
 #include "lid/abc.h"
 #include "lid/formats.h"
 #include "lid/info.h"
@@ -26,7 +26,10 @@ namespace {
 
 using namespace lid;
 
-constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+using cli::fit;
+using cli::kFailed;
+using cli::kOk;
+using cli::kUsage;
 constexpr size_t kLargestInput = 64 << 20;
 
 struct Input {
@@ -259,32 +262,6 @@ int convert(const ConvertArgs& a) {
   return kFailed;
 }
 
-// The help fits a terminal of 80 columns: descriptions beside the column of names are
-// broken at blanks (CLI11 indents the lines after a line break).
-constexpr size_t kNameColumn = 34;
-std::string fit(const std::string& text, size_t width = 80 - kNameColumn) {
-  std::string out;
-  size_t column = 0, last_blank = std::string::npos;
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') {
-      column = 0;
-      last_blank = std::string::npos;
-      continue;
-    }
-    if (c == ' ') last_blank = out.size() - 1;
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;  // UTF-8: count characters
-    if (column > width && last_blank != std::string::npos) {
-      out[last_blank] = '\n';
-      column = 0;
-      for (size_t i = last_blank + 1; i < out.size(); ++i)
-        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) ++column;
-      last_blank = std::string::npos;
-    }
-  }
-  return out;
-}
-
 void telling_options(CLI::App* cmd) {
   cmd->add_flag("-q,--leise", telling.quiet, "nur Fehler melden, keine Warnungen und Hinweise");
   cmd->add_flag("--ausführlich", telling.detailed,
@@ -319,52 +296,12 @@ std::string metre_error(const std::string& text) {
   return "";
 }
 
-// CLI11's messages in the words of the help text.
-std::string usage_error(const CLI::App* app, const CLI::Error& e) {
-  std::string text = e.what();
-  const std::pair<std::string, std::string> kPhrases[] = {
-      {"A subcommand is required", "ein Befehl fehlt (info, spuren, convert oder play)"},
-      {"The following arguments were not expected: ", "unerwartet: "},
-      {"The following argument was not expected: ", "unerwartet: "},
-      {"Could not convert: ", "keine Zahl: "},
-      {" not in range ", " liegt nicht in "},
-      {"Value ", "Wert "},
-      {" is required", " fehlt"},
-      {"Expected exactly 1 arguments to ", "ein Wert fehlt bei "},
-      {"Expected at least 1 arguments to ", "ein Wert fehlt bei "},
-      {", got 0", ""},
-      {" to ", " bis "},
-  };
-  for (const auto& [en, de] : kPhrases)
-    for (size_t at; (at = text.find(en)) != std::string::npos;) text.replace(at, en.size(), de);
-  std::string name = app->get_name();
-  for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
-    name = p->get_name() + " " + name;
-  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app->get_formatter());
-  const std::string usage = formatter ? formatter->make_usage(app, name) : "";
-  return "tuergong-lid: " + text + "\n" + usage + "Mehr mit „" + name + " --help“.\n";
-}
-
-void german(CLI::App& app) {
-  app.failure_message(usage_error);
-  auto f = app.get_formatter();
-  f->label("Usage", "Aufruf");
-  f->label("OPTIONS", "OPTIONEN");
-  f->label("SUBCOMMAND", "BEFEHL");
-  f->label("SUBCOMMANDS", "BEFEHLE");
-  f->label("Positionals", "Argumente");
-  f->label("REQUIRED", "(nötig)");
-  f->label("TEXT", "TEXT");
-  f->label("INT", "ZAHL");
-  f->column_width(kNameColumn);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
                "tuergong-lid"};
-  german(app);
+  cli::german(app);
   app.option_defaults()->group("Optionen");
   app.set_help_flag("-h,--help", "diese Hilfe zeigen");
   app.set_version_flag("--version", std::string("tuergong-lid ") + app::kVersion,
@@ -432,16 +369,7 @@ int main(int argc, char** argv) {
   voices_cmd->add_option("--von", voice_input.format, fit("Format der Eingabe statt ihrer Endung"))
       ->type_name("FORMAT");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kUsage;
-  }
+  if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
 
   if (takt) {
     int beats = 4, unit = 4;

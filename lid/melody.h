@@ -13,8 +13,9 @@ namespace lid {
 
 using files::Melody;
 
-inline constexpr int kEditorLines = 225;  // the editor adds no line beyond these
-inline constexpr int kMaxLines = 254;     // what the editor's melody file reader takes
+// The editor adds no line beyond kEditorLines; its melody file reader takes kMaxLines.
+inline constexpr int kEditorLines = model::kLineLimit + 1;
+inline constexpr int kMaxLines = model::kZmaxLimit + 1;
 inline constexpr int16_t kTempoMin = model::kFastestTempo;  // r_ges the editor can set
 inline constexpr int16_t kTempoMax = model::kSlowestTempo;
 inline constexpr int kGap = 3;  // duration units of silence before every line

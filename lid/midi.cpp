@@ -538,6 +538,68 @@ std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<N
   return m;
 }
 
+// The duration unit of a melody from elsewhere: a 1/40 of a quarter note in the tempo
+// under which most notes start (of tempos with equally many starts, the one heard first),
+// and the nearest speed r_ges (ms per unit), with a warning where they differ and where
+// the tempo changes.
+// The length of a duration unit in microseconds: a 1/160 of a whole note in the tempo
+// under which most notes start (of tempos with equally many starts, the one heard first).
+double unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
+                          std::vector<Message>& warnings) {
+  std::map<uint32_t, int> starts_per_tempo;
+  for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
+  uint32_t tempo = kDefaultTempo;
+  int most = 0;
+  for (const Note& n : voice) {
+    const uint32_t t = map.tempo_at(n.on);
+    if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
+  }
+  if (starts_per_tempo.size() > 1)
+    warnings.push_back({0, 0,
+                        "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
+                        "meisten Noten"});
+  return static_cast<double>(tempo) / kUnitsPerQuarter;
+}
+
+// The lines of a voice as it sounds, in units of unit_us, each with its time in the source. A line
+// lasts from its start to the next start; a silence before the next start becomes a rest when it is
+// at least a 1/32 long, else it belongs to the note.
+std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>& voice,
+                                       const TempoMap& map, double unit_us,
+                                       std::vector<Message>& warnings) {
+  auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+  auto line = [&](int pitch, double length, uint64_t tick) {
+    return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
+  };
+  constexpr double kShortestRest = 5;
+  std::vector<SourceNote> lines;
+  int gaps = 0;
+  if (const double lead = units(voice.front().on); lead >= kShortestRest)
+    lines.push_back(line(kPause, lead, 0));
+  for (size_t i = 0; i < voice.size(); ++i) {
+    const Note& n = voice[i];
+    const double on = units(n.on), sound = units(n.off) - on;
+    // The last line reaches to the end of its track, where a written rest may end.
+    const bool last = i + 1 == voice.size();
+    const double span =
+        units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
+    const double rest = span - model::zeit[nearest_length(sound)];
+    if (last && rest < kShortestRest) {
+      lines.push_back(line(n.pitch, sound, n.on));
+    } else if (span - sound < kShortestRest || rest < kShortestRest) {
+      gaps += span - sound > kExact;
+      lines.push_back(line(n.pitch, span, n.on));
+    } else {
+      lines.push_back(line(n.pitch, sound, n.on));
+      lines.push_back(line(kPause, rest, n.off));
+    }
+  }
+  if (gaps)
+    warnings.push_back(
+        {0, 0, counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
+  return lines;
+}
+
 // A melody read exactly, cut to the editor's lines where it has more.
 ReadResult exactly(Melody m) {
   ReadResult r;
@@ -584,56 +646,10 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
         return r;
       }
 
-    // Music from elsewhere: lengths in the time they sound, measured in units of the
-    // tempo under which most notes start (of tempos with equally many, the one heard
-    // first); the gong's tempo is the one that lasts as long as the source.
-    std::map<uint32_t, int> starts_per_tempo;
-    for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
-    uint32_t tempo = kDefaultTempo;
-    int most = 0;
-    for (const Note& n : voice) {
-      const uint32_t t = map.tempo_at(n.on);
-      if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
-    }
-    const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
-    if (starts_per_tempo.size() > 1)
-      warnings.push_back({0, 0,
-                          "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
-                          "meisten Noten"});
-
-    auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
-    auto line = [&](int pitch, double length, uint64_t tick) {
-      return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
-    };
-    // A line lasts from its start to the next start; a silence before the next start
-    // becomes a rest when it is at least a 1/32 long, else it belongs to the note.
-    constexpr double kShortestRest = 5;
-    std::vector<SourceNote> lines;
-    int gaps = 0;
-    if (const double lead = units(voice.front().on); lead >= kShortestRest)
-      lines.push_back(line(kPause, lead, 0));
-    for (size_t i = 0; i < voice.size(); ++i) {
-      const Note& n = voice[i];
-      const double on = units(n.on), sound = units(n.off) - on;
-      // The last line reaches to the end of its track, where a written rest may end.
-      const bool last = i + 1 == voice.size();
-      const double span =
-          units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
-      const double rest = span - model::zeit[nearest_length(sound)];
-      if (last && rest < kShortestRest) {
-        lines.push_back(line(n.pitch, sound, n.on));
-      } else if (span - sound < kShortestRest || rest < kShortestRest) {
-        gaps += span - sound > kExact;
-        lines.push_back(line(n.pitch, span, n.on));
-      } else {
-        lines.push_back(line(n.pitch, sound, n.on));
-        lines.push_back(line(kPause, rest, n.off));
-      }
-    }
-    if (gaps)
-      warnings.push_back(
-          {0, 0,
-           counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
+    // Music from elsewhere: lengths in the time they sound; the gong's tempo is the one
+    // that lasts as long as the source.
+    const double unit_us = unit_of_most_notes(voice, map, warnings);
+    const std::vector<SourceNote> lines = lines_as_heard(song, voice, map, unit_us, warnings);
     ReadResult r = assemble(lines, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     r.notes.insert(r.notes.begin(), said.notes.begin(), said.notes.end());

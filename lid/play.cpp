@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/exit_status.h"
 #include "lid/sound.h"
 #include "model/tables.h"
 #include "platform/clock/real_clock.h"
@@ -81,7 +82,7 @@ int play(const Melody& m) {
   if (g_stop) std::fprintf(stderr, "abgebrochen\n");
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGTERM, &old_term, nullptr);
-  return g_stop ? 130 : 0;
+  return g_stop ? cli::kInterrupted : cli::kOk;
 }
 
 }  // namespace lid

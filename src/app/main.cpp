@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "cli/command_line.h"
 #include "platform/clock/real_clock.h"
 #include "platform/console/colours.h"
 #include "platform/console/terminal_display.h"
@@ -17,7 +18,7 @@
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound/select.h"
-#include "screens/program.h"
+#include "program/program.h"
 #include "sim/sim_port.h"
 
 namespace {
@@ -81,23 +82,26 @@ void help() {
   std::fputs("Mehr dazu: man tuergong\n", stdout);
 }
 
-// Only --help and --version; anything else is a usage error (exit status 2).
+// Only --help or --version; anything else is a usage error.
 int command_line(int argc, char** argv) {
-  const std::string_view arg = argv[1];
-  if (argc == 2 && arg == "--help") {
+  CLI::App app{"Türgong-Melodie-Editor", "tuergong"};
+  cli::german(app);
+  cli::set_usage(app, kUsage);
+  app.set_help_flag();
+  bool want_help = false, want_version = false;
+  app.add_flag("--help", want_help);
+  app.add_flag("--version", want_version);
+  if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
+  if (want_help && want_version) {
+    std::fprintf(stderr, "tuergong: nur ein Argument erlaubt\n%sMehr mit „tuergong --help“.\n",
+                 kUsage);
+    return cli::kUsage;
+  }
+  if (want_help)
     help();
-    return 0;
-  }
-  if (argc == 2 && arg == "--version") {
-    std::printf("tuergong %s\n", app::kVersion);
-    return 0;
-  }
-  if (argc > 2)
-    std::fputs("tuergong: nur ein Argument erlaubt\n", stderr);
   else
-    std::fprintf(stderr, "tuergong: unbekanntes Argument: %s\n", argv[1]);
-  std::fprintf(stderr, "%sMehr mit: tuergong --help\n", kUsage);
-  return 2;
+    std::printf("tuergong %s\n", app::kVersion);
+  return cli::kOk;
 }
 
 }  // namespace
@@ -106,13 +110,13 @@ int main(int argc, char** argv) {
   if (argc > 1) return command_line(argc, argv);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
-    return 1;
+    return cli::kFailed;
   }
   std::string why_not;
   const auto terminal = platform::choose_terminal_type(STDOUT_FILENO, why_not);
   if (!terminal) {
     std::fprintf(stderr, "%s\n", why_not.c_str());
-    return 1;
+    return cli::kFailed;
   }
   platform::file_writes_report_errors();
   dos::install_drives_from_environment();
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
                                         platform::escape_delay_from_environment());
     platform::Installation installed(clock, keyboard, *speaker.speaker, &display);
     try {
-      status = screens::tuergong_main();
+      status = program::tuergong_main();
       display.finish(platform::sys().screen);
     } catch (const platform::LeaveRequested&) {
       status = 0;  // ESC at the notice that the terminal is too small

@@ -16,6 +16,7 @@ using namespace dos;
 using namespace model;
 namespace scan = platform::scan;
 namespace key = platform::key;
+using screens::Result;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "editor/result.h"
+#include "screens/result.h"
 
 namespace editor {
 
 // Reads one key (one or two codes) and carries out its command on the melody store.
 // Returns redraw after a full-screen sub-program.
-Result eingabe();
+screens::Result eingabe();
 
 }  // namespace editor

@@ -11,8 +11,8 @@
 
 namespace gong {
 using namespace dos;
-using editor::Result;
 using model::co;
+using screens::Result;
 namespace scan = platform::scan;
 namespace key = platform::key;
 

@@ -13,7 +13,7 @@
 
 namespace gong {
 using namespace dos;
-using editor::Result;
+using screens::Result;
 namespace key = platform::key;
 
 namespace {

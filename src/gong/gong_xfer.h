@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "editor/result.h"
+#include "screens/result.h"
 
 namespace gong {
 
@@ -13,6 +13,6 @@ enum class Mode : int16_t {
 
 // The exchange with the door gong on the UART at adr, just set up by com_init. Returns
 // redraw on every way out.
-editor::Result gong_xfer(uint16_t adr, Mode bb);
+screens::Result gong_xfer(uint16_t adr, Mode bb);
 
 }  // namespace gong

@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_bus.h"
+#include "platform/serial/port_wait.h"
 #include "platform/serial/serial_line.h"
 #include "platform/serial/uart_registers.h"
 
@@ -49,25 +50,8 @@ void rts_on(uint16_t adr) { outportb(adr + reg::mcr, modem::rts_out); }
 
 void rts_off(uint16_t adr) { outportb(adr + reg::mcr, 0x00); }
 
-namespace {
-void uart_wait(uint16_t adr, platform::serial::Await what) {
-  PortDevice* device = device_at(adr);
-  if (!device) {
-    dos::wait_for_event(platform::kForever);
-    return;
-  }
-  const WaitHint hint = device->wait_hint(what);
-  if (hint.fd < 0) {
-    dos::wait_for_event(hint.deadline_us);
-    return;
-  }
-  const pollfd fds[] = {{hint.fd, hint.events, 0}};
-  dos::wait_for_event(hint.deadline_us, fds);
-}
-}  // namespace
-
-void tx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::send); }
-void rx_wait(uint16_t adr) { uart_wait(adr, platform::serial::Await::receive); }
+void tx_wait(uint16_t adr) { wait_for_port(adr, Await::send); }
+void rx_wait(uint16_t adr) { wait_for_port(adr, Await::receive); }
 
 const char* uart_fault(uint16_t adr) {
   PortDevice* device = device_at(adr);

@@ -26,7 +26,7 @@ void melody_reset() {
   n = 19;
   l = 5;
   r_ges = 16;
-  notenanz = 224;
+  notenanz = kLineLimit;
 }
 
 void store_clear() {

@@ -10,6 +10,9 @@ namespace model {
 
 inline constexpr int kLineSlots = 255;      // room in the line arrays
 inline constexpr int16_t kZmaxLimit = 253;  // highest zmax any writer may leave (end-marker slot)
+// The line limit the melody reset sets (notenanz): Enter and Ins add no line beyond
+// zmax = kLineLimit, so the editor makes melodies of at most kLineLimit + 1 lines.
+inline constexpr int16_t kLineLimit = 224;
 // The tempo r_ges the editor keeps, and the only one taken from a file or from the gong:
 // 0 would make every note silent, and a tempo byte of 0xC0 in a store block reads to
 // the gong as its read request.
@@ -25,7 +28,7 @@ extern int16_t zmax;                        // last line; the melody has zmax + 
 extern int8_t n;                            // working copy of a note index
 extern int8_t l;                            // working copy of a length index
 extern int16_t r_ges;                       // tempo: milliseconds per duration unit
-extern int16_t notenanz;                    // line limit for Enter and Ins: 224
+extern int16_t notenanz;                    // line limit for Enter and Ins: kLineLimit
 extern uint8_t neu;           // 0 until the editor screen was left through a sub-program
 extern FixedString<80> rest;  // name of the melody's source; empty when there is none
 extern uint8_t co;            // chosen COM port as an ASCII digit, '1' to '4'

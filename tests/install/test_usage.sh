@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The programs' command lines: --version and --help answer on stdout with status 0 (the
 # help fits 80 columns), and every argument a program does not take is a usage error:
-# status 2, the usage line on stderr, nothing on stdout.
+# status 2, the error in German and the usage line on stderr, nothing on stdout.
 # Usage: test_usage.sh VERSION PROGRAM_PATH...
 set -u
 version=$1
@@ -29,9 +29,13 @@ bad_tuergong_emu='
 --pty --slot 32
 --pty --tempo=256
 --pty set=2
---pty --busy-us=-1'
+--pty --busy-us=-1
+--pty --tempo'
 bad_tuergong_lid='
 --bogus
+convert a.lid b.lid --spur
+convert a.lid b.lid --spur 0
+info a.lid --kanal x
 frobnicate
 info
 convert a.lid
@@ -62,6 +66,8 @@ for path in "$@"; do
     [ $status -eq 2 ] || fail "$p $line: status $status, expected 2"
     grep -q "^Aufruf: $p" "$tmp/err" || fail "$p $line: no usage line on stderr: $(cat "$tmp/err")"
     [ -s "$tmp/out" ] && fail "$p $line: wrote to stdout: $(cat "$tmp/out")"
+    grep -qiE 'required|expected|missing|could not|excludes|not in range' "$tmp/err" &&
+      fail "$p $line: the error is not in German: $(head -n 1 "$tmp/err")"
   done <<<"${!table}"
 done
 exit $failed

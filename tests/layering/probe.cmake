@@ -1,18 +1,18 @@
-# Builds one layering probe. With HEADER set it must fail because that header is not
-# visible; without, it must build.
+# Builds one layering probe. With REFUSAL set it must fail, and say REFUSAL (the header
+# not found, or the include refused); without, it must build.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(HEADER STREQUAL "")
+if(REFUSAL STREQUAL "")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${TARGET} should build:\n${out}${err}")
   endif()
   return()
 endif()
 if(result EQUAL 0)
-  message(FATAL_ERROR "${TARGET} built, but its layer must not see ${HEADER}")
+  message(FATAL_ERROR "${TARGET} built, but its build must refuse it: ${REFUSAL}")
 endif()
-string(FIND "${out}${err}" "${HEADER}: No such file or directory" found)
+string(FIND "${out}${err}" "${REFUSAL}" found)
 if(found EQUAL -1)
-  message(FATAL_ERROR "${TARGET} failed for another reason than ${HEADER} being invisible:\n${out}${err}")
+  message(FATAL_ERROR "${TARGET} failed for another reason than '${REFUSAL}':\n${out}${err}")
 endif()
-message(STATUS "${TARGET}: ${HEADER} is not visible, as it must be")
+message(STATUS "${TARGET}: refused, as it must be: ${REFUSAL}")

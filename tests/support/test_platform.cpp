@@ -5,8 +5,8 @@
 #include "model/store.h"
 #include "platform/console/cp437.h"
 #include "platform/serial/com_ports.h"
+#include "program/program.h"
 #include "screens/editor_screen.h"
-#include "screens/program.h"
 #include "sim/sim_port.h"
 
 namespace testing_support {
@@ -66,7 +66,7 @@ int TestPlatform::beeps_of_ms(int ms) const {
 
 int TestPlatform::run_program() {
   try {
-    return screens::tuergong_main();
+    return program::tuergong_main();
   } catch (const platform::NothingScheduled&) {
     ADD_FAILURE() << "the program waited for a key that the test did not script";
     return -1;

@@ -514,3 +514,27 @@ TEST(DiskStrings, SplitCaseAndCompareAsDos) {
   EXPECT_LT(dos::stricmp("abc", "abd"), 0);
   EXPECT_GT(dos::stricmp("abcd", "ABC"), 0);
 }
+
+// Write protection is the absence of every write bit, not of the owner's alone: a file or
+// directory that its group or the others may write is no read-only entry, even for root.
+TEST(DiskSearch, ReadOnlyMeansNoWriteBitForAnyone) {
+  const struct {
+    mode_t mode;
+    bool read_only;
+  } cases[] = {{0444, true},  {0555, true},  {0464, false}, {0446, false},
+               {0575, false}, {0644, false}, {0000, true}};
+  for (const auto& c : cases) {
+    TempDrives drives;
+    drives.write_text("f.lid", "1");
+    drives.make_dir("D");
+    drives.set_mode("f.lid", c.mode);
+    drives.set_mode("D", c.mode | 0111);
+    dos::ffblk blk;
+    ASSERT_EQ(dos::findfirst("C:\\F.LID", &blk, dos::FA_ARCH), 0);
+    EXPECT_EQ((blk.ff_attrib & dos::FA_RDONLY) != 0, c.read_only) << std::oct << c.mode;
+    ASSERT_EQ(dos::findfirst("C:\\D", &blk, dos::FA_DIREC), 0);
+    EXPECT_EQ((blk.ff_attrib & dos::FA_RDONLY) != 0, c.read_only)
+        << "directory " << std::oct << (c.mode | 0111);
+    drives.set_mode("D", 0755);
+  }
+}

@@ -10,7 +10,7 @@ using namespace model;
 
 namespace {
 
-editor::Result press(TestPlatform& p, const std::vector<uint8_t>& k) {
+screens::Result press(TestPlatform& p, const std::vector<uint8_t>& k) {
   p.keys.type(k);
   return editor::eingabe();
 }
@@ -47,7 +47,7 @@ TEST(Editor, KeysChangeTheCurrentLineWithinTheirLimits) {
   for (const auto& c : cases) {
     TestPlatform p;
     p.show_melody({{c.note, c.length}}, 0);
-    EXPECT_EQ(press(p, c.key), editor::Result::keep_waiting) << c.what;
+    EXPECT_EQ(press(p, c.key), screens::Result::keep_waiting) << c.what;
     EXPECT_EQ(no[0], c.want_note) << c.what;
     EXPECT_EQ(la[0], c.want_length) << c.what;
     EXPECT_EQ(p.text_at(20, 17, 14), c.shown) << c.what;
@@ -183,7 +183,7 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
   for (const auto& k : refused) {
     TestPlatform p;
     p.show_melody({{19, 5}, {20, 7}}, 1);
-    EXPECT_EQ(press(p, k), editor::Result::keep_waiting);
+    EXPECT_EQ(press(p, k), screens::Result::keep_waiting);
     EXPECT_EQ(p.refusal_beeps(), 1) << int(k.back());
     EXPECT_EQ(p.speaker.events.size(), 2u);
     EXPECT_EQ(zmax, 1);
@@ -196,5 +196,5 @@ TEST(Editor, RefusedKeysBeepOnceAndChangeNothing) {
 TEST(Editor, EscQuits) {
   TestPlatform p;
   p.show_melody({{19, 5}}, 0);
-  EXPECT_EQ(press(p, key::Esc), editor::Result::quit);
+  EXPECT_EQ(press(p, key::Esc), screens::Result::quit);
 }

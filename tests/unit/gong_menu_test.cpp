@@ -36,13 +36,13 @@ namespace {
 
 constexpr int64_t kFinalEscMs = 100'000;
 
-editor::Result menu(TestPlatform& p) {
+screens::Result menu(TestPlatform& p) {
   try {
     return gong::gong_menu();
   } catch (const platform::NothingScheduled&) {
     ADD_FAILURE() << "the transfer screen waited for a key that the test did not script";
     (void)p;
-    return editor::Result::keep_waiting;
+    return screens::Result::keep_waiting;
   }
 }
 
@@ -59,7 +59,7 @@ TEST(GongMenu, SixRegionsWithTheirTextsAndColours) {
   ComSettings com{{"sim", "none", "none", "none"}};
   co = '1';
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
 
   const struct {
     int col, row;
@@ -132,7 +132,7 @@ TEST(GongMenu, ArrowsChooseThePortWithoutWrappingAndTheChoiceLasts) {
   p.keys.type(key::Up);  // COM4
   p.keys.type(key::Up);  // stays COM4
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
   EXPECT_EQ(co, '4');
   EXPECT_EQ(p.refusal_beeps(), 2);
   EXPECT_TRUE(bus.accesses().empty()) << "the UART was touched";
@@ -163,7 +163,7 @@ TEST(GongMenu, F1OnAnAbsentPortIsRefusedUntilAnExistingPortIsChosen) {
   p.keys.type(key::Up);
   p.keys.type(key::F1);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 1);
   auto* gong = sim::sim_gong_at(0x2F8);
   ASSERT_NE(gong, nullptr);
@@ -191,7 +191,7 @@ TEST(GongMenu, KeysThatMeanNothingBeepAndChangeNothing) {
        {std::vector<uint8_t>{'a'}, key::Enter, key::F3, key::Left, std::vector<uint8_t>{' '}})
     p.keys.type(k);
   p.keys.type(key::Esc);
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
   EXPECT_EQ(p.refusal_beeps(), 5);
   EXPECT_EQ(rows(p), still);
   EXPECT_TRUE(bus.accesses().empty());
@@ -217,7 +217,7 @@ TEST(GongMenu, AUartThatFailsItsCheckShowsTheErrorScreenInsteadOfAnExchange) {
   BusRecording bus;
   p.keys.type(key::F2);
   p.keys.type({'x'});
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
   platform::serial::detach(0x3F8, &uart);
   EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: 20 jetzt!"));
   EXPECT_EQ(p.keys.left(), 0u);
@@ -231,7 +231,7 @@ TEST(GongMenu, F5F2BringsTheGongsMelodyIntoTheEditor) {
   p.keys.type(key::F5);
   p.keys.type(key::F2);
   p.keys.at_ms(kFinalEscMs, key::Esc);
-  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
+  EXPECT_EQ(editor::eingabe(), screens::Result::redraw);
   // The main loop's redraw after a sub-program.
   neu = 1;
   screens::Bild1();
@@ -260,7 +260,7 @@ TEST(GongMenu, AnAdapterPluggedInOrPulledOutIsSeenAtTheNextF5) {
     else
       adapter.pull();
     p.keys.type(key::Esc);
-    EXPECT_EQ(menu(p), editor::Result::redraw);
+    EXPECT_EQ(menu(p), screens::Result::redraw);
     EXPECT_EQ(p.shows(1, 3, absent), !plugged) << p.row(3);
   }
 }
@@ -293,7 +293,7 @@ TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
     co = '1';
     p.keys.at_ms(100, key::F1);
     p.keys.at_ms(200, {'x'});
-    EXPECT_EQ(menu(p), editor::Result::redraw);
+    EXPECT_EQ(menu(p), screens::Result::redraw);
     p.clock.remove_source(source);
     EXPECT_TRUE(p.shows(3, 9, "Irgend etwas stimmt nicht bei der Initialisierung"));
     EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
@@ -316,7 +316,7 @@ void expect_init_error_line(const std::string& port, const std::string& reason) 
   co = '1';
   p.keys.type(key::F1);
   p.keys.type({'x'});
-  EXPECT_EQ(menu(p), editor::Result::redraw);
+  EXPECT_EQ(menu(p), screens::Result::redraw);
   EXPECT_TRUE(p.shows(3, 11, "des COM-Port's -->Status: FF jetzt!"));
   EXPECT_TRUE(p.shows(3, 16, reason));
 }

@@ -31,8 +31,8 @@ namespace {
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr int64_t kFinalEscMs = 100'000;  // long after any exchange has ended
 
-using editor::Result;
 using gong::Mode;
+using screens::Result;
 
 std::vector<std::pair<int, int>> lines(int count) {
   std::vector<std::pair<int, int>> z;
@@ -85,7 +85,6 @@ struct Rig {
     }
   }
   int64_t ms() { return p.clock.now_us() / 1000; }
-  std::string headline() const { return p.text_at(17, 18, 60); }
 
   TestPlatform p;
   sim::SimPort port;

@@ -49,11 +49,11 @@ void editor_with_melody(TestPlatform& p) {
 
 // F4 and the browser's keys in the editor, then the main loop's redraw of the whole
 // editor screen.
-editor::Result load_and_redraw(TestPlatform& p,
-                               const std::vector<std::vector<uint8_t>>& browser_keys) {
+screens::Result load_and_redraw(TestPlatform& p,
+                                const std::vector<std::vector<uint8_t>>& browser_keys) {
   p.keys.type(key::F4);
   for (const auto& k : browser_keys) p.keys.type(k);
-  const editor::Result code = editor::eingabe();
+  const screens::Result code = editor::eingabe();
   neu = 1;
   screens::Bild1();
   screens::Bild2();
@@ -86,7 +86,7 @@ TEST(Load, FileSavedOnLineSixOfTwelveAtTempoTwelve) {
   d.write_file("LIEDER/LIED.LID", melody_file(5, lines, 12));
   d.start_in("LIEDER");
   editor_with_melody(p);
-  EXPECT_EQ(load_and_redraw(p, {key::Down, key::Down, key::Enter}), editor::Result::redraw);
+  EXPECT_EQ(load_and_redraw(p, {key::Down, key::Down, key::Enter}), screens::Result::redraw);
   EXPECT_EQ(files::ergebnis.str(), "C:\\LIEDER\\lied.lid");
   EXPECT_EQ(z, 5);
   EXPECT_EQ(zmax, 11);
@@ -109,7 +109,7 @@ TEST(Load, LongHostNameIsShownAndLoadedThroughItsShortAlias) {
   TempDrives d;
   d.write_file("Mein schönes Lied.lid", melody_file(0, {{22, 3}, {24, 9}}, 7));
   editor_with_melody(p);
-  EXPECT_EQ(load_and_redraw(p, {key::Enter}), editor::Result::redraw);
+  EXPECT_EQ(load_and_redraw(p, {key::Enter}), screens::Result::redraw);
   const std::string alias = rest.str();
   EXPECT_NE(alias.find("~1.lid"), std::string::npos) << alias;
   EXPECT_LE(alias.size(), 12u);
@@ -128,7 +128,7 @@ TEST(Load, EscapeInTheBrowserChangesNothing) {
     editor_with_melody(p);
     rest = before;
     const Melody was = melody_now();
-    EXPECT_EQ(load_and_redraw(p, {key::Esc}), editor::Result::redraw);
+    EXPECT_EQ(load_and_redraw(p, {key::Esc}), screens::Result::redraw);
     EXPECT_TRUE(melody_now() == was) << before;
     EXPECT_EQ(rest.str(), before);
     EXPECT_EQ(screen_has(p, "Es ist das File: "), *before != '\0') << before;
@@ -162,7 +162,7 @@ TEST(Load, RefusedFileShowsTheLoadErrorScreenAndChangesNothing) {
     p.keys.type(key::Enter);
     p.keys.type(key::Down);  // the error screen reads one code: the 0 of this key
 
-    EXPECT_EQ(editor::eingabe(), editor::Result::redraw) << c.what;
+    EXPECT_EQ(editor::eingabe(), screens::Result::redraw) << c.what;
     EXPECT_EQ(trimmed(p.row(6)), "     Datei \"C:\\bad.lid\" kann man nicht laden!!!") << c.what;
     EXPECT_EQ(trimmed(p.row(7)), "     Die Datei ist keine gültige Melodie-Datei!") << c.what;
     EXPECT_EQ(trimmed(p.row(9)), "     DAS LADEN WIRD BEENDET MIT BELIEBIGER TASTE") << c.what;
@@ -193,7 +193,7 @@ TEST(Load, FileThatCannotBeOpenedShowsItsFullPath) {
   p.keys.at_ms(1000, key::Enter);
   p.keys.at_ms(1000, {'x'});
 
-  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
+  EXPECT_EQ(editor::eingabe(), screens::Result::redraw);
   EXPECT_EQ(trimmed(p.row(6)), "     Datei \"C:\\LIEDER\\weg.lid\" kann man nicht laden!!!");
   EXPECT_EQ(trimmed(p.row(7)), "     Es ist ein Fehler beim Öffnen der Datei aufgetreten!");
   EXPECT_EQ(trimmed(p.row(8)), "");

@@ -115,7 +115,7 @@ TEST(Playback, OtherKeysAreReadBetweenLinesAndNeverReachTheEditor) {
   p.keys.at_ms(100, {'x'});
   p.keys.at_ms(150, key::Up);  // two codes: one at each of the next two line ends
   p.keys.at_ms(200, key::Space);
-  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
+  EXPECT_EQ(editor::eingabe(), screens::Result::redraw);
   // 'x' at the end of line 0, the Up's 0 and 72 at the ends of lines 1 and 2: no 32 among
   // them, so all four lines play; the Space is left over and drained at the end.
   EXPECT_EQ(tones(p), (std::vector<unsigned>{261, 277, 293, 311}));

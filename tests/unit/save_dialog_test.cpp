@@ -471,7 +471,7 @@ TEST_F(SaveTest, SavesTheMelodyOfTheStoreUnchanged) {
 TEST_F(SaveTest, F3InTheEditorRunsTheDialogAndReturnsTwo) {
   press(key::F3);
   type("neu\r ");
-  EXPECT_EQ(editor::eingabe(), editor::Result::redraw);
+  EXPECT_EQ(editor::eingabe(), screens::Result::redraw);
   EXPECT_TRUE(drives.exists("neu.lid"));
   EXPECT_EQ(rest, "neu.lid");
 }

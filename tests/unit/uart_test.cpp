@@ -236,3 +236,43 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
   EXPECT_EQ(platform::serial::com_port_from_setting(3, "sim", roots).kind, PortKind::absent);
   std::filesystem::remove_all(root);
 }
+
+// A line whose modem inputs the test sets.
+struct ModemLines final : platform::serial::SerialLine {
+  uint8_t lines = 0;
+  void set_line(uint16_t, uint8_t) override {}
+  void set_modem_control(uint8_t) override {}
+  uint8_t modem_lines() override { return lines; }
+  bool rx_ready() override { return false; }
+  uint8_t rx_take() override { return 0; }
+  bool tx_holding_empty() override { return true; }
+  bool tx_empty() override { return true; }
+  void tx_put(uint8_t) override {}
+  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
+};
+
+TEST(Uart, ModemStatusChangeBitsReportEachChangeOnceAndRingOnlyOnItsTrailingEdge) {
+  using namespace platform::serial::modem;
+  auto owned = std::make_unique<ModemLines>();
+  ModemLines& line = *owned;
+  platform::serial::Uart8250 uart(std::move(owned));
+  const auto msr = [&] { return uart.read(platform::serial::reg::msr); };
+  const struct {
+    const char* what;
+    uint8_t lines;
+    uint8_t first_read, second_read;
+  } steps[] = {
+      {"all lines low", 0, 0x00, 0x00},
+      {"CTS rises", cts, cts | 0x01, cts},
+      {"DSR rises", cts | dsr, cts | dsr | 0x02, cts | dsr},
+      {"ring starts: no change bit", cts | dsr | ri, cts | dsr | ri, cts | dsr | ri},
+      {"ring ends: trailing edge", cts | dsr, cts | dsr | 0x04, cts | dsr},
+      {"carrier rises, CTS falls", dsr | dcd, dsr | dcd | 0x08 | 0x01, dsr | dcd},
+      {"everything falls", 0, 0x02 | 0x08, 0x00},
+  };
+  for (const auto& s : steps) {
+    line.lines = s.lines;
+    EXPECT_EQ(msr(), s.first_read) << s.what;
+    EXPECT_EQ(msr(), s.second_read) << s.what << " (read again)";
+  }
+}

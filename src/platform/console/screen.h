@@ -46,8 +46,6 @@ class Screen {
   int wherex() const { return cx_; }
   int wherey() const { return cy_; }
   const Window& current_window() const { return win_; }
-  int text_colour() const { return fg_; }
-  int background() const { return bg_; }
 
   // Reading the screen (renderer and tests); rows and columns are 1-based.
   const Cell& cell(int col, int row) const { return cells_[(row - 1) * kCols + (col - 1)]; }

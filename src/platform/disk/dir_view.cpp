@@ -43,10 +43,6 @@ Kind kind_of(const std::string& host_dir, const dirent& d) {
 
 }  // namespace
 
-bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st) {
-  return stat(host_join(host_dir, e.host_name).c_str(), &st) == 0;
-}
-
 std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;

@@ -22,9 +22,6 @@ struct Entry {
 // readdir, and an entry's status is asked for by whoever needs it.
 std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir);
 
-// The status of an entry of `host_dir`, symbolic links followed; false when it has gone.
-bool stat_entry(const std::string& host_dir, const Entry& e, struct stat& st);
-
 // The entry a DOS path component names: its short name compared without regard to case
 // first (short names are unique in that sense), else the host name as spelt, else the
 // host name without regard to case (the first in byte order).

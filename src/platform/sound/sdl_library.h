@@ -9,7 +9,7 @@ namespace platform {
 // The shared library loaded; packages must depend on the one that provides it.
 inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
-struct SdlApi;  // the functions the audio output calls (audio_speaker_sdl.cpp)
+struct SdlApi;  // the functions the audio output calls (audio_output_sdl.cpp)
 
 // Loads `library` and looks up those functions, once per name and process. nullptr, with
 // the reason in why_not, when the library or one of its functions is missing.

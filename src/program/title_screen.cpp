@@ -1,9 +1,9 @@
 // The title screen and the exit screen.
 #include "platform/dos.h"
 #include "platform/keyboard/keyboard.h"
-#include "screens/program.h"
+#include "program/program.h"
 
-namespace screens {
+namespace program {
 using namespace dos;
 namespace key = platform::key;
 
@@ -92,4 +92,4 @@ void exit_screen() {
   cursor_normal();
 }
 
-}  // namespace screens
+}  // namespace program

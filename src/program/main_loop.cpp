@@ -2,11 +2,12 @@
 #include "editor/eingabe.h"
 #include "model/store.h"
 #include "platform/dos.h"
+#include "program/program.h"
 #include "screens/editor_screen.h"
-#include "screens/program.h"
 
-namespace screens {
+namespace program {
 using namespace model;
+using namespace screens;
 
 int tuergong_main() {
   title_screen();
@@ -21,12 +22,12 @@ int tuergong_main() {
         Bild3a();
       else
         Bild3();
-      editor::Result code = editor::Result::keep_waiting;
+      Result code = Result::keep_waiting;
       do {
         while (!dos::kbhit()) dos::wait_for_event(platform::kForever);
         code = editor::eingabe();
-      } while (code == editor::Result::keep_waiting);
-      if (code == editor::Result::quit) break;
+      } while (code == Result::keep_waiting);
+      if (code == Result::quit) break;
       neu = 1;
     }
   }
@@ -34,4 +35,4 @@ int tuergong_main() {
   return 0;
 }
 
-}  // namespace screens
+}  // namespace program

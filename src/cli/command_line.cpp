@@ -1,0 +1,127 @@
+#include "cli/command_line.h"
+
+#include <memory>
+#include <regex>
+#include <utility>
+
+namespace cli {
+
+std::string fit(const std::string& text, std::size_t width) {
+  std::string out;
+  std::size_t column = 0, last_blank = std::string::npos;
+  const auto counts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') {
+      column = 0;
+      last_blank = std::string::npos;
+      continue;
+    }
+    if (c == ' ') last_blank = out.size() - 1;
+    if (counts(c)) ++column;
+    if (column > width && last_blank != std::string::npos) {
+      out[last_blank] = '\n';
+      column = 0;
+      for (std::size_t i = last_blank + 1; i < out.size(); ++i)
+        if (counts(out[i])) ++column;
+      last_blank = std::string::npos;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// "info, convert oder play": the subcommands a program takes, for "ein Befehl fehlt".
+std::string subcommand_list(const CLI::App* app) {
+  const auto subs = app->get_subcommands([](const CLI::App*) { return true; });
+  std::string list;
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    if (i > 0) list += i + 1 == subs.size() ? " oder " : ", ";
+    list += subs[i]->get_name();
+  }
+  return list;
+}
+
+class FixedUsage final : public CLI::Formatter {
+ public:
+  explicit FixedUsage(std::string lines) : lines_(std::move(lines)) {}
+  std::string make_usage(const CLI::App*, std::string) const override { return lines_; }
+
+ private:
+  std::string lines_;
+};
+
+const CLI::App* root_of(const CLI::App* app) {
+  while (app->get_parent()) app = app->get_parent();
+  return app;
+}
+
+}  // namespace
+
+std::string usage_error(const CLI::App* app, const CLI::Error& e) {
+  std::string text = e.what();
+  const std::pair<std::string, std::string> kPhrases[] = {
+      {"A subcommand is required", "ein Befehl fehlt (" + subcommand_list(app) + ")"},
+      {"The following arguments were not expected: ", "unerwartet: "},
+      {"The following argument was not expected: ", "unerwartet: "},
+      {"Could not convert: ", "ungültiger Wert: "},
+      {" not in range ", " liegt nicht in "},
+      {"Value ", "Wert "},
+      {" is required", " fehlt"},
+      {"Expected exactly 1 arguments to ", "ein Wert fehlt bei "},
+      {"Expected exactly 1 argument to ", "ein Wert fehlt bei "},
+      {"Expected at least 1 arguments to ", "ein Wert fehlt bei "},
+      {"Expected at least 1 argument to ", "ein Wert fehlt bei "},
+      {", got 0", ""},
+      {" to ", " bis "},
+  };
+  for (const auto& [en, de] : kPhrases)
+    for (std::size_t at; (at = text.find(en)) != std::string::npos;)
+      text.replace(at, en.size(), de);
+  // "--slot: 1 required TEXT missing"
+  text = std::regex_replace(text, std::regex(R"(\d+ required .* missing)"), "ein Wert fehlt");
+  std::string name = app->get_name();
+  for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
+    name = p->get_name() + " " + name;
+  const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app->get_formatter());
+  const std::string usage = formatter ? formatter->make_usage(app, name) : "";
+  return root_of(app)->get_name() + ": " + text + "\n" + usage + "Mehr mit „" + name +
+         " --help“.\n";
+}
+
+void german(CLI::App& app) {
+  app.failure_message(usage_error);
+  auto f = app.get_formatter();
+  f->label("Usage", "Aufruf");
+  f->label("OPTIONS", "OPTIONEN");
+  f->label("SUBCOMMAND", "BEFEHL");
+  f->label("SUBCOMMANDS", "BEFEHLE");
+  f->label("Positionals", "Argumente");
+  f->label("REQUIRED", "(nötig)");
+  f->label("TEXT", "TEXT");
+  f->label("INT", "ZAHL");
+  f->column_width(kNameColumn);
+}
+
+void set_usage(CLI::App& app, std::string lines) {
+  auto f = std::make_shared<FixedUsage>(std::move(lines));
+  f->column_width(kNameColumn);
+  app.formatter(f);
+}
+
+int parse(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsage;
+  }
+  return -1;
+}
+
+}  // namespace cli

@@ -1,0 +1,2 @@
+// Must not compile: the browser picks a file and knows nothing of what is done with it.
+#include "files/melody_file.h"

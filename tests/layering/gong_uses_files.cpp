@@ -1,0 +1,2 @@
+// Must not compile: one sub-program knows no other.
+#include "files/melody_file.h"
