@@ -2,7 +2,9 @@
 // written and read back; the text form's refusals with their positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "lid/lilypond.h"
 #include "lid/midi.h"
 #include "lid/rtttl.h"
+#include "lid/sound.h"
 #include "lid/text_form.h"
 #include "melodies.h"
 #include "model/tables.h"
@@ -217,27 +220,40 @@ TEST(Writers, GiveATempoAtWhichAPlayerLastsAsLongAsTheGong) {
   }
 }
 
-// The note school's tempo table (pictures/notenschule.ly) says what the tool writes for a
-// melody of quarters: r_ges and quarters per minute, gaps included.
+// The note school's tempo table (pictures/notenschule.ly) says what the tool does: the
+// quarter and the whole note with their gaps as the gong plays them, and the quarters per
+// minute written for a melody of quarters.
 TEST(Writers, AgreeWithTheNoteSchoolsTempoTable) {
   std::ifstream in(std::string(LID_TEST_DATA) + "/../../../pictures/notenschule.ly");
   const std::string ly{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto column = [&](const std::string& heading) {
-    std::vector<int> values;
+    std::vector<std::string> cells;
     const size_t at = ly.find("\\column { \\bold \"" + heading + "\"");
-    if (at == std::string::npos) return values;
-    std::stringstream cells(ly.substr(at, ly.find('}', at) - at));
+    if (at == std::string::npos) return cells;
+    std::stringstream quoted(ly.substr(at, ly.find('}', at) - at));
     std::string cell;
-    while (std::getline(cells, cell, '"'))
-      if (!cell.empty() && std::isdigit(static_cast<unsigned char>(cell[0])))
-        values.push_back(std::stoi(cell));
-    return values;
+    while (std::getline(quoted, cell, '"'))
+      if (!cell.empty() && std::isdigit(static_cast<unsigned char>(cell[0]))) cells.push_back(cell);
+    return cells;
   };
-  const std::vector<int> r_ges = column("r_ges"), per_minute = column("Viertel/Minute");
+  const auto r_ges = column("r_ges"), quarter = column("Viertel"),
+             per_minute = column("Viertel/Minute"), whole = column("ganze Note");
   ASSERT_EQ(r_ges.size(), 8u) << "the table of pictures/notenschule.ly";
+  ASSERT_EQ(quarter.size(), r_ges.size());
   ASSERT_EQ(per_minute.size(), r_ges.size());
-  for (size_t i = 0; i < r_ges.size(); ++i)
-    EXPECT_EQ(beat(melody(static_cast<int16_t>(r_ges[i]), {22, 22, 22, 22}, {5, 5, 5, 5})),
-              per_minute[i])
-        << "r_ges " << r_ges[i];
+  ASSERT_EQ(whole.size(), r_ges.size());
+  for (size_t i = 0; i < r_ges.size(); ++i) {
+    const auto r = static_cast<int16_t>(std::stoi(r_ges[i]));
+    EXPECT_EQ(std::to_string(duration_ms(melody(r, {22}, {5}))) + " ms", quarter[i])
+        << "r_ges " << r;
+    char s[16];
+    std::snprintf(s, sizeof s, "%.2f", duration_ms(melody(r, {22}, {1})) / 1000.0);
+    std::string seconds = s;
+    while (seconds.back() == '0') seconds.pop_back();
+    if (seconds.back() == '.') seconds.pop_back();
+    std::replace(seconds.begin(), seconds.end(), '.', ',');
+    EXPECT_EQ(seconds + " s", whole[i]) << "r_ges " << r;
+    EXPECT_EQ(std::to_string(beat(melody(r, {22, 22, 22, 22}, {5, 5, 5, 5}))), per_minute[i])
+        << "r_ges " << r;
+  }
 }
