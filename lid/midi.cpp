@@ -318,6 +318,12 @@ bool names_the_melody(std::string name) {
   return false;
 }
 
+// Instruments that accompany rather than sing: the basses, the pads, the synth effects,
+// the percussive instruments and the sound effects of General MIDI.
+bool background(int program) {
+  return (program >= 32 && program <= 39) || (program >= 88 && program <= 103) || program >= 112;
+}
+
 struct Pick {
   VoiceKey key;
   std::string why;  // empty when there was nothing to choose
@@ -325,8 +331,9 @@ struct Pick {
 
 // The voice a listener calls the tune. Never the drums (channel 10). A voice that carries
 // a tune has at least a quarter of the starts of the busiest one. A track named for the
-// melody wins (in abc2midi's files the tune's title names its melody track); else the
-// voice that lies highest, by its median key. Nothing when all is drums.
+// melody wins (in abc2midi's files the tune's title names its melody track, and only it); else the
+// voice that lies highest, by its median key, of those not played by an accompanying
+// instrument where there are any. Nothing when all is drums.
 std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   int busiest = 0, voices = 0;
   for (const auto& [k, v] : count)
@@ -334,20 +341,27 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
       busiest = std::max(busiest, song.voices.at(k).onsets), ++voices;
   if (voices == 0) return std::nullopt;
   const std::string& title = song.track_names.front();
+  // abc2midi names its first music track after the tune and leaves the others (chords,
+  // bass, drums) unnamed; a file whose tracks all have names ("Track 1", "Track 2") says
+  // nothing by a name that repeats the first track's.
+  auto named_tracks = std::count_if(song.track_names.begin() + 1, song.track_names.end(),
+                                    [](const std::string& n) { return !n.empty(); });
   std::optional<Pick> named, highest;
   int named_median = -1, highest_median = -1;
   for (const auto& [k, v] : count) {
     if (k.second == kPercussionChannel) continue;
     const int onsets = song.voices.at(k).onsets, median = median_key(v);
     const std::string& name = song.track_names[static_cast<size_t>(k.first)];
-    const bool titled = k.first > 0 && !title.empty() && name == title;
+    const bool titled = k.first > 0 && !title.empty() && name == title && named_tracks == 1;
     if ((names_the_melody(name) || titled) && onsets * 10 >= busiest && median > named_median) {
       named_median = median;
       named = Pick{k, titled ? "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)"
                              : "ihr Name sagt, dass sie die Melodie trägt"};
     }
-    if (onsets * 4 >= busiest && median > highest_median) {
-      highest_median = median;
+    // A background (pad, effect, bass) is only taken when there is nothing else.
+    const int rank = median + (background(song.voices.at(k).program) ? 0 : 1000);
+    if (onsets * 4 >= busiest && rank > highest_median) {
+      highest_median = rank;
       highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +
                             ") unter den Stimmen mit genug Noten"};
     }

@@ -201,3 +201,66 @@ TEST(MidiReader, CutsAtTheEditorsLimitAndSaysSo) {
   EXPECT_EQ(std::vector<uint8_t>(m.no.begin(), m.no.begin() + 225), r.melody->no);
   EXPECT_EQ(warnings_of(r), "nach 225 Zeilen abgeschnitten (15 Zeilen fehlen)\n");
 }
+
+namespace {
+
+// A type 1 file of 96 ticks per quarter: one track per voice, each a program change and
+// `count` quarter notes of `key` on `channel`, under the track name `name`.
+struct TestVoice {
+  std::string name;
+  int channel, program, key, count;
+};
+std::vector<uint8_t> voices_file(const std::vector<TestVoice>& voices) {
+  std::vector<uint8_t> f = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(voices.size()), 0, 96};
+  for (const TestVoice& v : voices) {
+    std::vector<uint8_t> t = {0, 0xFF, 0x03, static_cast<uint8_t>(v.name.size())};
+    t.insert(t.end(), v.name.begin(), v.name.end());
+    t.insert(t.end(), {0, static_cast<uint8_t>(0xC0 | v.channel), static_cast<uint8_t>(v.program)});
+    for (int i = 0; i < v.count; ++i)
+      t.insert(t.end(),
+               {0, static_cast<uint8_t>(0x90 | v.channel), static_cast<uint8_t>(v.key), 100, 0x60,
+                static_cast<uint8_t>(0x80 | v.channel), static_cast<uint8_t>(v.key), 0});
+    t.insert(t.end(), {0, 0xFF, 0x2F, 0});
+    f.insert(f.end(), {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(t.size() >> 8),
+                       static_cast<uint8_t>(t.size())});
+    f.insert(f.end(), t.begin(), t.end());
+  }
+  return f;
+}
+
+std::string taken(const std::vector<TestVoice>& voices) {
+  const VoiceList list = list_voices(voices_file(voices));
+  for (const VoiceInfo& v : list.voices)
+    if (v.taken) return std::to_string(v.track) + ":" + list.why;
+  return "none: " + list.error;
+}
+
+}  // namespace
+
+// Which voice is the tune: the cases the rule is made of, each against the others.
+TEST(MidiVoice, IsTheTuneAListenerHears) {
+  const TestVoice melody{"Oben", 0, 73, 76, 16}, bass{"Unten", 1, 33, 40, 32},
+      drums{"Schlag", 9, 0, 90, 64}, pad{"Fläche", 2, 89, 84, 16}, sparse{"Glocke", 3, 9, 96, 3},
+      lead{"Lead", 4, 0, 60, 16};
+  struct Case {
+    const char* what;
+    std::vector<TestVoice> voices;
+    std::string expected;  // track and the reason
+  };
+  const std::string highest =
+      "sie liegt am höchsten (mittlerer Ton E_h) unter den Stimmen mit genug Noten";
+  const Case cases[] = {
+      {"the highest voice, not the busier bass", {bass, melody}, "2:" + highest},
+      {"never the drums, however high and busy", {drums, melody, bass}, "2:" + highest},
+      {"a few high notes carry no tune", {sparse, melody, bass}, "2:" + highest},
+      {"a pad lies higher but accompanies", {pad, melody, bass}, "2:" + highest},
+      {"a track named for the melody wins over a higher one",
+       {melody, lead, bass},
+       "2:ihr Name sagt, dass sie die Melodie trägt"},
+      {"only one voice besides the drums: nothing to say", {drums, melody}, "2:"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(taken(c.voices), c.expected) << c.what;
+  EXPECT_EQ(read_midi(voices_file({drums})).error.text,
+            "die Datei hat nur Schlagzeug (Kanal 10), keine Melodie");
+}
