@@ -64,6 +64,14 @@ class Cursor {
     return "„" + std::string(s_.substr(i_, n)) + "“";
   }
   int blanks() const { return blanks_; }
+  // The letters from here on, when a separator (or the end) follows them.
+  std::string word() const {
+    size_t end = i_;
+    while (end < s_.size() && std::isalpha(static_cast<unsigned char>(s_[end]))) ++end;
+    const size_t after = s_.find_first_not_of(" \t\r\n", end);
+    if (after != std::string_view::npos && s_[after] != ',') return "";
+    return std::string(s_.substr(i_, end - i_));
+  }
 
  private:
   // Blanks before the first and after the last part are no tolerance.
@@ -107,7 +115,7 @@ struct Defaults {
 
 // What the reader took that the format does not have, each kind with its places.
 struct Tolerated {
-  std::vector<Message> flats, sharps_first, upper;
+  std::vector<Message> flats, sharps_first, upper, not_notes;
 };
 
 std::optional<ReadResult> read_defaults(Cursor& c, Defaults& d, std::vector<Message>& warnings,
@@ -202,9 +210,13 @@ std::string lowered(std::string s) {
 void tolerance(std::vector<Message>& warnings, std::vector<Message> places, const char* what) {
   if (places.empty()) return;
   const Message first = places.front();
-  warnings.push_back({first.line, first.column,
-                      std::string(what) +
-                          (places.size() > 1 ? " (" + std::to_string(places.size()) + " Mal)" : ""),
+  std::string text = what;
+  if (places.size() > 1)
+    text += " (" + std::to_string(places.size()) + " Mal)";
+  else if (!first.text.empty())
+    text += ": " + first.text;
+  for (Message& m : places) m.text = m.text.empty() ? what : std::string(what) + ": " + m.text;
+  warnings.push_back({first.line, first.column, text,
                       places.size() > 1 ? std::move(places) : std::vector<Message>{}});
 }
 
@@ -237,9 +249,19 @@ ReadResult read_one(const Ringtone& tone) {
       offset = 1;
       c.step();
     }
-    if (c.upper()) t.upper.push_back(c.here());
     const char letter = c.lower();
     const auto tone_of = semitone(letter);
+    // A word that is no note (some phones' files hold marks of their own, "SS") is passed by.
+    if (const std::string word = c.word();
+        !duration && !offset && !tone_of && letter != 'p' && !word.empty()) {
+      t.not_notes.push_back({n.where.line, n.where.column, "„" + word + "“"});
+      for (size_t k = 0; k < word.size(); ++k) c.step();
+      c.skip_blanks();
+      c.step();  // the comma
+      c.skip_blanks();
+      continue;
+    }
+    if (c.upper()) t.upper.push_back(c.here());
     if (!tone_of && letter != 'p')
       return c.fail("Note (c, d, e, f, g, a, b, h oder p für die Pause) erwartet, nicht " +
                     c.found());
@@ -280,6 +302,7 @@ ReadResult read_one(const Ringtone& tone) {
   tolerance(warnings, std::move(t.flats), "Be gelesen (db ist cis); RTTTL kennt nur Kreuze (c#)");
   tolerance(warnings, std::move(t.sharps_first), "Kreuz vor dem Buchstaben gelesen (#f ist f#)");
   tolerance(warnings, std::move(t.upper), "Großbuchstaben wie kleine gelesen");
+  tolerance(warnings, std::move(t.not_notes), "ein Wort, das keine Note ist, übergangen");
   if (c.blanks() > 0) warnings.push_back({0, 0, "Leerraum zwischen den Teilen übergangen"});
   ReadResult r = assemble(notes, kEditorLines);
   r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
