@@ -40,6 +40,10 @@ frobnicate
 info
 convert a.lid
 convert a.lid b.txt --nope
+convert a.mid b.ly --takt 3/5
+convert a.mid b.ly --takt drei
+spuren
+spuren a.mid --leise=ja
 play'
 
 for path in "$@"; do
