@@ -11,7 +11,7 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-d
 # the installed manual pages, desktop entry and package, abc2midi for tuergong-lid's ABC.
 if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
   packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian strace
-             abcmidi)
+             clang-format clang-tidy shellcheck abcmidi)
 fi
 tools/install_packages.sh "${packages[@]}"
 

@@ -15,7 +15,7 @@ cmake --build build-asan --target unit_tests tuergong_modem_shim
 ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
 
 # The fuzz targets again, built with clang and libFuzzer, each for a few seconds.
-targets=$(ls tests/fuzz/fuzz_*.cpp 2>/dev/null | xargs -r -n1 basename | sed 's/\.cpp$//')
+targets=$(for f in tests/fuzz/fuzz_*.cpp; do [ -e "$f" ] && basename "$f" .cpp; done)
 if [ -n "$targets" ] && command -v clang++ >/dev/null; then
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DTUERGONG_FUZZ=ON -DTUERGONG_BENCH=OFF \
     -DTUERGONG_WERROR=ON >/dev/null

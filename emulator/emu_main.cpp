@@ -92,7 +92,8 @@ Invocation read_invocation(int argc, char** argv) {
   if (a.status >= 0) return a;
   for (size_t i = 0; i < std::size(kWithValue); ++i) {
     const std::string name = std::string_view(kWithValue[i]) == "slot" ? "switches" : kWithValue[i];
-    for (const std::string& v : values[i]) a.settings += name + "=" + v + ",";
+    for (const std::string& v : values[i])
+      a.settings.append(name).append("=").append(v).append(",");
   }
   for (std::string item : app.remaining()) {
     if (item.rfind("--", 0) == 0) item.erase(0, 2);
@@ -166,7 +167,8 @@ class Report {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int run(int argc, char** argv) {
   const Invocation invocation = read_invocation(argc, argv);
   if (invocation.status >= 0) return invocation.status;
   if (invocation.help) {
@@ -238,4 +240,9 @@ int main(int argc, char** argv) {
   std::printf("beendet.\n");
   if (slave_fd >= 0) close(slave_fd);
   return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_guarded("tuergong-emu", [&] { return run(argc, argv); });
 }

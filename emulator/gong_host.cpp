@@ -29,7 +29,7 @@ bool GongHost::step() {
     moved = true;
   }
   if (line_.tx_holding_empty() && line_.tx_empty()) {
-    const bool pc_rts = line_.modem_lines() & modem::cts;
+    const bool pc_rts = (line_.modem_lines() & modem::cts) != 0;
     if (auto b = gong_.next_byte(now, pc_rts)) {
       line_.tx_put(*b);
       moved = true;

@@ -23,7 +23,8 @@ int best_octave_shift(const std::vector<SourceNote>& notes) {
   int best = 0, best_fits = -1;
   for (int step : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8, 9, -9, 10, -10}) {
     int fits = 0;
-    for (const SourceNote& n : notes) fits += n.pitch != kPause && in_range(n.pitch + 12 * step);
+    for (const SourceNote& n : notes)
+      fits += n.pitch != kPause && in_range(n.pitch + 12 * step) ? 1 : 0;
     if (fits > best_fits) best = step, best_fits = fits;
   }
   return best;
@@ -35,7 +36,7 @@ int into_range(int pitch) {
   return pitch;
 }
 
-Message at(const Message& where, std::string text) {
+Message at(const Message& where, const std::string& text) {
   Message m = where;
   m.text = where.text.empty() ? text : where.text + ": " + text;
   return m;

@@ -15,7 +15,7 @@ namespace {
 // Display width in characters (the names may hold umlauts).
 size_t width(const std::string& s) {
   size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
   return n;
 }
 

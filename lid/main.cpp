@@ -81,7 +81,7 @@ std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kLargestInput)
     bytes.insert(bytes.end(), buf, buf + n);
-  const bool bad = std::ferror(f);
+  const bool bad = std::ferror(f) != 0;
   if (f != stdin) std::fclose(f);
   if (bad) {
     fail(shown_name(path), "Lesefehler");
@@ -186,7 +186,7 @@ int write_output(const std::string& path,
     const auto to_stdout = [](std::span<const uint8_t> piece) {
       return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
     };
-    if (!produce(to_stdout) || std::fflush(stdout)) {
+    if (!produce(to_stdout) || std::fflush(stdout) != 0) {
       fail("(Standardausgabe)", "Schreibfehler");
       return kFailed;
     }
@@ -298,7 +298,8 @@ std::string metre_error(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int run(int argc, char** argv) {
   CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
                "tuergong-lid"};
   cli::german(app);
@@ -394,4 +395,9 @@ int main(int argc, char** argv) {
   const auto r = load(play_file, play_input, status);
   if (!r) return status;
   return play(*r->melody);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_guarded("tuergong-lid", [&] { return run(argc, argv); });
 }

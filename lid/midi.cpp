@@ -121,7 +121,7 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   uint64_t tick = 0;
   uint8_t status = 0;
   // One sounding note per channel and key: a new start of the same key ends the old one.
-  std::array<int64_t, 16 * 128> sounding;
+  std::array<int64_t, size_t{16} * 128> sounding;
   sounding.fill(-1);
   std::array<int, 16> held{};          // notes sounding per channel
   std::array<uint64_t, 16> since{};    // since when one has been sounding
@@ -601,7 +601,7 @@ std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>
     if (last && rest < kShortestRest) {
       lines.push_back(line(n.pitch, sound, n.on));
     } else if (span - sound < kShortestRest || rest < kShortestRest) {
-      gaps += span - sound > kExact;
+      gaps += span - sound > kExact ? 1 : 0;
       lines.push_back(line(n.pitch, span, n.on));
     } else {
       lines.push_back(line(n.pitch, sound, n.on));

@@ -30,7 +30,7 @@ bool wait_ms(platform::Clock& clock, unsigned ms) {
     clock.delay_ms(slice);
     ms -= slice;
   }
-  return !g_stop;
+  return g_stop == 0;
 }
 
 void show(bool terminal, size_t line, size_t lines, const Melody& m) {
@@ -60,7 +60,7 @@ int play(const Melody& m) {
   sigaction(SIGINT, &stop, &old_int);
   sigaction(SIGTERM, &stop, &old_term);
 
-  const bool terminal = ::isatty(STDOUT_FILENO);
+  const bool terminal = ::isatty(STDOUT_FILENO) != 0;
   const auto tempo = static_cast<unsigned>(playback_tempo(m));
   for (size_t i = 0; i < m.no.size() && !g_stop; ++i) {
     show(terminal, i, m.no.size(), m);

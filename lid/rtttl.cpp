@@ -32,8 +32,8 @@ class Cursor {
   bool done() const { return i_ >= s_.size(); }
   char peek() const { return done() ? '\0' : s_[i_]; }
   char lower() const { return static_cast<char>(std::tolower(static_cast<unsigned char>(peek()))); }
-  bool upper() const { return std::isupper(static_cast<unsigned char>(peek())); }
-  bool digit() const { return std::isdigit(static_cast<unsigned char>(peek())); }
+  bool upper() const { return std::isupper(static_cast<unsigned char>(peek())) != 0; }
+  bool digit() const { return std::isdigit(static_cast<unsigned char>(peek())) != 0; }
   void step() {
     if (done()) return;
     if (s_[i_] == '\n') {

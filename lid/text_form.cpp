@@ -50,7 +50,7 @@ int index_of(std::string_view name, int count, std::string (*name_of)(int)) {
 std::optional<int> number(std::string_view s) {
   int v = 0;
   const char* end = s.data() + s.size();
-  const auto [p, ec] = std::from_chars(s.data() + (!s.empty() && s[0] == '+'), end, v);
+  const auto [p, ec] = std::from_chars(s.data() + (!s.empty() && s[0] == '+' ? 1 : 0), end, v);
   if (ec != std::errc() || p != end) return std::nullopt;
   return v;
 }

@@ -58,9 +58,11 @@
     \line { "keitswert auf" \bold \beispielTempo "stellen," \bold "F2" "spielt die Melodie," }
     \line { \bold "F3" "speichert sie." }
     \vspace #0.4
-    \line { "Die Vorzeichen am Zeilenanfang gelten" }
-    \line { "für jede Note ihrer Linie: die Note auf der" }
-    \line { \concat { "F-Linie heißt im Editor " \bold "Fis" "." } }
+    \line { "Die Vorzeichen am Anfang der Notenzeile gelten" }
+    \line { "für jeden Ton ihres Namens, in jeder Oktave: das" }
+    \line { "Kreuz steht auf der obersten Linie (F), doch auch" }
+    \line { "das F im untersten Zwischenraum wird zum Fis," }
+    \line { \concat { "und so heißt es im Editor: " \bold "Fis" "." } }
   }
   \beispielTabelle
 }

@@ -78,7 +78,7 @@ cmp -s a.lid keep.lid && fail "--force did not replace keep.lid"
 [ "$(stat -c %a keep.lid)" = 640 ] || fail "keep.lid lost its bits: $(stat -c %a keep.lid)"
 expect_status 1 "$lid" convert a.lid no-such-dir/x.lid
 expect_err "lässt sich nicht schreiben"
-for left in .[!.]*; do [ -e "$left" ] && fail "a temporary file was left: $left"; done
+find . -mindepth 1 -maxdepth 1 -name '.*' | grep -q . && fail "a temporary file was left: $(ls -a)"
 
 # A tempo the editor cannot set is not written.
 printf '\0\0\0\0\x00\x01\x13\x05' >slow.lid  # r_ges 256: the editor's reader refuses it
@@ -87,6 +87,7 @@ expect_err "keine Melodiedatei"
 
 # Sheet music: without lilypond the .ly stays and the package is named.
 expect_status 1 env PATH=/nonexistent "$lid" convert a.lid noten.pdf
+# shellcheck disable=SC1111  # the message's own German quotation marks
 expect_err "Debian-Paket „lilypond“"
 expect_err "noten.ly"
 [ -s noten.ly ] || fail "noten.ly was not kept"

@@ -106,7 +106,8 @@ int command_line(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int run(int argc, char** argv) {
   if (argc > 1) return command_line(argc, argv);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
@@ -146,4 +147,9 @@ int main(int argc, char** argv) {
   if (const std::string gong_note = sim::gong_settings_note(); !gong_note.empty())
     std::fprintf(stderr, "%s\n", gong_note.c_str());
   return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run_guarded("tuergong", [&] { return run(argc, argv); });
 }

@@ -38,7 +38,7 @@ class ListedFiles {
     for (int i = 0; i <= b.merkdat_zae; ++i) names_.insert(upper(b.datei[i].data()));
   }
   bool holds(const dos::ffblk& ff) const {
-    if (names_.count(upper(ff.ff_name))) return true;
+    if (names_.contains(upper(ff.ff_name))) return true;
     return cut_ && (ff.ff_attrib & dos::FA_DIREC) == 0;
   }
 

@@ -83,7 +83,7 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e) {
   text = std::regex_replace(text, std::regex(R"(\d+ required .* missing)"), "ein Wert fehlt");
   std::string name = app->get_name();
   for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
-    name = p->get_name() + " " + name;
+    name.insert(0, p->get_name() + " ");
   const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app->get_formatter());
   const std::string usage = formatter ? formatter->make_usage(app, name) : "";
   return root_of(app)->get_name() + ": " + text + "\n" + usage + "Mehr mit „" + name +

@@ -3,6 +3,8 @@
 #pragma once
 #include <CLI/CLI.hpp>
 #include <cstddef>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "cli/exit_status.h"
@@ -26,6 +28,21 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e);
 // Replaces the usage line that CLI11 composes by the program's own lines (for programs
 // whose usage has alternatives, "Aufruf: P --pty ...\n        P --device ...\n").
 void set_usage(CLI::App& app, std::string lines);
+
+// Runs a program's body. An exception that escapes it ends the program with kFailed and a
+// line "PROGRAM: unerwarteter Fehler: what" on stderr, after the stack has unwound, so the
+// destructors restore the terminal and remove temporary files first.
+template <class Body>
+int run_guarded(const char* program, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: unerwarteter Fehler: %s\n", program, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: unerwarteter Fehler\n", program);
+  }
+  return kFailed;
+}
 
 // Parses argv; on a usage error prints it and returns kUsage, on --help or --version
 // (where CLI11 handles them) prints them and returns kOk; otherwise returns -1.

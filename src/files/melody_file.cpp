@@ -12,7 +12,7 @@ namespace {
 using model::kZmaxLimit;
 
 constexpr size_t kHeaderSize = 6;  // z, zmax, r_ges
-constexpr size_t kLargestFile = kHeaderSize + 2 * (kZmaxLimit + 1);
+constexpr size_t kLargestFile = kHeaderSize + size_t{2} * (kZmaxLimit + 1);
 constexpr int kHighestNote = 36;
 constexpr int kHighestLength = 9;
 
@@ -50,8 +50,9 @@ std::optional<Melody> melody_from_image(std::span<const uint8_t> b) {
   m.z = wort(b, 0);
   m.r_ges = wort(b, 4);
   const size_t lines = static_cast<size_t>(wort(b, 2)) + 1;
-  m.no.assign(b.begin() + kHeaderSize, b.begin() + kHeaderSize + lines);
-  m.la.assign(b.begin() + kHeaderSize + lines, b.begin() + kHeaderSize + 2 * lines);
+  const auto notes = b.subspan(kHeaderSize, lines), lengths = b.subspan(kHeaderSize + lines, lines);
+  m.no.assign(notes.begin(), notes.end());
+  m.la.assign(lengths.begin(), lengths.end());
   return m;
 }
 

@@ -42,7 +42,7 @@ bool tx_ready(uint16_t adr) {
 
 void tx_put(uint16_t adr, uint8_t byte) { outportb(adr + reg::data, byte); }
 
-bool rx_ready(uint16_t adr) { return inportb(adr + reg::lsr) & lsr::data_ready; }
+bool rx_ready(uint16_t adr) { return (inportb(adr + reg::lsr) & lsr::data_ready) != 0; }
 
 uint8_t rx_get(uint16_t adr) { return inportb(adr + reg::data); }
 

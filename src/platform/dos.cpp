@@ -31,7 +31,7 @@ void present() {
   }
 }
 
-bool screen_fits() { return !sys().display || sys().display->usable(); }
+bool screen_fits() { return sys().display == nullptr || sys().display->usable(); }
 
 // Takes what the terminal sent. ESC at the too-small notice ends the program from here.
 void take_input() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end journeys: the built program in its own tmux server.
 # Usage: source lib.sh; e2e_start "<command>"; e2e_keys ...; e2e_wait_for "text"; e2e_screen
 set -u
@@ -21,8 +22,7 @@ e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
 
 # Waits up to 5 s until the screen contains the text.
 e2e_wait_for() {
-  local i
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     e2e_screen | grep -qF -- "$1" && return 0
     sleep 0.05
   done
@@ -34,8 +34,7 @@ e2e_wait_for() {
 
 # Waits up to 5 s until row N (1-based) of the screen contains the text.
 e2e_wait_row() {
-  local i
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     [[ "$(e2e_screen | sed -n "${1}p")" == *"$2"* ]] && return 0
     sleep 0.05
   done
@@ -47,9 +46,9 @@ e2e_wait_row() {
 
 # Waits up to 5 s until the command succeeds; the description names what is awaited.
 e2e_wait_until() {
-  local what=$1 i
+  local what=$1
   shift
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     "$@" && return 0
     sleep 0.05
   done
@@ -61,11 +60,11 @@ e2e_wait_until() {
 # Sends the keys, and again every half second, until the screen contains the text: for
 # a program that throws away keys typed while it was busy (as playback does). Up to 5 s.
 e2e_press_until() {
-  local text=$1 i j
+  local text=$1
   shift
-  for i in $(seq 1 10); do
+  for _ in $(seq 1 10); do
     e2e_keys "$@"
-    for j in $(seq 1 10); do
+    for _ in $(seq 1 10); do
       e2e_screen | grep -qF -- "$text" && return 0
       sleep 0.05
     done

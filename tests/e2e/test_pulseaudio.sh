@@ -36,12 +36,12 @@ sleep 0.3
 e2e_keys F2
 # The server is spoken to directly (the stream the program names), not through SDL2.
 inputs=""
-for i in $(seq 1 40); do inputs=$(pactl list sink-inputs); [ -n "$inputs" ] && break; sleep 0.05; done
+for _ in $(seq 1 40); do inputs=$(pactl list sink-inputs); [ -n "$inputs" ] && break; sleep 0.05; done
 grep -q 'media.name = "Melodie"' <<<"$inputs" ||
   fail "the melody does not play through the PulseAudio output: $inputs"
 sleep 3.4   # 4 x 48 + 640 + 640 + 640 + 960 ms
 # Waiting for a key again: the stream is closed, nothing wakes the server.
-for i in $(seq 1 40); do [ -z "$(pactl list short sink-inputs)" ] && break; sleep 0.05; done
+for _ in $(seq 1 40); do [ -z "$(pactl list short sink-inputs)" ] && break; sleep 0.05; done
 [ -z "$(pactl list short sink-inputs)" ] || fail "the audio stream stays open while the editor waits"
 e2e_keys Escape
 e2e_wait_for "EXIT=0"

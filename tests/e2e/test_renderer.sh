@@ -21,29 +21,29 @@ reversed_at() {
   row=$(row_sgr "$1")
   [[ "$row" == *"$2"* ]] || return 1
   prefix=${row%%"$2"*}
-  since_reset=${prefix##*"$ESC[0"}
+  since_reset=${prefix##*"${ESC}[0"}
   [[ "$since_reset" =~ (\[|\;)7(\;|m) ]]
 }
 
 for term in xterm-256color xterm; do
   e2e_start "$ports TUERGONG_SOUND=none TERM=$term $bin; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
-  if [ "$term" = xterm-256color ]; then white="$ESC[97m" lightblue="$ESC[94m" yellow="$ESC[93m"
-  else white="$ESC[1m$ESC[37m" lightblue="$ESC[1m$ESC[34m" yellow="$ESC[1m$ESC[33m"; fi
+  if [ "$term" = xterm-256color ]; then white="${ESC}[97m" lightblue="${ESC}[94m" yellow="${ESC}[93m"
+  else white="${ESC}[1m${ESC}[37m" lightblue="${ESC}[1m${ESC}[34m" yellow="${ESC}[1m${ESC}[33m"; fi
   # The banner: white on red; the hints: blue and black on light grey.
-  expect_sgr 1 "$ESC[41m" "$term: banner background red"
+  expect_sgr 1 "${ESC}[41m" "$term: banner background red"
   expect_sgr 1 "$white *****" "$term: banner text white"
-  expect_sgr 9 "$ESC[47m" "$term: hints on light grey"
-  expect_sgr 9 "$ESC[34m Die Files $ESC[30m\"Notenschule.jpg\"" "$term: hints blue and black"
+  expect_sgr 9 "${ESC}[47m" "$term: hints on light grey"
+  expect_sgr 9 "${ESC}[34m Die Files ${ESC}[30m\"Notenschule.jpg\"" "$term: hints blue and black"
   expect_sgr 24 "$yellow (Leertaste / Space)" "$term: the keys in yellow"
   [ "$(cursor)" = 0 ] || fail "$term: the cursor shows on the title screen"
   e2e_keys Space
   e2e_wait_for "Probieren Sie die Note Fis"
   e2e_keys Enter
   e2e_wait_for "Ges.-Zeilenanzahl: 2"
-  expect_sgr 17 "$ESC[40m $white""Fis  " "$term: current line white on black"
+  expect_sgr 17 "${ESC}[40m $white""Fis  " "$term: current line white on black"
   expect_sgr 16 "$lightblue""Fis  " "$term: the line above light blue"
-  expect_sgr 3 "$ESC[46m" "$term: info panel on cyan"
+  expect_sgr 3 "${ESC}[46m" "$term: info panel on cyan"
   e2e_keys F3
   e2e_wait_for "zu speichernden File-Namen eintippen"
   [ "$(cursor)" = 1 ] || fail "$term: no cursor during the name entry"

@@ -13,7 +13,8 @@ trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
 
 # Bad command lines per program, one per line, arguments separated by blanks.
-bad_tuergong='-x
+declare -A bad
+bad[tuergong]='-x
 --hilfe
 -h
 lied.lid
@@ -21,7 +22,7 @@ lied.lid
 --help extra
 --version --help
 -'
-bad_tuergong_emu='
+bad[tuergong-emu]='
 --bogus
 --pty --device /dev/null
 --device
@@ -31,7 +32,7 @@ bad_tuergong_emu='
 --pty set=2
 --pty --busy-us=-1
 --pty --tempo'
-bad_tuergong_lid='
+bad[tuergong-lid]='
 --bogus
 convert a.lid b.lid --spur
 convert a.lid b.lid --spur 0
@@ -61,8 +62,7 @@ for path in "$@"; do
   [ "$width" -le 80 ] || fail "$p --help is $width columns wide, more than a terminal's 80"
   [ -s "$tmp/err" ] && fail "$p --version/--help wrote to stderr: $(cat "$tmp/err")"
 
-  table=bad_${p//-/_}
-  [ -n "${!table+x}" ] || { fail "no table of bad arguments for $p"; continue; }
+  [ -n "${bad[$p]+x}" ] || { fail "no table of bad arguments for $p"; continue; }
   while IFS= read -r line; do
     # shellcheck disable=SC2086  # the blanks separate the arguments
     timeout 5 "$path" $line </dev/null >"$tmp/out" 2>"$tmp/err"
@@ -72,6 +72,6 @@ for path in "$@"; do
     [ -s "$tmp/out" ] && fail "$p $line: wrote to stdout: $(cat "$tmp/out")"
     grep -qiE 'required|expected|missing|could not|excludes|not in range' "$tmp/err" &&
       fail "$p $line: the error is not in German: $(head -n 1 "$tmp/err")"
-  done <<<"${!table}"
+  done <<<"${bad[$p]}"
 done
 exit $failed

@@ -24,8 +24,7 @@ private_pulse_start() {
     echo "the sound server did not start: $(tail -3 "$1/pulse.log" 2>/dev/null)" >&2
     return 1
   }
-  local i
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     pactl info >/dev/null 2>&1 && return 0
     sleep 0.05
   done
@@ -36,8 +35,7 @@ private_pulse_start() {
 private_pulse_stop() {
   private_pulse_env "$1"
   pulseaudio --kill 2>/dev/null
-  local i
-  for i in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     pulseaudio --check 2>/dev/null || return 0
     sleep 0.05
   done

@@ -1,6 +1,7 @@
 // The song library LIEDER/ as it is committed: 32 melodies that the editor's reader loads,
 // each a door-gong length, each with its source, and the index inhalt.txt that lists
-// exactly them with their figures and gong places.
+// exactly them with their figures and gong places; the places a musical check of the
+// transcriptions found wrong stay right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +31,8 @@ const fs::path kLibrary = fs::path(TUERGONG_SOURCE_DIR) / "LIEDER";
 struct Melody {
   int lines = 0;
   int r_ges = 0;
-  long ms = 0;  // playback: r_ges x (3 per line + the units of every length)
+  long ms = 0;                    // playback: r_ges x (3 per line + the units of every length)
+  std::vector<std::string> text;  // each line as the text form writes it: "Fis 1/4_V"
 };
 
 std::string read_text(const fs::path& p) {
@@ -74,6 +76,21 @@ bool short_lower_lid_name(const std::string& name) {
   });
 }
 
+// The comment lines of a source joined into one text, so a phrase may cross a line break.
+std::string source_comment(const std::string& stem) {
+  std::istringstream text(read_text(kLibrary / "quellen" / (stem + ".txt")));
+  std::string joined;
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("# ", 0) == 0) joined += line.substr(2) + " ";
+  return joined;
+}
+
+// A name of the editor's tables without its padding: "C  _t" is C_t, "1/4 _V" is 1/4_V.
+std::string without_blanks(std::string name) {
+  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+  return name;
+}
+
 bool names_a_year_or_century(const std::string& s) {
   int digits = 0;
   for (unsigned char c : s)
@@ -91,9 +108,13 @@ std::map<std::string, Melody> load_library() {
     drives.write_file("LIEDER/" + name, read_bytes(kLibrary / name));
     const std::string path = "C:\\LIEDER\\" + name;
     EXPECT_EQ(files::melody_load(path.c_str()), files::LoadResult::ok) << name;
-    Melody m{model::zmax + 1, model::r_ges, 0};
+    Melody m{model::zmax + 1, model::r_ges, 0, {}};
     long units = 0;
-    for (int i = 0; i <= model::zmax; ++i) units += model::zeit[model::la[i]];
+    for (int i = 0; i <= model::zmax; ++i) {
+      units += model::zeit[model::la[i]];
+      m.text.push_back(without_blanks(model::note_name(model::no[i])) + " " +
+                       without_blanks(model::laenge_name(model::la[i])));
+    }
     m.ms = static_cast<long>(model::r_ges) * (3L * m.lines + units);
     out[name] = m;
   }
@@ -117,8 +138,9 @@ TEST(SongLibrary, ThirtyTwoMelodiesOfDoorGongLengthWithTheirSources) {
     EXPECT_LE(m.lines, 225);
     EXPECT_GE(m.r_ges, 1);
     EXPECT_LE(m.r_ges, 50);
+    // A door chime: the phrase is chosen so that none plays longer than 20 s.
     EXPECT_GE(m.ms, 5000);
-    EXPECT_LE(m.ms, 30000);
+    EXPECT_LE(m.ms, 20000);
   }
   EXPECT_TRUE(sources.empty()) << "a source without its melody: " << *sources.begin();
 }
@@ -155,6 +177,85 @@ TEST(SongLibrary, IndexListsExactlyTheFilesWithTheirFiguresAndOnePlaceEach) {
   EXPECT_EQ(places.size(), 32u);
   EXPECT_EQ(*places.begin(), 0);
   EXPECT_EQ(*places.rbegin(), 31);
+}
+
+// The places where a musical check found the transcriptions wrong, each with the lines
+// that are right from a line on (1 = the first line).
+TEST(SongLibrary, CorrectedPlacesOfTheTranscriptionsStayRight) {
+  struct Place {
+    const char* file;
+    int line;
+    std::vector<std::string> text;
+    const char* why;
+  };
+  const std::vector<Place> places = {
+      {"braut.lid",
+       1,
+       {"F 1/2", "Ais 1/4_V", "Ais 1/8", "Ais 1/2_V", "Pause 1/4", "F 1/2"},
+       "2/4 in doubled values: \"Treu-\" a half on the downbeat, both verses alike"},
+      {"cancan.lid",
+       1,
+       {"C 1/2", "D 1/8", "F 1/8", "E 1/8", "D 1/8", "G 1/4"},
+       "the strain opens with a note a whole 2/4 bar long"},
+      {"cancan.lid",
+       18,
+       {"C 1/8", "C_h 1/8", "H 1/8", "A 1/8", "G 1/8", "F 1/8", "E 1/8", "D 1/8", "C 1/2"},
+       "the first ending runs down to the strain's opening note, again a whole bar"},
+      {"cancan.lid", 43, {"C 1/8", "G 1/8", "D 1/8", "E 1/8", "C 1/4"}, "the second ending"},
+      {"sinf40.lid", 10, {"Ais_h 1/4", "Pause 1/4", "Ais_h 1/8"}, "the rest after the leap"},
+      {"sinf40.lid", 32, {"A_h 1/4", "Pause 1/4", "A_h 1/8"}, "the rest after the leap"},
+      {"grace.lid", 16, {"D_h 1", "Pause 1/4", "D 1/4"}, "the tied \"me\" struck once"},
+      {"toccata.lid", 1, {"A_h 1/16", "G_h 1/16", "A_h 1"}, "the first statement at A5"},
+      {"toccata.lid",
+       12,
+       {"A 1/16", "G 1/16", "A 1", "Pause 1/4", "E 1/16", "F 1/16", "Cis 1/16", "D 1"},
+       "the second statement an octave lower, with its own figure"},
+      {"toccata.lid", 21, {"A_t 1/16", "G_t 1/16", "A_t 1"}, "the third statement at A3"},
+  };
+  const auto library = load_library();
+  for (const auto& p : places) {
+    SCOPED_TRACE(std::string(p.file) + " from line " + std::to_string(p.line) + ": " + p.why);
+    ASSERT_TRUE(library.count(p.file));
+    const auto& text = library.at(p.file).text;
+    ASSERT_LE(static_cast<size_t>(p.line - 1) + p.text.size(), text.size());
+    const std::vector<std::string> got(
+        text.begin() + p.line - 1, text.begin() + p.line - 1 + static_cast<long>(p.text.size()));
+    EXPECT_EQ(got, p.text);
+  }
+
+  // Tempos as the editor's speed value (16 - r_ges).
+  struct Tempo {
+    const char* file;
+    int slowest, fastest;
+    const char* why;
+  };
+  const std::vector<Tempo> tempos = {
+      {"elise.lid", 0, 2, "Poco moto: an eighth about 140 to 160 a minute"},
+      {"bergkoen.lid", 11, 11, "a quarter here is Grieg's eighth at quarter = 138"},
+      {"braut.lid", 4, 6, "a quarter here is Wagner's eighth, his quarter about 60 a minute"},
+  };
+  for (const auto& t : tempos) {
+    SCOPED_TRACE(std::string(t.file) + ": " + t.why);
+    ASSERT_TRUE(library.count(t.file));
+    const int speed = 16 - library.at(t.file).r_ges;
+    EXPECT_GE(speed, t.slowest);
+    EXPECT_LE(speed, t.fastest);
+  }
+
+  // What the sources' comments say about the transcriptions.
+  const std::vector<std::pair<const char*, const char*>> comments = {
+      {"westmin", "ihr E läge als E_t im Tonumfang"},
+      {"toccata", "die drei Aussagen der Oberstimme in Bachs Tonhöhe"},
+      {"nacht", "eine Oktave unter der ersten Geige"},
+      {"turk", "in den Takten 17 bis 24 wiederkehrt"},
+      {"wiegen", "Die erste Hälfte der ersten Strophe"},
+      {"august", "Die erste Hälfte der Strophe"},
+      {"haensch", "Text Franz Wiedemann, um 1850 (gedruckt 1860)"},
+      {"jingle", "Pierponts Druck von 1857"},
+      {"sinf40", "Die Viertelpausen stehen wie im Original"},
+  };
+  for (const auto& [stem, phrase] : comments)
+    EXPECT_NE(source_comment(stem).find(phrase), std::string::npos) << stem << ": " << phrase;
 }
 
 }  // namespace

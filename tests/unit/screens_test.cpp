@@ -148,7 +148,8 @@ TEST(EditorScreen, NoteWindowShowsEightLinesAboveAndFiveBelow) {
       EXPECT_EQ(p.text_at(20, screen_row, 5), model::note[line % 37]) << c.lines << " row " << row;
       EXPECT_EQ(p.text_at(28, screen_row, 6), model::laenge[line % 10])
           << c.lines << " row " << row;
-      EXPECT_EQ(p.fg(20, screen_row), line == c.current ? kWhite : kLightBlue) << c.lines << " row " << row;
+      EXPECT_EQ(p.fg(20, screen_row), line == c.current ? kWhite : kLightBlue)
+          << c.lines << " row " << row;
     }
   }
 }

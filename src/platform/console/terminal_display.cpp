@@ -111,7 +111,7 @@ short TerminalDisplay::pair_for(uint8_t attr) const {
 // Eight colours show bright text as bold; without colours, bright text is bold and the
 // attributes that mark something (the current line, a selection bar) show in reverse.
 attr_t TerminalDisplay::video_attributes(uint8_t attr, int col, int row) const {
-  const bool bright = attr & 0x08;
+  const bool bright = (attr & 0x08) != 0;
   switch (depth_) {
     case ColourDepth::sixteen:
       return A_NORMAL;

@@ -12,7 +12,10 @@ namespace platform {
 namespace {
 std::string terminfo_string(const char* cap) {
   const char* s = tigetstr(cap);
-  return (s && s != reinterpret_cast<const char*>(-1)) ? std::string(s) : std::string();
+  // tigetstr answers (char*)-1 for a name that is no string capability.
+  return (s && s != reinterpret_cast<const char*>(-1))  // NOLINT(performance-no-int-to-ptr)
+             ? std::string(s)
+             : std::string();
 }
 
 enum class Description { missing, cannot_place_cursor, fits };

@@ -116,7 +116,7 @@ void install_drives_from_environment() {
     const char* value = std::getenv(name.c_str());
     if (value && *value) roots[letter] = value;
   }
-  if (!roots.count('C')) roots['C'] = "/";
+  if (!roots.contains('C')) roots['C'] = "/";
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
   install_drives(roots, cwd ? cwd : "/");

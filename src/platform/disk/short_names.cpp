@@ -60,7 +60,8 @@ class AliasMaker {
     for (size_t digits = 1;; ++digits, first *= 10) {
       const size_t tail = 1 + digits;  // "~" and the number
       const std::string stem = base.substr(0, tail < 8 ? 8 - tail : 0);
-      long& n = lowest_free_[stem + '/' + ext + '/' + std::to_string(digits)];
+      long& n = lowest_free_[std::string(stem).append("/").append(ext).append("/").append(
+          std::to_string(digits))];
       for (n = std::max(n, first); n < first * 10; ++n) {
         std::string alias = stem + "~" + std::to_string(n);
         if (!ext.empty()) alias += "." + ext;

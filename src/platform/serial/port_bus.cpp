@@ -40,7 +40,7 @@ PortDevice* device_at(uint16_t port) {
 void attach(uint16_t base, PortDevice& device) { attached()[base_of(base)] = &device; }
 void detach(uint16_t base, const PortDevice* device) {
   auto it = attached().find(base_of(base));
-  if (it != attached().end() && (!device || it->second == device)) attached().erase(it);
+  if (it != attached().end() && (device == nullptr || it->second == device)) attached().erase(it);
 }
 
 uint8_t inportb(uint16_t port) {

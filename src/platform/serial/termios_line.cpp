@@ -53,7 +53,7 @@ constexpr int kHangUp = -1;
 
 size_t columns(const std::string& utf8) {
   size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80 ? 1 : 0;
   return n;
 }
 
@@ -109,7 +109,7 @@ std::string fault_line(int err, const std::string& path) {
 
 bool hung_up(int fd) {
   pollfd p{fd, 0, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 }  // namespace
 
@@ -237,7 +237,7 @@ uint8_t TermiosLine::modem_lines() {
     modem_lines_ = false;
     bits = TIOCM_CTS | TIOCM_DSR | TIOCM_CD;
   }
-  const bool cts_off = !(bits & TIOCM_CTS);
+  const bool cts_off = (bits & TIOCM_CTS) == 0;
   if (cts_off && !cts_off_) cts_recheck_us_ = kCtsRecheckFirstUs;
   cts_off_ = cts_off;
   uint8_t v = 0;

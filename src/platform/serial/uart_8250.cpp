@@ -24,7 +24,7 @@ Uart8250::Uart8250(std::unique_ptr<SerialLine> line) : line_(std::move(line)) {}
 uint8_t Uart8250::read(int offset) {
   if (offset != reg::lcr) settle();
   if (line_->fault()) return kDeadBus;
-  const bool dlab = lcr_ & kDlab;
+  const bool dlab = (lcr_ & kDlab) != 0;
   switch (offset) {
     case reg::data:
       if (dlab) return dll_;
@@ -54,7 +54,7 @@ void Uart8250::write(int offset, uint8_t value) {
   }
   if (offset != reg::lcr) settle();
   if (line_->fault()) return;
-  const bool dlab = lcr_ & kDlab;
+  const bool dlab = (lcr_ & kDlab) != 0;
   switch (offset) {
     case reg::data:
       if (dlab)

@@ -105,7 +105,7 @@ std::string find_pc_speaker_device(const std::string& root) {
   for (const auto& e : fs::directory_iterator(root + "/sys/class/input", ec)) {
     const std::string name = e.path().filename().string();
     if (name.rfind("event", 0) == 0 && first_line(e.path() / "device" / "name") == "PC Speaker")
-      return root + "/dev/input/" + name;
+      return std::string(root).append("/dev/input/").append(name);
   }
   return {};
 }

@@ -53,7 +53,7 @@ bool render_wav(std::span<const ToneChange> changes, int64_t end_us, const ByteS
   }
   if (!out(wav_header(total))) return false;
 
-  std::array<int16_t, 32 * 1024> buffer;
+  std::array<int16_t, size_t{32} * 1024> buffer;
   size_t used = 0;
   auto flush = [&] {
     const bool ok = out({reinterpret_cast<const uint8_t*>(buffer.data()), 2 * used});
