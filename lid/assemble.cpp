@@ -91,7 +91,7 @@ std::string seconds(double ms) {
 std::string key_name(int pitch) {
   const int placed = into_range(pitch);
   const int beyond = (pitch - placed) / 12;
-  const std::string name = note_name(*note_index(placed));
+  std::string name = note_name(*note_index(placed));
   if (beyond == 0) return name;
   return name + (beyond > 0 ? "+" : "") + std::to_string(beyond);
 }
@@ -141,28 +141,28 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines) {
     source_ms += n.ms;
   }
   if (moved.size() == 1) r.warnings.push_back(moved.front());
-  if (moved.size() > 1)
-    r.warnings.push_back(
-        {0, 0, std::to_string(moved.size()) + " Noten außerhalb des Tonumfangs um Oktaven versetzt",
-         std::move(moved)});
+  if (moved.size() > 1) {
+    const std::string text =
+        std::to_string(moved.size()) + " Noten außerhalb des Tonumfangs um Oktaven versetzt";
+    r.warnings.push_back({0, 0, text, std::move(moved)});
+  }
   if (rounded.size() == 1) r.warnings.push_back(rounded.front());
-  if (rounded.size() > 1)
-    r.warnings.push_back({0, 0,
-                          std::to_string(rounded.size()) +
-                              " Längen gerundet, größte Abweichung 1/" +
-                              std::to_string(std::lround(160 / worst_off)),
-                          std::move(rounded)});
+  if (rounded.size() > 1) {
+    const std::string text = std::to_string(rounded.size()) +
+                             " Längen gerundet, größte Abweichung 1/" +
+                             std::to_string(std::lround(160 / worst_off));
+    r.warnings.push_back({0, 0, text, std::move(rounded)});
+  }
   if (nudged)
     r.warnings.push_back({0, 0,
                           counted(nudged, "Länge", "Längen") +
                               " um weniger als 1/128 an die nächste Länge angeglichen"});
   m.r_ges = true_tempo(source_ms, units, m.no.size());
-  const double gong_ms =
-      static_cast<double>(m.r_ges) * (units + kGap * static_cast<double>(m.no.size()));
+  const double step = static_cast<double>(units) + kGap * static_cast<double>(m.no.size());
+  const double gong_ms = static_cast<double>(m.r_ges) * step;  // one r_ges more adds a step
   const std::string durations = "Quelle " + seconds(source_ms) + ", im Gong " + seconds(gong_ms);
   const std::string speed = "Geschwindigkeit " + std::to_string(speed_value(m.r_ges)) + " (" +
                             std::to_string(m.r_ges) + " ms je Einheit)";
-  const double step = units + kGap * static_cast<double>(m.no.size());  // one r_ges more or less
   if (std::abs(gong_ms - source_ms) > step / 2 + kExact)
     r.warnings.push_back({0, 0,
                           std::string(gong_ms > source_ms ? "schneller" : "langsamer") +

@@ -54,7 +54,7 @@ const Key& key_of(const Melody& m) {
   int best_cost = -1;
   for (const Key& k : kKeys) {
     int cost = 0;
-    for (uint8_t n : m.no) cost += n != 0 && !in_scale(k, (n - 1) % 12);
+    for (uint8_t n : m.no) cost += (n != 0 && !in_scale(k, (n - 1) % 12)) ? 1 : 0;
     if (best_cost < 0 || cost < best_cost) best = &k, best_cost = cost;
   }
   return *best;
@@ -67,7 +67,7 @@ const char* clef_of(const Melody& m) {
   for (uint8_t n : m.no) {
     if (n == 0) continue;
     ++notes;
-    low += n <= 12;
+    low += n <= 12 ? 1 : 0;
     highest = std::max<int>(highest, n);
   }
   if (low * 2 <= notes) return "treble";

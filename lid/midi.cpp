@@ -428,11 +428,10 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
     left.front().text += "; wählbar mit --spur und --kanal";
     said.warnings.push_back(left.front());
   } else if (left.size() > 1) {
-    said.warnings.push_back({0, 0,
-                             std::to_string(left.size()) +
-                                 " Stimmen nicht übernommen; tuergong-lid spuren zeigt sie, "
-                                 "wählbar mit --spur und --kanal",
-                             std::move(left)});
+    const std::string text = std::to_string(left.size()) +
+                             " Stimmen nicht übernommen; tuergong-lid spuren zeigt sie, wählbar "
+                             "mit --spur und --kanal";
+    said.warnings.push_back({0, 0, text, std::move(left)});
   }
   return notes;
 }

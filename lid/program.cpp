@@ -28,6 +28,7 @@ std::optional<std::string> on_path(const char* program) {
 bool run_program(const std::vector<std::string>& args, const std::string& log) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
+  argv.reserve(copy.size() + 1);
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

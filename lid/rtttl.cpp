@@ -364,10 +364,11 @@ int beat(const Melody& m) {
   long units = 0;
   for (uint8_t l : m.la) units += model::zeit_units(l);
   const double lines = static_cast<double>(m.no.size());
-  const double gong_ms = std::max<int16_t>(m.r_ges, 1) * (units + kGap * lines);
-  if (units == 0 || gong_ms <= 0) return std::lround(1500.0 / std::max<int16_t>(m.r_ges, 1));
+  const double r_ges = std::max<int16_t>(m.r_ges, 1);
+  const double gong_ms = r_ges * (static_cast<double>(units) + kGap * lines);
+  if (units == 0) return static_cast<int>(std::lround(1500.0 / r_ges));
   // The player's quarter lasts 60000 / b ms: the notes' units at 1500 / b ms each.
-  return static_cast<int>(std::max(1L, std::lround(1500.0 * units / gong_ms)));
+  return static_cast<int>(std::max(1L, std::lround(1500.0 * static_cast<double>(units) / gong_ms)));
 }
 
 std::string write_rtttl(const Melody& m, std::string_view name) {
