@@ -105,7 +105,7 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
   if (auto f = format_of_path(path)) return f;
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
-               "gibt es an (lid, txt, rtttl, mid, wav, ly, pdf, png)\n",
+               "gibt es an (lid, txt, rtttl, mid, kar, abc, wav, ly, pdf, png)\n",
                shown_name(path).c_str(), option);
   return std::nullopt;
 }
@@ -263,7 +263,8 @@ int convert(const ConvertArgs& a) {
 }
 
 void telling_options(CLI::App* cmd) {
-  cmd->add_flag("-q,--leise", telling.quiet, "nur Fehler melden, keine Warnungen und Hinweise");
+  cmd->add_flag("-q,--leise", telling.quiet,
+                fit("nur Fehler melden, keine Warnungen und Hinweise"));
   cmd->add_flag("--ausführlich", telling.detailed,
                 fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
 }
@@ -310,8 +311,9 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       fit("Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
-          "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
-          "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
+          "(Klingelton), .mid und .kar (MIDI), .abc (ABC über abc2midi, nur lesen), .wav (Klang, "
+          "nur schreiben), .ly, .pdf, .png (Noten über LilyPond, nur schreiben). - ist die "
+          "Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
           "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
           80));
@@ -360,8 +362,9 @@ int run(int argc, char** argv) {
   std::vector<std::string> voice_files;
   Input voice_input;
   auto* voices_cmd = app.add_subcommand(
-      "spuren", fit("je MIDI-Datei ihre Stimmen (Spur und Kanal): Name, Instrument, Noten, "
-                    "Tonumfang, wie lange sie klingt, und welche ohne --spur gelesen wird"));
+      "spuren",
+      fit("je MIDI- oder ABC-Datei ihre Stimmen (Spur und Kanal): Name, Instrument, Noten, "
+          "Tonumfang, wie lange sie klingt, und welche ohne --spur gelesen wird"));
   voices_cmd->group("Befehle");
   voices_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
   voices_cmd->add_option("DATEI", voice_files, "MIDI- oder ABC-Dateien")
