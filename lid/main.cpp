@@ -372,6 +372,10 @@ int run(int argc, char** argv) {
       ->type_name("DATEI");
   voices_cmd->add_option("--von", voice_input.format, fit("Format der Eingabe statt ihrer Endung"))
       ->type_name("FORMAT");
+  voices_cmd
+      ->add_option("--name", voice_input.read.name,
+                   fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"))
+      ->type_name("TEXT");
 
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
 

@@ -103,13 +103,36 @@ std::string_view text_of(std::span<const uint8_t> s) {
   return {reinterpret_cast<const char*>(s.data()), s.size()};
 }
 
-// A name from the file as it can be shown: control characters and trailing blanks left
-// out, at most 40 bytes (a text of another code page than UTF-8 shows its ASCII).
+bool valid_utf8(std::span<const uint8_t> s) {
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = s[i];
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A name from the file as it can be shown: control characters and the blanks around it
+// left out, at most 40 bytes of whole characters; a name that is no UTF-8 (files name no
+// code page) keeps only its ASCII.
 std::string printable(std::span<const uint8_t> s) {
+  const bool utf8 = valid_utf8(s);
   std::string out;
-  for (uint8_t c : s) {
-    if (out.size() == 40) break;
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t c = s[i];
+    if (c < 0x80) {
+      if (out.size() >= 40) break;
+      if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    } else if (utf8) {
+      size_t n = 1;
+      while (i + n < s.size() && (s[i + n] & 0xC0) == 0x80) ++n;
+      if (out.size() + n > 40) break;
+      out.append(reinterpret_cast<const char*>(s.data() + i), n);
+      i += n - 1;
+    }
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   while (!out.empty() && out.front() == ' ') out.erase(out.begin());

@@ -148,6 +148,8 @@ if command -v abc2midi >/dev/null; then
   expect_err "kein Stück „Drittes“; die Datei hält X:1 „Erstes“, X:7 „Zweites Stück“"
   expect_status 0 "$lid" spuren "$data/dreiachtel.abc"
   grep -q "Dreiachtel.*← gelesen" out || fail "spuren of ABC: $(cat out)"
+  expect_status 0 "$lid" spuren --name 7 zwei.abc
+  grep -q "Zweites Stück" out || fail "spuren --name 7: $(cat out)"
 else
   echo "SKIP: abc2midi (Debian package abcmidi) is not installed, so ABC is not read" >&2
 fi
