@@ -8,13 +8,19 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-d
           libclang-rt-14-dev libcli11-dev
           dpkg-dev file)  # dpkg-shlibdeps and file: the Debian package (cpack -G DEB)
 # What only the tests need: a sound server to record from, a JPEG decoder, the checks of
-# the installed manual pages, desktop entry and package, abc2midi for tuergong-lid's ABC.
+# the installed manual pages, desktop entry and package (and its hardening), abc2midi for
+# tuergong-lid's ABC.
 if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
   packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian strace
-             clang-format clang-tidy shellcheck abcmidi)
+             clang-format clang-tidy shellcheck devscripts abcmidi)  # devscripts: hardening-check
 fi
+echo "setup: checking the packages" >&2
 tools/install_packages.sh "${packages[@]}"
 
 build_dir=${TUERGONG_BUILD_DIR:-build}
+echo "setup: configuring $build_dir/" >&2
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir"
+# TUERGONG_SETUP_TARGETS: the targets to build (run.sh: the three programs); all by default.
+read -ra targets <<<"${TUERGONG_SETUP_TARGETS:-all}"
+echo "setup: building ${targets[*]} in $build_dir/" >&2
+cmake --build "$build_dir" --target "${targets[@]}"

@@ -1,6 +1,8 @@
 // tuergong-lid's speed and memory. Goals: converting a melody of 225 lines to every format
 // but PDF and PNG takes under 5 ms each; reading a MIDI file of 1 MB takes under 100 ms
-// and under 20 MB of memory. Measured in this process on the library the program runs
+// and under 20 MB of memory; a text form of one line of 1 MB is refused within 50 ms; a
+// hostile ringtone and MIDI file of 64 MB (millions of notes) are read with under 50 MB
+// of memory beyond the input. Measured in this process on the library the program runs
 // (the conversion itself), and on the program as users start it (with its start-up and
 // the flush of the file to the disk, for comparison). Exits 1 when a goal is missed.
 //   build/bench/bench_lid build/lid/tuergong-lid
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include "lid/formats.h"
+#include "lid/rtttl.h"
 #include "lid/sound.h"
+#include "lid/text_form.h"
 
 extern char** environ;
 
@@ -47,6 +51,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kConvertGoalMs = 5, kMidiGoalMs = 100, kMidiGoalMb = 20;
+constexpr double kLongLineGoalMs = 50, kHostileGoalMb = 50;
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -147,6 +152,78 @@ Run run_program(const std::string& program, std::vector<std::string> args, const
   return {ms, use.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// One line of `bytes` bytes: a note and then lengths without end, or a note, blanks
+// and a length with a word after it, so that the reader has to cross the whole line.
+std::string long_text_line(size_t bytes, bool blanks) {
+  std::string text = "Tempo 0\nC";
+  if (blanks) return text + std::string(bytes, ' ') + "1/4 x\n";
+  while (text.size() < bytes) text += " 1/4";
+  return text + "\n";
+}
+
+// A ringtone of `bytes` bytes: nothing but short notes.
+std::string hostile_ringtone(size_t bytes) {
+  std::string text = "lang:d=4,o=5,b=120:";
+  while (text.size() < bytes) text += "c,d,";
+  return text + "e";
+}
+
+// A type-0 file of `bytes` bytes: one track of short notes, running status.
+std::vector<uint8_t> hostile_midi(size_t bytes) {
+  std::vector<uint8_t> t = {0, 0x90, 60, 90};
+  while (t.size() < bytes) t.insert(t.end(), {10, 60, 0, 0, 60, 90});
+  t.insert(t.end(), {10, 60, 0, 0, 0xFF, 0x2F, 0});
+  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+  f.insert(f.end(), {'M', 'T', 'r', 'k'});
+  for (int k = 3; k >= 0; --k) f.push_back(static_cast<uint8_t>(t.size() >> (8 * k)));
+  f.insert(f.end(), t.begin(), t.end());
+  return f;
+}
+
+// The time and the heap one read of `bytes` takes, beyond the bytes themselves.
+template <typename F>
+std::pair<double, double> read_cost(F&& read) {
+  const size_t before = g_heap;
+  g_heap_peak = g_heap;
+  const auto start = Clock::now();
+  read();
+  const double ms = ms_since(start);
+  return {ms, static_cast<double>(g_heap_peak - before) / (1 << 20)};
+}
+
+// Inputs made to cost time or memory: each within its goal.
+bool hostile_inputs() {
+  bool ok = true;
+  for (const bool blanks : {false, true}) {
+    const std::string line = long_text_line(1 << 20, blanks);
+    const double ms = median_ms(5, [&] { (void)lid::read_text(line); });
+    const bool met = ms < kLongLineGoalMs && !lid::read_text(line).melody;
+    ok &= met;
+    std::printf("text form, one line of %zu bytes (%s) refused in %.2f ms; goal %.0f ms %s\n",
+                line.size(), blanks ? "blanks" : "tokens", ms, kLongLineGoalMs,
+                met ? "" : "MISSED");
+  }
+  {
+    const std::string text = hostile_ringtone(64 << 20);
+    size_t lines = 0;
+    const auto [ms, mb] = read_cost([&] { lines = lid::read_rtttl(text).melody->no.size(); });
+    const bool met = mb < kHostileGoalMb && lines == lid::kEditorLines;
+    ok &= met;
+    std::printf("ringtone of %zu bytes to %zu lines: %.0f ms, %.1f MB of heap; goal %.0f MB %s\n",
+                text.size(), lines, ms, mb, kHostileGoalMb, met ? "" : "MISSED");
+  }
+  {
+    const auto midi = hostile_midi(64 << 20);
+    size_t lines = 0;
+    const auto [ms, mb] = read_cost([&] { lines = lid::read_midi(midi).melody->no.size(); });
+    const bool met = mb < kHostileGoalMb && lines == lid::kEditorLines;
+    ok &= met;
+    std::printf("MIDI of %zu bytes to %zu lines: %.0f ms, %.1f MB of heap; goal %.0f MB %s\n\n",
+                midi.size(), lines, ms, mb, kHostileGoalMb, met ? "" : "MISSED");
+  }
+  return ok;
+}
+
 void save(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -187,6 +264,8 @@ int main(int argc, char** argv) {
       "%s\n\n",
       midi.size(), lines, read_ms, heap_mb, info.ms, peak_mb, kMidiGoalMs, kMidiGoalMb,
       midi_ok ? "" : "MISSED");
+
+  missed |= !hostile_inputs();
 
   const auto lid_bytes = files::image_of(bench_melody());
   save(dir / "lied.lid", lid_bytes);

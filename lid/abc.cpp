@@ -98,7 +98,7 @@ AbcMidi abc_to_midi(std::string_view text, const std::optional<std::string>& nam
   }
   const TempFolder dir;
   if (!dir.made()) {
-    out.error = "kein temporärer Ordner für abc2midi";
+    out.error = "kein temporärer Ordner für abc2midi (TMPDIR prüfen)";
     return out;
   }
   const auto abc = dir.path() / "stueck.abc", mid = dir.path() / "stueck.mid";

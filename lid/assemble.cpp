@@ -19,13 +19,15 @@ bool in_range(int pitch) { return pitch >= kLowestKey && pitch <= kHighestKey; }
 
 // The shift in whole octaves that brings the most notes into range; of equal ones the
 // smallest, upwards before downwards.
-int best_octave_shift(const std::vector<SourceNote>& notes) {
-  int best = 0, best_fits = -1;
+int best_octave_shift(const std::array<size_t, 256>& pitches) {
+  int best = 0;
+  size_t best_fits = 0;
+  bool first = true;
   for (int step : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8, 9, -9, 10, -10}) {
-    int fits = 0;
-    for (const SourceNote& n : notes)
-      fits += n.pitch != kPause && in_range(n.pitch + 12 * step) ? 1 : 0;
-    if (fits > best_fits) best = step, best_fits = fits;
+    size_t fits = 0;
+    for (int pitch = 0; pitch < static_cast<int>(pitches.size()); ++pitch)
+      if (in_range(pitch + 12 * step)) fits += pitches[pitch];
+    if (first || fits > best_fits) best = step, best_fits = fits, first = false;
   }
   return best;
 }
@@ -73,6 +75,22 @@ std::optional<int> note_index(int pitch) {
   return pitch - kLowestKey + 1;
 }
 
+void CollectedNotes::add(const SourceNote& n) {
+  if (n.pitch >= 0 && n.pitch < static_cast<int>(pitches_.size())) ++pitches_[n.pitch];
+  if (kept_.size() < limit_)
+    kept_.push_back(n);
+  else
+    ++beyond_;
+}
+
+std::string key_name(int pitch) {
+  const int placed = into_range(pitch);
+  const int beyond = (pitch - placed) / 12;
+  std::string name = note_name(*note_index(placed));
+  if (beyond == 0) return name;
+  return name + (beyond > 0 ? "+" : "") + std::to_string(beyond);
+}
+
 int16_t true_tempo(double source_ms, long units, size_t lines) {
   const double per_r = static_cast<double>(units) + kGap * static_cast<double>(lines);
   if (per_r <= 0) return 16;
@@ -88,18 +106,17 @@ std::string seconds(double ms) {
   return s;
 }
 
-std::string key_name(int pitch) {
-  const int placed = into_range(pitch);
-  const int beyond = (pitch - placed) / 12;
-  std::string name = note_name(*note_index(placed));
-  if (beyond == 0) return name;
-  return name + (beyond > 0 ? "+" : "") + std::to_string(beyond);
+ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines) {
+  CollectedNotes all(notes.size());
+  for (const SourceNote& n : notes) all.add(n);
+  return assemble(all, max_lines);
 }
 
-ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines) {
+ReadResult assemble(const CollectedNotes& collected, int max_lines) {
   ReadResult r;
-  if (notes.empty()) return refused(0, 0, "keine Note gefunden");
-  const int shift = best_octave_shift(notes);
+  if (collected.empty()) return refused(0, 0, "keine Note gefunden");
+  const std::vector<SourceNote>& notes = collected.kept();
+  const int shift = best_octave_shift(collected.pitches());
   if (shift != 0)
     r.warnings.push_back({0, 0,
                           "alle Noten " + octaves(shift) +
@@ -112,9 +129,11 @@ ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines) {
   long units = 0;
   for (const SourceNote& n : notes) {
     if (static_cast<int>(m.no.size()) == max_lines) {
-      r.warnings.push_back(at(
-          n.where, "nach " + std::to_string(max_lines) + " Zeilen abgeschnitten (" +
-                       std::to_string(notes.size() - m.no.size()) + " Noten und Pausen fehlen)"));
+      r.warnings.push_back(at(n.where, "nach " + std::to_string(max_lines) +
+                                           " Zeilen abgeschnitten (" +
+                                           (collected.incomplete() ? "mindestens " : "") +
+                                           std::to_string(collected.total() - m.no.size()) +
+                                           " Noten und Pausen fehlen)"));
       break;
     }
     const int length = nearest_length(n.units);

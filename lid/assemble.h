@@ -1,7 +1,9 @@
 // From notes of the outside world to the gong's lines: every length to the nearest of
 // the gong's ten, every pitch by whole octaves into its three octaves, at most as many
-// lines as the editor holds. Each approximation becomes a warning.
+// lines as the editor holds, at the tempo that lasts as long as the source. Each kind of
+// approximation becomes a warning.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,34 @@ int16_t true_tempo(double source_ms, long units, size_t lines);
 // "12,3 s".
 std::string seconds(double ms);
 
+// The notes a reader keeps: the first `limit` (more than a melody can hold), and of the
+// rest only how many there are and their pitches (for the octave shift). A hostile file
+// of millions of notes costs no more memory than a melody.
+class CollectedNotes {
+ public:
+  explicit CollectedNotes(size_t limit = kEditorLines + 1) : limit_(limit) {}
+  void add(const SourceNote& n);
+  const std::vector<SourceNote>& kept() const { return kept_; }
+  size_t total() const { return kept_.size() + beyond_; }
+  bool empty() const { return total() == 0; }
+  // How many notes of each MIDI key there were (pauses and keys beyond 255 are not counted).
+  const std::array<size_t, 256>& pitches() const { return pitches_; }
+  // The reader itself kept back notes it knows nothing of: a cut counts "at least".
+  void set_incomplete() { incomplete_ = true; }
+  bool incomplete() const { return incomplete_; }
+
+ private:
+  size_t limit_;
+  std::vector<SourceNote> kept_;
+  size_t beyond_ = 0;
+  std::array<size_t, 256> pitches_{};
+  bool incomplete_ = false;
+};
+
 // The lines for these notes, with a warning for the lengths rounded, the octave shift that
 // fits the most notes (and the notes that still had to move on their own), and the cut at
 // `max_lines`. The tempo is the true one of the lines kept, said in a note.
+ReadResult assemble(const CollectedNotes& notes, int max_lines);
 ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines);
 
 }  // namespace lid

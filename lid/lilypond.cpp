@@ -10,6 +10,7 @@
 
 #include "lid/program.h"
 #include "lid/rtttl.h"
+#include "platform/console/cp437.h"
 
 namespace lid {
 namespace {
@@ -74,11 +75,43 @@ const char* clef_of(const Melody& m) {
   return highest <= 20 ? "bass" : "\"treble_8\"";
 }
 
+// The length of the UTF-8 character at the front of s, or 0 where none starts there: a
+// lead byte with its continuation bytes, no overlong form, no surrogate, nothing above
+// U+10FFFF.
+size_t utf8_character(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  if (lead < 0x80) return 1;
+  const size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
+  if (len == 0 || s.size() < len) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[k]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (k == 1 && lead == 0xE0) lo = 0xA0;
+    if (k == 1 && lead == 0xED) hi = 0x9F;
+    if (k == 1 && lead == 0xF0) lo = 0x90;
+    if (k == 1 && lead == 0xF4) hi = 0x8F;
+    if (c < lo || c > hi) return 0;
+  }
+  return len;
+}
+
+// The title as LilyPond reads it: UTF-8, quotes and backslashes escaped. A byte that
+// starts no UTF-8 character is the Latin-1 character of its value, as the editor reads
+// typed bytes, so a file name in the old encoding still makes a title.
 std::string escaped(std::string_view s) {
   std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8_character(s.substr(i));
+    if (len == 0) {
+      platform::cp437::append_utf8(out, static_cast<unsigned char>(s[i++]));
+      continue;
+    }
+    if (s[i] == '"' || s[i] == '\\') out += '\\';
+    out += s.substr(i, len);
+    i += len;
   }
   return out;
 }
@@ -130,7 +163,7 @@ Engraved engrave(const std::string& ly, Engraving kind) {
   }
   const TempFolder dir;
   if (!dir.made()) {
-    result.error = "kein temporärer Ordner für lilypond";
+    result.error = "kein temporärer Ordner für lilypond (TMPDIR prüfen)";
     return result;
   }
   {
@@ -154,7 +187,8 @@ Engraved engrave(const std::string& ly, Engraving kind) {
     return result;
   }
   const auto made = dir.path() / (kind == Engraving::png ? "noten.png" : "noten.pdf");
-  if (std::filesystem::exists(made)) {
+  std::error_code ec;
+  if (std::filesystem::exists(made, ec)) {
     const std::string bytes = read_all(made);
     result.file = std::vector<uint8_t>(bytes.begin(), bytes.end());
   } else {

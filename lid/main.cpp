@@ -20,6 +20,7 @@
 #include "lid/info.h"
 #include "lid/lilypond.h"
 #include "lid/play.h"
+#include "platform/console/terminal_signals.h"
 #include "platform/disk/replace_file.h"
 
 namespace {
@@ -68,23 +69,56 @@ void fail(const std::string& file, const std::string& text) {
   report(file, Message{0, 0, text}, "Fehler");
 }
 
+// What went wrong with a file, in the words of the rest of the messages.
+std::string reason(int error) {
+  switch (error) {
+    case ENOENT:
+      return "gibt es nicht (oder ein Ordner davor fehlt)";
+    case ENOTDIR:
+      return "ein Teil des Pfads ist kein Ordner";
+    case ELOOP:
+      return "die Verweise (symbolische Links) bilden einen Kreis";
+    case ENAMETOOLONG:
+      return "der Name ist zu lang";
+    case EACCES:
+    case EPERM:
+      return "keine Berechtigung (ein Ordner darf nicht durchsucht oder beschrieben werden)";
+    case EROFS:
+      return "das Dateisystem ist schreibgeschützt";
+    case ENOSPC:
+    case EDQUOT:
+      return "der Datenträger ist voll";
+    case EFBIG:
+      return "die Datei wird größer, als erlaubt ist (ulimit -f)";
+    case EISDIR:
+      return "ist ein Ordner";
+    case EIO:
+      return "Ein-/Ausgabefehler des Datenträgers";
+    default:
+      return std::strerror(error);
+  }
+}
+
 std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
   FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) {
-    fail(path, std::string("lässt sich nicht öffnen: ") + std::strerror(errno));
+    fail(path, "lässt sich nicht öffnen: " + reason(errno));
     return std::nullopt;
   }
   std::vector<uint8_t> bytes;
   if (struct stat st{}; ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode))
     bytes.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kLargestInput + 1));
+  // One byte beyond the limit tells a file that is too large, and no more is read.
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kLargestInput)
+  while (bytes.size() <= kLargestInput &&
+         (n = std::fread(buf, 1, std::min(sizeof buf, kLargestInput + 1 - bytes.size()), f)) > 0)
     bytes.insert(bytes.end(), buf, buf + n);
   const bool bad = std::ferror(f) != 0;
+  const int read_error = errno;
   if (f != stdin) std::fclose(f);
   if (bad) {
-    fail(shown_name(path), "Lesefehler");
+    fail(shown_name(path), "Lesefehler: " + reason(read_error));
     return std::nullopt;
   }
   if (bytes.size() > kLargestInput) {
@@ -178,6 +212,13 @@ int list_voices_of(const std::vector<std::string>& files, const Input& in) {
   return worst;
 }
 
+constexpr const char* kNotAFile =
+    "ist keine gewöhnliche Datei (ein Ordner, Gerät, FIFO, Socket oder ein Verweis ins Leere) "
+    "und wird nicht ersetzt; - schreibt auf die Standardausgabe";
+constexpr const char* kForeignLink =
+    "ist ein Verweis, der einem anderen Benutzer gehört oder auf dessen Datei zeigt, und wird "
+    "nicht ersetzt; den Verweis entfernen oder die Datei selbst angeben";
+
 // Writes what `produce` hands to its writer, piece by piece, to the file (through a new
 // file renamed over it when complete) or to standard output ("-").
 int write_output(const std::string& path,
@@ -193,11 +234,18 @@ int write_output(const std::string& path,
     return kOk;
   }
   const auto overwrite = force ? dos::disk::Overwrite::allowed : dos::disk::Overwrite::never;
-  if (!dos::disk::write_file_replacing(path, produce, overwrite)) {
-    if (errno == EEXIST)
+  using dos::disk::Refused;
+  Refused refused = Refused::no;
+  if (!dos::disk::write_file_replacing(path, produce, overwrite, &refused)) {
+    const int error = errno;
+    if (refused == Refused::exists)
       fail(path, "gibt es schon; --force ersetzt sie");
+    else if (refused == Refused::not_a_file)
+      fail(path, kNotAFile);
+    else if (refused == Refused::foreign_link)
+      fail(path, kForeignLink);
     else
-      fail(path, std::string("lässt sich nicht schreiben: ") + std::strerror(errno));
+      fail(path, "lässt sich nicht schreiben: " + reason(error));
     return kFailed;
   }
   return kOk;
@@ -225,9 +273,26 @@ struct ConvertArgs {
 int convert(const ConvertArgs& a) {
   const auto out_format = format_for(a.out, a.to, "--nach");
   if (!out_format) return kUsage;
-  if (a.out != "-" && !a.force && std::filesystem::exists(a.out)) {
-    fail(a.out, "gibt es schon; --force ersetzt sie");
-    return kFailed;
+  // What stands at the output's name is looked at before the input is read.
+  if (a.out != "-") {
+    using Kind = dos::disk::Target::Kind;
+    const auto target = dos::disk::look_at(a.out);
+    if (!target) {
+      fail(a.out, "lässt sich nicht schreiben: " + reason(errno));
+      return kFailed;
+    }
+    if (target->kind == Kind::not_a_file || target->kind == Kind::dangling_link) {
+      fail(a.out, kNotAFile);
+      return kFailed;
+    }
+    if (target->kind != Kind::absent && !a.force) {
+      fail(a.out, "gibt es schon; --force ersetzt sie");
+      return kFailed;
+    }
+    if (!dos::disk::own_link(*target)) {
+      fail(a.out, kForeignLink);
+      return kFailed;
+    }
   }
   int status = kOk;
   const auto read = load(a.in, a.input, status);
@@ -406,5 +471,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond ulimit -f fails with a message; a signal that ends the program leaves
+  // no hidden output file behind (the handlers run the hooks, then the signal ends it).
+  platform::file_writes_report_errors();
+  platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
+  platform::terminal_signals_install(-1, "");
   return cli::run_guarded("tuergong-lid", [&] { return run(argc, argv); });
 }

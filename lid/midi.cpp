@@ -24,6 +24,12 @@ constexpr uint32_t kDefaultTempo = 500'000;         // µs per quarter when a fi
 constexpr std::string_view kPauseMark = "Pause";    // marker at the start of a written rest
 constexpr std::string_view kCurrentMark = "Zeile";  // marker at the start of the current line
 constexpr double kExact = 1e-6;
+// What a reader keeps of a file, whatever its size: the notes that start first (far more
+// than the lines of a melody need, even in chords), the tempo changes, the marks.
+constexpr size_t kNotesKept = 1 << 16;
+constexpr size_t kMostTempos = 1 << 16;
+constexpr size_t kMarksKept = 1 << 12;
+constexpr size_t kMostVoices = 1 << 12;  // tracks times channels with notes; real files have dozens
 
 struct Note {
   uint64_t on = 0, off = 0;
@@ -50,6 +56,7 @@ struct Song {
   std::function<void(const Note&)> on_note;  // each note as its end is read
   std::vector<Tempo> tempos;
   std::vector<uint64_t> pause_marks, current_marks;
+  bool marks_dropped = false;  // more marks than any melody has: the file is no gong's
   std::vector<uint64_t> track_ends;
   std::vector<std::string> track_names;  // the first name each track gives itself
   std::map<VoiceKey, VoiceEvents> voices;
@@ -139,6 +146,27 @@ std::string printable(std::span<const uint8_t> s) {
   return out;
 }
 
+void keep_mark(Song& song, std::string_view text, uint64_t tick) {
+  auto* marks = text == kPauseMark     ? &song.pause_marks
+                : text == kCurrentMark ? &song.current_marks
+                                       : nullptr;
+  if (!marks) return;
+  if (marks->size() == kMarksKept)
+    song.marks_dropped = true;
+  else
+    marks->push_back(tick);
+}
+
+// The figures of a voice, a new one counted against the bound.
+VoiceEvents& voice_of(Song& song, uint16_t track, int channel) {
+  const VoiceKey key{track, channel};
+  auto at = song.voices.find(key);
+  if (at != song.voices.end()) return at->second;
+  if (song.voices.size() == kMostVoices)
+    throw Failure{"mehr als " + std::to_string(kMostVoices) + " Stimmen (Spur und Kanal)"};
+  return song.voices[key];
+}
+
 void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   Bytes b(data);
   uint64_t tick = 0;
@@ -163,7 +191,7 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   auto start_note = [&](int channel, int key) {
     sounding[channel * 128 + key] = static_cast<int64_t>(tick);
     if (held[channel]++ == 0) since[channel] = tick;
-    VoiceEvents& v = song.voices[{track, channel}];
+    VoiceEvents& v = voice_of(song, track, channel);
     if (last_onset[channel] < 0 || tick - static_cast<uint64_t>(last_onset[channel]) >= together) {
       ++v.onsets;
       last_onset[channel] = static_cast<int64_t>(tick);
@@ -176,11 +204,13 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
       const uint8_t type = b.u8();
       const auto body = b.take(b.vlq());
       if (type == 0x2F) break;
-      if (type == 0x51 && body.size() == 3)
+      if (type == 0x51 && body.size() == 3) {
+        if (song.tempos.size() == kMostTempos)
+          throw Failure{"mehr als " + std::to_string(kMostTempos) + " Tempowechsel"};
         song.tempos.push_back(
             {tick, static_cast<uint32_t>(body[0] << 16 | body[1] << 8 | body[2])});
-      if (type == 0x06 && text_of(body) == kPauseMark) song.pause_marks.push_back(tick);
-      if (type == 0x06 && text_of(body) == kCurrentMark) song.current_marks.push_back(tick);
+      }
+      if (type == 0x06) keep_mark(song, text_of(body), tick);
       if (type == 0x03 && name.empty()) name = printable(body);
       if (type == 0x58 && body.size() >= 2 && !song.metre && body[0] > 0 && body[1] < 7)
         song.metre = Metre{body[0], 1 << body[1]};
@@ -210,8 +240,10 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
       end_note(channel, data1);
       start_note(channel, data1);
     }
-    if (kind == 0xC0 && song.voices[{track, channel}].program < 0)
-      song.voices[{track, channel}].program = data1;
+    if (kind == 0xC0) {
+      VoiceEvents& v = voice_of(song, track, channel);
+      if (v.program < 0) v.program = data1;
+    }
   }
   for (int k = 0; k < 16 * 128; ++k) {
     if (sounding[k] >= 0) {
@@ -295,6 +327,33 @@ class TempoMap {
 };
 
 std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
+
+// The order in which notes become a voice: by start, of notes that start together the
+// highest first.
+bool sooner(const Note& a, const Note& b) { return a.on != b.on ? a.on < b.on : a.pitch > b.pitch; }
+
+// The kNotesKept notes that come first in that order, whatever the file holds. Every
+// note left out starts no earlier than the last one kept, so all but the last chord of
+// the kept notes are what the whole file gives; that chord is dropped when notes were.
+class EarliestNotes {
+ public:
+  void add(const Note& n) {
+    if (heap_.size() == kNotesKept) {
+      dropped_ = true;
+      if (!sooner(n, heap_.front())) return;
+      std::pop_heap(heap_.begin(), heap_.end(), sooner);
+      heap_.pop_back();
+    }
+    heap_.push_back(n);
+    std::push_heap(heap_.begin(), heap_.end(), sooner);
+  }
+  bool dropped() const { return dropped_; }
+  std::vector<Note> take() { return std::move(heap_); }
+
+ private:
+  std::vector<Note> heap_;  // a max-heap: the latest note kept on top
+  bool dropped_ = false;
+};
 
 // A voice's notes as the first reading counts them: how many of each key.
 struct VoiceCount {
@@ -408,7 +467,8 @@ std::string voices_with_notes(const Song& song, const NoteCount& count) {
 // The notes of the chosen track and channel, by default those of the tune. Every voice
 // left out is named in a warning, the choice in a note.
 std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
-                               const NoteCount& count, const MidiChoice& choice, ReadResult& said) {
+                               const NoteCount& count, const MidiChoice& choice, ReadResult& said,
+                               bool& dropped) {
   std::optional<Pick> best;
   if (!choice.track && !choice.channel) {
     best = default_voice(song, count);
@@ -420,10 +480,12 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
     if (choice.channel && channel != *choice.channel - 1) return false;
     return true;
   };
-  std::vector<Note> notes;
+  EarliestNotes earliest;
   read_song(bytes, [&](const Note& n) {
-    if (taken(n.track, n.channel)) notes.push_back(n);
+    if (taken(n.track, n.channel)) earliest.add(n);
   });
+  dropped = earliest.dropped();
+  std::vector<Note> notes = earliest.take();
   if (notes.empty()) {
     std::string chosen = choice.track ? "Spur " + std::to_string(*choice.track) : "";
     if (choice.channel)
@@ -463,9 +525,7 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
 // of them is kept, from the first start. A later start cuts a lower note that still
 // sounds; a lower note that starts under a higher one is dropped.
 std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<Message>& warnings) {
-  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
-    return a.on != b.on ? a.on < b.on : a.pitch > b.pitch;
-  });
+  std::sort(notes.begin(), notes.end(), sooner);
   const uint64_t together = std::max(1, division / 8);
   std::vector<Note> voice;
   int chord = 0, under = 0, cut = 0;
@@ -524,7 +584,7 @@ std::optional<int> exact_length(double units) {
 // marked where they begin) is read back line for line. Nothing when it does not.
 std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<Note>& voice,
                                            const TempoMap& map, size_t track_end_index) {
-  if (map.changes() != 0) return std::nullopt;
+  if (map.changes() != 0 || song.marks_dropped) return std::nullopt;
   const double unit_us = static_cast<double>(map.tempo_at(0)) / kUnitsPerQuarter;
   if (!whole(unit_us / 1000)) return std::nullopt;
   const auto r_ges = static_cast<long>(std::lround(unit_us / 1000));
@@ -600,18 +660,18 @@ double unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
 // The lines of a voice as it sounds, in units of unit_us, each with its time in the source. A line
 // lasts from its start to the next start; a silence before the next start becomes a rest when it is
 // at least a 1/32 long, else it belongs to the note.
-std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>& voice,
-                                       const TempoMap& map, double unit_us,
-                                       std::vector<Message>& warnings) {
+CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, const TempoMap& map,
+                              double unit_us, bool notes_dropped, std::vector<Message>& warnings) {
   auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
   auto line = [&](int pitch, double length, uint64_t tick) {
     return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
   };
   constexpr double kShortestRest = 5;
-  std::vector<SourceNote> lines;
+  CollectedNotes lines;
+  if (notes_dropped) lines.set_incomplete();
   int gaps = 0;
   if (const double lead = units(voice.front().on); lead >= kShortestRest)
-    lines.push_back(line(kPause, lead, 0));
+    lines.add(line(kPause, lead, 0));
   for (size_t i = 0; i < voice.size(); ++i) {
     const Note& n = voice[i];
     const double on = units(n.on), sound = units(n.off) - on;
@@ -621,15 +681,19 @@ std::vector<SourceNote> lines_as_heard(const Song& song, const std::vector<Note>
         units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
     const double rest = span - model::zeit[nearest_length(sound)];
     if (last && rest < kShortestRest) {
-      lines.push_back(line(n.pitch, sound, n.on));
+      lines.add(line(n.pitch, sound, n.on));
     } else if (span - sound < kShortestRest || rest < kShortestRest) {
       gaps += span - sound > kExact ? 1 : 0;
-      lines.push_back(line(n.pitch, span, n.on));
+      lines.add(line(n.pitch, span, n.on));
     } else {
-      lines.push_back(line(n.pitch, sound, n.on));
-      lines.push_back(line(kPause, rest, n.off));
+      lines.add(line(n.pitch, sound, n.on));
+      lines.add(line(kPause, rest, n.off));
     }
   }
+  if (notes_dropped && lines.total() <= static_cast<size_t>(kEditorLines))
+    warnings.push_back({0, 0,
+                        "nur die ersten " + std::to_string(kNotesKept) +
+                            " Noten gelesen (Akkorde aus sehr vielen Tönen)"});
   if (gaps)
     warnings.push_back(
         {0, 0, counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
@@ -670,11 +734,13 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
       said.warnings.push_back(
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
     std::vector<Message>& warnings = said.warnings;
-    const std::vector<Note> voice =
-        one_voice(chosen_notes(bytes, song, count, choice, said), song.division, warnings);
+    bool dropped = false;
+    std::vector<Note> voice =
+        one_voice(chosen_notes(bytes, song, count, choice, said, dropped), song.division, warnings);
+    if (dropped && voice.size() > 1) voice.pop_back();  // its chord may lack notes left out
     const TempoMap map(song.tempos, song.division);
 
-    if (warnings.empty())
+    if (warnings.empty() && !dropped)
       if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
         ReadResult r = exactly(std::move(*exact));
         r.notes = said.notes;
@@ -685,7 +751,7 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
     // Music from elsewhere: lengths in the time they sound; the gong's tempo is the one
     // that lasts as long as the source.
     const double unit_us = unit_of_most_notes(voice, map, warnings);
-    const std::vector<SourceNote> lines = lines_as_heard(song, voice, map, unit_us, warnings);
+    const CollectedNotes lines = lines_as_heard(song, voice, map, unit_us, dropped, warnings);
     ReadResult r = assemble(lines, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     r.notes.insert(r.notes.begin(), said.notes.begin(), said.notes.end());

@@ -50,8 +50,11 @@ std::string read_all(const std::filesystem::path& p) {
 }
 
 TempFolder::TempFolder() {
-  std::string name = (std::filesystem::temp_directory_path() / "tuergong-lid-XXXXXX").string();
-  if (::mkdtemp(name.data())) path_ = name;
+  std::error_code ec;  // a TMPDIR that names no folder makes none, without throwing
+  const auto temp = std::filesystem::temp_directory_path(ec);
+  if (ec) return;
+  std::string name = (temp / "tuergong-lid-XXXXXX").string();
+  if (::mkdtemp(name.data()) != nullptr) path_ = name;
 }
 
 TempFolder::~TempFolder() {

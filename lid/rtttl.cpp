@@ -232,7 +232,7 @@ ReadResult read_one(const Ringtone& tone) {
   Defaults d;
   if (auto bad = read_defaults(c, d, warnings, t)) return *bad;
 
-  std::vector<SourceNote> notes;
+  CollectedNotes notes;  // the whole text is checked, but only a melody's worth is kept
   c.skip_blanks();
   const double ms_per_unit = 1500.0 / d.beat;  // a quarter (40 units) lasts 60000 / b ms
   while (!c.done()) {
@@ -295,7 +295,7 @@ ReadResult read_one(const Ringtone& tone) {
     n.ms = n.units * ms_per_unit;
     // Octave 4 holds A = 440 Hz, MIDI key 69.
     if (letter != 'p') n.pitch = 12 * (octave + 1) + *tone_of + offset;
-    notes.push_back(n);
+    notes.add(n);
   }
   if (notes.empty()) return c.fail("Note erwartet: nach dem zweiten „:“ folgen die Noten");
 

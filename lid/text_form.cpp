@@ -22,21 +22,28 @@ int column_of(std::string_view line, size_t byte) {
   return col;
 }
 
+// A line holds at most two tokens: the first three are all a reader needs (the third is
+// refused), so a line of any length is read once, the columns counted along the way.
+constexpr size_t kTokensLooked = 3;
+
 std::vector<Token> tokens_of(std::string_view line) {
   std::vector<Token> tokens;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  int column = 1;
   size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == '#') break;
-    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-      ++i;
+  const auto step = [&] {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    ++i;
+  };
+  while (i < line.size() && line[i] != '#' && tokens.size() < kTokensLooked) {
+    if (blank(line[i])) {
+      step();
       continue;
     }
-    size_t end = i;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' &&
-           line[end] != '#')
-      ++end;
-    tokens.push_back({line.substr(i, end - i), column_of(line, i)});
-    i = end;
+    const size_t start = i;
+    const int start_column = column;
+    while (i < line.size() && !blank(line[i]) && line[i] != '#') step();
+    tokens.push_back({line.substr(start, i - start), start_column});
   }
   return tokens;
 }

@@ -25,28 +25,18 @@ done
 # A comment field of a source: "# Titel: ...", "# Herkunft: ...", "# Gong-Platz: ...".
 field() { sed -n "s/^# $2: *//p" "$1" | head -n 1; }
 
-# The 16-bit value at a byte offset of a .lid file (least significant byte first).
-word() { od -An -v -t d2 -j "$2" -N 2 --endian=little "$1" | tr -d ' '; }
-
-# Units of the length indexes 0 to 9 (1_V, 1, 1/2_V, ... 1/16).
-zeit=(240 160 120 80 60 40 30 20 15 10)
-
+# Lines, playing time and speed value of each melody as tuergong-lid info gives them
+# (the playing time as M:SS,T), so the index holds the tool's figures, not a second
+# reckoning of its own.
 rows=()
 for src in "${sources[@]}"; do
   name=$(basename "$src" .txt)
-  lid="$out/$name.lid"
-  zmax=$(word "$lid" 2)
-  r_ges=$(word "$lid" 4)
-  lines=$((zmax + 1))
-  units=0
-  for la in $(od -An -v -t u1 -j $((6 + lines)) -N "$lines" "$lid"); do
-    units=$((units + zeit[la]))
-  done
-  ms=$((r_ges * (3 * lines + units)))
-  tenths=$(((ms + 50) / 100))  # rounded to tenths, as tuergong-lid info shows it
-  rows+=("$(printf '%5d  %-12s  %6d  %5d  %3d,%d s  %s – %s' \
-    "$(field "$src" Gong-Platz)" "$name.lid" "$lines" $((16 - r_ges)) \
-    $((tenths / 10)) $((tenths % 10)) "$(field "$src" Titel)" "$(field "$src" Herkunft)")")
+  read -r lines duration speed < <("$tool" info "$out/$name.lid" | awk 'NR == 2 { print $2, $3, $4 }')
+  minutes=${duration%%:*}
+  seconds=${duration#*:}
+  rows+=("$(printf '%5d  %-12s  %6d  %5d  %3d,%s s  %s – %s' \
+    "$(field "$src" Gong-Platz)" "$name.lid" "$lines" "$speed" \
+    $((minutes * 60 + 10#${seconds%,*})) "${seconds#*,}" "$(field "$src" Titel)" "$(field "$src" Herkunft)")")
 done
 
 {

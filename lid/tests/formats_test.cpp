@@ -91,6 +91,7 @@ TEST(TextForm, RefusesWithLineColumnAndWhatWasExpected) {
       {"Tempo 0\nFis 1/4\nTempo 1\n", 3, 1, "zweite Tempo-Zeile"},
       {"Tempo 0\nTempo 1\n", 2, 1, "zweite Tempo-Zeile"},
       {"Tempo 0\nFis 1/4 1/4\n", 2, 9, "Zeilenende"},
+      {"Tempo 0\n Ä 1/4 ü 1/4 1/4\n", 2, 8, "Zeilenende"},
       {"Tempo 0\nFis\n", 2, 4, "Länge erwartet"},
       {"Tempo 0\n# ä\nÄ 1/4\n", 3, 1, "„Ä“"},
       {"Tempo 0\nZeile 3\nFis 1/4\nFis 1/4\n", 2, 7, "Zeilennummer 1 bis 2"},
@@ -255,5 +256,21 @@ TEST(Writers, AgreeWithTheNoteSchoolsTempoTable) {
     EXPECT_EQ(seconds + " s", whole[i]) << "r_ges " << r;
     EXPECT_EQ(std::to_string(beat(melody(r, {22, 22, 22, 22}, {5, 5, 5, 5}))), per_minute[i])
         << "r_ges " << r;
+  }
+}
+
+TEST(LilyPond, TitlesAreUtf8WhateverTheFileNameWasWrittenIn) {
+  const struct {
+    std::string title, written;
+  } cases[] = {
+      {"M\xE4rchen", "M\xC3\xA4rchen"},                // Latin-1 ä
+      {"M\xC3\xA4rchen", "M\xC3\xA4rchen"},            // UTF-8 ä stays
+      {"\xC3(\xE2\x82\xAC", "\xC3\x83(\xE2\x82\xAC"},  // a cut character, then the euro sign
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},    // a surrogate is no UTF-8
+      {"\xFF\"", "\xC3\xBF\\\""},
+  };
+  for (const auto& c : cases) {
+    const std::string ly = write_lilypond(melody(16, {1}, {5}), c.title);
+    EXPECT_NE(ly.find("title = \"" + c.written + "\"\n"), std::string::npos) << ly;
   }
 }

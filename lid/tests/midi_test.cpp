@@ -264,3 +264,41 @@ TEST(MidiVoice, IsTheTuneAListenerHears) {
   EXPECT_EQ(read_midi(voices_file({drums})).error.text,
             "die Datei hat nur Schlagzeug (Kanal 10), keine Melodie");
 }
+
+TEST(MidiReader, AHugeFileKeepsAMelodysWorthOfNotes) {
+  // One track of `events` (which end with a delta time), its length in four bytes.
+  auto type0 = [](std::vector<uint8_t> events) {
+    events.insert(events.end(), {0xFF, 0x2F, 0});
+    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                              0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
+    for (int k = 3; k >= 0; --k) f.push_back(static_cast<uint8_t>(events.size() >> (8 * k)));
+    f.insert(f.end(), events.begin(), events.end());
+    return f;
+  };
+  std::vector<uint8_t> run = {0, 0x90};  // 100 000 quarter notes, running status
+  for (int i = 0; i < 100'000; ++i) run.insert(run.end(), {60, 100, 96, 60, 0, 0});
+  ReadResult r = read_midi(type0(run));
+  ASSERT_TRUE(r.melody) << r.error.text;
+  EXPECT_EQ(r.melody->no, std::vector<uint8_t>(225, 13));
+  EXPECT_NE(warnings_of(r).find("nach 225 Zeilen abgeschnitten (mindestens "), std::string::npos)
+      << warnings_of(r);
+
+  std::vector<uint8_t> chord = {0, 0x90};  // 70 000 notes at the start, then one more
+  for (int i = 0; i < 70'000; ++i) chord.insert(chord.end(), {60, 100, 0, 60, 0, 0});
+  chord.insert(chord.end(), {62, 100, 96, 62, 0, 0});
+  r = read_midi(type0(chord));
+  ASSERT_TRUE(r.melody) << r.error.text;
+  EXPECT_NE(warnings_of(r).find("nur die ersten 65536 Noten gelesen"), std::string::npos)
+      << warnings_of(r);
+}
+
+TEST(MidiReader, RefusesMoreVoicesThanAnyMusicHas) {
+  std::vector<TestVoice> voices(4097, TestVoice{"", 0, 0, 60, 1});
+  std::vector<uint8_t> f = voices_file(voices);
+  f[10] = 4097 >> 8, f[11] = 4097 & 0xFF;  // the header's track count
+  EXPECT_EQ(read_midi(f).error.text, "mehr als 4096 Stimmen (Spur und Kanal)");
+  voices.resize(4096);
+  f = voices_file(voices);
+  f[10] = 4096 >> 8, f[11] = 0;
+  EXPECT_TRUE(read_midi(f).melody);
+}

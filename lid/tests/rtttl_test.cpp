@@ -156,3 +156,20 @@ TEST(Rtttl, RefusesBrokenRingtonesAtTheFault) {
     EXPECT_NE(r.error.text.find(c.expected), std::string::npos) << c.text << ": " << r.error.text;
   }
 }
+
+TEST(Rtttl, AHugeRingtoneKeepsAMelodysWorthAndCountsAllTheRest) {
+  // Every note beyond the first 225 is high: the octave shift and the cut count all notes.
+  std::string text = "x:d=4,o=4,b=125:";
+  for (int i = 0; i < 100'000; ++i) text += i < 225 ? "c," : "c6,";
+  text += "c6";
+  const ReadResult r = read_rtttl(text);
+  ASSERT_TRUE(r.melody) << r.error.text;
+  EXPECT_EQ(r.melody->no.size(), 225u);
+  std::string all;
+  for (const Message& w : r.warnings) all += w.text + "\n";
+  EXPECT_EQ(all,
+            "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs "
+            "(C_t bis H_h) fallen\n"
+            "nach 225 Zeilen abgeschnitten (99776 Noten und Pausen fehlen)\n");
+  EXPECT_EQ(r.melody->no[0], 1) << "C_t: the first notes an octave lower too";
+}

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,8 @@
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/replace_file.h"
+#include "platform/disk/song_library.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/platform.h"
 #include "platform/sound/select.h"
@@ -35,16 +36,6 @@ const std::vector<platform::MarkedArea> kMarkedByColourOnly = {
 
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
 
-// The song library that comes with an installed program: <prefix>/share/tuergong/LIEDER
-// beside <prefix>/bin. Empty when the program runs from elsewhere (the build folder).
-std::filesystem::path installed_library() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const auto dir = exe.parent_path().parent_path() / "share" / "tuergong" / "LIEDER";
-  return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
-}
-
 void help() {
   std::fputs(kUsage, stdout);
   std::fputs(
@@ -63,7 +54,8 @@ void help() {
       "  TUERGONG_DRIVE_C    Verzeichnis für Laufwerk C: (ohne: /)\n"
       "  TUERGONG_DRIVE_A ... TUERGONG_DRIVE_Z\n"
       "                      weitere Laufwerke; ein Buchstabe ohne Verzeichnis ist\n"
-      "                      kein Laufwerk\n"
+      "                      kein Laufwerk; L: ist ohne Einstellung die Lieder-\n"
+      "                      sammlung (nur lesen), none oder leer: kein L:\n"
       "  TUERGONG_COM1 ... TUERGONG_COM4\n"
       "                      das Gerät hinter COMn: ein Pfad (/dev/ttyUSB0), sim für\n"
       "                      den eingebauten Gong-Emulator oder none; ohne: /dev/ttyS0\n"
@@ -77,8 +69,13 @@ void help() {
       "Der Editor startet auf dem Laufwerk und im Verzeichnis, in dem er aufgerufen\n"
       "wird; F3 speichert dort.\n",
       stdout);
-  if (const auto lieder = installed_library(); !lieder.empty())
-    std::printf("Die Liedersammlung (inhalt.txt, *.lid) liegt in %s.\n", lieder.c_str());
+  if (const auto lieder = dos::installed_song_library(); !lieder.empty()) {
+    std::printf("Die Liedersammlung (inhalt.txt, *.lid) liegt in %s", lieder.c_str());
+    std::fputs(dos::library_drive_from_environment().empty()
+                   ? ".\n"
+                   : ",\nim Editor Laufwerk L: (F4, dann L).\n",
+               stdout);
+  }
   std::fputs("Mehr dazu: man tuergong\n", stdout);
 }
 
@@ -120,6 +117,8 @@ int run(int argc, char** argv) {
     return cli::kFailed;
   }
   platform::file_writes_report_errors();
+  // A save cut short by a signal leaves no hidden file beside its target.
+  platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
   dos::install_drives_from_environment();
   sim::use_simulated_ports();
   platform::RealClock clock;

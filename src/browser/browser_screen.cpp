@@ -1,6 +1,7 @@
 // The browser's screen: path line, list column, hint panel, drive box, action panel and
 // the three full-screen messages.
 #include "browser/browser.h"
+#include "platform/disk/disk.h"
 #include "platform/dos.h"
 
 namespace browser {
@@ -72,6 +73,12 @@ void hint_panel() {
   text(kLightGray, "*.lid");
   text(kLightRed, " stehen\r\n");
   cputs("im Verzeichnis LIEDER! \r\n");
+  if (library_drive() < 0) return;
+  text(kLightRed, "\r\nDie Liedersammlung steht auf\r\nLaufwerk ");
+  text(kYellow, "L:");
+  text(kLightRed, " (Taste ");
+  text(kYellow, "L");
+  text(kLightRed, ")!");
 }
 
 void first_page_window() {

@@ -122,6 +122,10 @@ Result start_transfer(uint16_t adr, Mode bb) {
 
 Result gong_menu() {
   platform::serial::rescan_com_ports();  // an adapter plugged in or pulled out is seen at once
+  // A port is held (locked against other programs) only while this screen uses it.
+  struct PortsReleased {
+    ~PortsReleased() { platform::serial::release_com_devices(); }
+  } released;
   menu_panel();
   hex_field_clear();
   info_line();

@@ -168,10 +168,8 @@ Result read_only(uint16_t adr) {
   model::rest = "aus dem Gong";
   hex_field(kLightGreen);
   const PassEnd e = checked_end(adr, receive_pass(adr, rxdat, index));
-  if (e == PassEnd::cancelled)
-    return Result::redraw;  // the source name stays, the melody is unchanged
-  if (e == PassEnd::device_failed) {
-    model::rest = old_rest;
+  if (e == PassEnd::cancelled || e == PassEnd::device_failed) {
+    model::rest = old_rest;  // nothing was taken over: the panel names the melody shown
     return broken_off(adr, e);
   }
   hex_field_done();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Transfer to and from the door gong: the editor in tmux with COM1 on a pseudo-terminal
 # served by tuergong-emu. F5 F1 stores and checks the melody; F5 F2 reads it back into
-# the editor after the editor's melody was changed.
+# the editor after the editor's melody was changed. A second editor finds the port in use
+# only while the first is on its transfer screen.
 source "$(dirname "$0")/lib.sh"
 bin=$1
 emu="$(dirname "$1")/tuergong-emu"
@@ -58,7 +59,12 @@ e2e_wait_for "Ges.-Zeilenanzahl: 1" || stop
 e2e_wait_for "Fis     1/4" || stop
 emu_printed "AA 55 03 C0" || stop
 
-# A second editor on the same port, while the first still has it, is told so.
+# A second editor on the same port is told so while the first is on its transfer screen,
+# and gets the port once the first is back in the editor.
+e2e_keys F5
+e2e_wait_for "HIER STEHT DIE AKTUELLE INFO" || stop
+e2e_keys F1
+e2e_wait_for "ES WURDE VERGLICHEN! ALLES OK!!!!!" || stop
 e2e_tmux new-window -d -t e2e:1 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
 second() { e2e_tmux capture-pane -p -t e2e:1; }
 second_shows() { second | grep -qF -- "$1"; }
@@ -73,6 +79,17 @@ e2e_wait_until "the second editor's error screen" second_shows "Belegt" || { sec
 second_shows "Status: FF jetzt!" || { echo "FAIL: no init error screen" >&2; second >&2; stop; }
 second_shows "Belegt: erst das andere Programm am Port beenden" ||
   { echo "FAIL: the second editor was not told the port is in use" >&2; second >&2; stop; }
+e2e_tmux send-keys -t e2e:1 x
+e2e_wait_until "the second editor back in its editor" second_shows "Ges.-Zeilenanzahl" || stop
+
+e2e_keys Escape
+e2e_wait_for "Ges.-Zeilenanzahl: 1" || stop
+e2e_tmux send-keys -t e2e:1 F5
+e2e_wait_until "the second editor's transfer screen" second_shows "HIER STEHT DIE AKTUELLE INFO" ||
+  stop
+e2e_tmux send-keys -t e2e:1 F1
+e2e_wait_until "the second editor's exchange" second_shows "ES WURDE VERGLICHEN! ALLES OK!!!!!" ||
+  { second >&2; stop; }
 
 e2e_keys Escape
 e2e_finish

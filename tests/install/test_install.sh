@@ -60,13 +60,12 @@ if [ -d "$src/LIEDER" ]; then
 fi
 
 # The installed editor, found on PATH and started in a directory of its own, far from the
-# build and source trees: the title screen, the editor, and the browser on that directory.
+# build and source trees: the title screen, the editor, the browser on that directory, and
+# the installed song library as drive L:.
 mkdir "$tmp/WERK"
-drive_d=
-[ -d "$library" ] && drive_d="TUERGONG_DRIVE_D='$prefix/share/tuergong'"
 # The tmux server takes this environment: none of the caller's settings reach the editor.
 for v in $(compgen -v TUERGONG_); do unset "$v"; done
-e2e_start "cd '$tmp/WERK' && PATH='$prefix/bin':/usr/bin:/bin TUERGONG_DRIVE_C='$tmp' $drive_d \
+e2e_start "cd '$tmp/WERK' && PATH='$prefix/bin':/usr/bin:/bin TUERGONG_DRIVE_C='$tmp' \
   TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none \
   TUERGONG_COM4=none tuergong; printf EXIT=\$?; sleep 60"
 e2e_wait_for "MIT DEM PROGRAMM KANN MAN EINE MELODIE ERSTELLEN"
@@ -76,10 +75,14 @@ e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys F4
 e2e_wait_for "Laufwerk"
 e2e_expect_row 1 "  C:\\WERK"
-if [ -n "$drive_d" ]; then
-  e2e_keys D
-  e2e_wait_for "D:\\"
-  e2e_expect_row 3 "║ LIEDER       ║"
+if [ -d "$library" ]; then
+  e2e_expect_row 11 "Laufwerk L: (Taste L)!"
+  e2e_keys l
+  e2e_wait_for "L:\\QUELLEN"
+  e2e_expect_row 1 "  L:\\"
+  e2e_expect_row 3 "║ QUELLEN      ║"
+  first_song=$(cd "$library" && find . -maxdepth 1 -name '*.lid' -printf '%f\n' | LC_ALL=C sort | head -n1)
+  e2e_expect_row 4 "║ $(printf '%-12s' "$first_song") ║"
 fi
 e2e_keys Escape
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -90,6 +93,6 @@ e2e_wait_for "EXIT=0"
 removal=$(sed -n '/^    rm -rf "\$PREFIX"/,/[^\\]$/p' "$src/README.md")
 [ -n "$removal" ] || fail "no removal command (rm -rf \"\$PREFIX\"...) in the README"
 PREFIX=$prefix bash -c "$removal"
-left=$(cd "$prefix" && find . -type f -o -type l)
+left=$(cd "$prefix" && find . -mindepth 1)
 [ -z "$left" ] || fail "the README's removal command leaves: $left"
 e2e_finish

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes tuergong_VERSION_ARCH.deb: it holds exactly the files of an
-# installation below /usr, depends on the libraries the programs link, and its programs
-# run when unpacked. The package is left in OUT_DIR for the lintian check.
+# installation below /usr, depends on the libraries the programs link, its programs are
+# built with Debian's hardening and run when unpacked. The package is left in OUT_DIR for the lintian check.
 # Usage: test_package.sh BUILD_DIR SOURCE_DIR VERSION OUT_DIR PROGRAM...
 set -u
 here=$(dirname "$0")
@@ -47,4 +47,15 @@ for p in "${programs[@]}"; do
   got=$("$out/root/usr/bin/$p" --version) || fail "unpacked $p --version: exit status $?"
   [ "$got" = "$p $version" ] || fail "unpacked $p --version printed '$got'"
 done
+
+# PIE, stack protector, fortified calls, RELRO and BIND_NOW (lintian's hardening tags);
+# control-flow protection is not asked for, as Debian 12's start files do not have it.
+if command -v hardening-check >/dev/null; then
+  for p in "${programs[@]}"; do
+    hardening-check --nocfprotection "$out/root/usr/bin/$p" >"$out/hardening-$p.log" 2>&1 ||
+      fail "$p lacks hardening: $(grep -E ': no' "$out/hardening-$p.log" | tr -s ' ' | paste -sd ';')"
+  done
+else
+  fail "hardening-check (Debian package devscripts) is not installed"
+fi
 exit $failed

@@ -9,6 +9,7 @@
 #include "browser/l_datei.h"
 #include "model/store.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 #include "support/temp_drives.h"
 #include "support/test_platform.h"
 
@@ -614,6 +615,59 @@ TEST(Browser, DriveLetterListsTheRootOfThatDrive) {
   EXPECT_FALSE(browse().ended);
   EXPECT_EQ(p.short_beeps(), 8);
   EXPECT_EQ(trimmed(p.row(1)), "  D:\\SUB");
+}
+
+// The installation's song library is drive L:, read-only, and the hint names it. A start
+// inside the library stays on C:, where a save goes as before.
+TEST(Browser, TheSongLibraryIsDriveLReadOnlyAndTheHintNamesIt) {
+  TestPlatform p;
+  TempDrives d;
+  d.make_dir("share/LIEDER/quellen");
+  d.write_text("share/LIEDER/inhalt.txt", "Inhalt");
+  d.write_file("share/LIEDER/ode.lid", {0, 0, 0, 0, 16, 0, 19, 5});
+  const std::string library = d.host("share/LIEDER");
+  {
+    dos::DriveInstallation drives({{'C', d.root()}}, library, library);
+    EXPECT_EQ(dos::getdisk(), 2);
+    EXPECT_EQ(current_dir(), "SHARE\\LIEDER");
+    EXPECT_EQ(dos::library_drive(), 11);
+    EXPECT_FALSE(browse().ended);
+    EXPECT_TRUE(p.shows_cells({
+        {25, 8, "im Verzeichnis LIEDER! "},
+        {25, 10, "Die Liedersammlung steht auf", kLightRed},
+        {25, 11, "Laufwerk L: (Taste L)!"},
+        {34, 11, "L:", kYellow},
+        {36, 11, " (Taste ", kLightRed},
+        {44, 11, "L", kYellow},
+        {45, 11, ")!", kLightRed},
+    }));
+    press(p, {'l'});
+    press(p, key::Down, 2);
+    press(p, key::Enter);
+    const Outcome o = browse();
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.result, "L:\\ode.lid");
+    EXPECT_EQ(search("L:\\*.*", dos::FA_DIREC),
+              (std::vector<std::string>{"inhalt.txt", "ode.lid", "quellen"}));
+    // Nothing is made or replaced there, whatever the host allows.
+    EXPECT_LT(dos::create_replacement("L:\\neu.lid"), 0);
+    EXPECT_LT(dos::create_replacement("L:\\ode.lid"), 0);
+    EXPECT_LT(dos::create_rw("L:\\ode.lid"), 0);
+    EXPECT_EQ(d.list("share/LIEDER"),
+              (std::vector<std::string>{"inhalt.txt", "ode.lid", "quellen"}));
+    EXPECT_EQ(d.read_file("share/LIEDER/ode.lid").size(), 8u);
+  }
+  {
+    // A drive L: of the user's own is an ordinary drive, and the hint says nothing of it.
+    dos::DriveInstallation drives({{'C', d.root()}, {'L', d.root()}}, d.root(), library);
+    EXPECT_EQ(dos::library_drive(), -1);
+    EXPECT_FALSE(browse().ended);
+    EXPECT_TRUE(p.shows(25, 10, std::string(29, ' ')));
+    EXPECT_TRUE(p.shows(25, 11, std::string(29, ' ')));
+    const int h = dos::create_replacement("L:\\neu.lid");
+    EXPECT_GE(h, 0);
+    EXPECT_EQ(dos::close(h), 0);
+  }
 }
 
 TEST(Browser, EmptyRootSaysSoAndOnlyDriveLettersAndEscapeAct) {

@@ -1,9 +1,12 @@
 // The DOS drives over temporary host directories: drives and current directories,
 // case-blind paths, short names and aliases, directory search, files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/terminal_signals.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
 #include "platform/disk/short_names.h"
+#include "platform/disk/song_library.h"
 #include "platform/disk/wildcard.h"
 #include "support/temp_drives.h"
 
@@ -176,8 +181,9 @@ TEST(DiskShortNames, ValidNamesStayAndOthersGetUniqueAliases) {
 
 TEST(DiskShortNames, ManyNamesWithACommonPrefixNumberOnWithoutGaps) {
   // 120 long names of one base, with the names ~3, ~10 and ~100 already taken (two by
-  // valid short names, one kept from before), and names of another base that cut to the
-  // same six letters: every alias is the lowest number free, in byte order of the names.
+  // valid short names, one by an entry listed before that has gone), and names of another
+  // base that cut to the same six letters: every alias is the lowest number free, in byte
+  // order of the names.
   std::vector<std::string> host = {"MELODI~3.LID", "MELOD~10.LID"};
   for (int i = 0; i < 120; ++i) {
     char name[32];
@@ -185,8 +191,9 @@ TEST(DiskShortNames, ManyNamesWithACommonPrefixNumberOnWithoutGaps) {
     host.push_back(name);
   }
   host.push_back("melodix.lid.lid");  // sorts behind the others: MELODI, number 120 on
-  host.push_back("alt-bekannt.lid");
-  const auto dos = dos::disk::assign_short_names(host, {{"alt-bekannt.lid", "MELO~100.LID"}});
+  dos::disk::ShortNameBook book;
+  book.assign({"MELO~100.LID"});
+  const auto dos = book.assign(host);
   EXPECT_EQ(dos[0], "MELODI~3.LID");
   EXPECT_EQ(dos[1], "MELOD~10.LID");
   EXPECT_EQ(dos[2], "MELODI~1.LID");
@@ -196,31 +203,111 @@ TEST(DiskShortNames, ManyNamesWithACommonPrefixNumberOnWithoutGaps) {
   EXPECT_EQ(dos[9], "MELODI~9.LID");
   EXPECT_EQ(dos[10], "MELOD~11.LID");       // ~10 is taken
   EXPECT_EQ(dos[10 + 88], "MELOD~99.LID");  // the last with two digits
-  EXPECT_EQ(dos[10 + 89], "MELO~101.LID");  // ~100 is kept for another name
+  EXPECT_EQ(dos[10 + 89], "MELO~101.LID");  // ~100 stays with the entry that has gone
   EXPECT_EQ(dos[121], "MELO~123.LID");      // the last of the 120
   EXPECT_EQ(dos[122], "MELO~124.LID");      // the other base of the same six letters
-  EXPECT_EQ(dos[123], "MELO~100.LID");
 }
 
-TEST(DiskShortNames, AnAliasStaysWhenTheDirectoryGainsNames) {
-  EXPECT_EQ(dos::disk::assign_short_names({"Meine Lieder A", "Meine Lieder B"},
-                                          {{"Meine Lieder B", "MEINEL~1"}}),
-            (std::vector<std::string>{"MEINEL~2", "MEINEL~1"}));
-  // A valid short name always keeps its spelling; the alias it collides with moves.
-  EXPECT_EQ(dos::disk::assign_short_names({"MEINEL~1", "Meine Lieder B"},
-                                          {{"Meine Lieder B", "MEINEL~1"}}),
-            (std::vector<std::string>{"MEINEL~1", "MEINEL~2"}));
+TEST(DiskShortNames, ANameHandedOutNamesItsEntryForTheWholeRun) {
+  // One directory listed again and again: its names in the listing before the last, then
+  // the last listing and the short names it shows (in the same order).
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::vector<Names> before;
+    Names last;
+    Names dos;
+  } cases[] = {
+      {"an alias stays when the directory gains names",
+       {{"Meine Lieder B"}},
+       {"Meine Lieder A", "Meine Lieder B"},
+       {"MEINEL~2", "MEINEL~1"}},
+      {"a newcomer spelt like an alias gets one of its own",
+       {{"Meine Lieder B"}},
+       {"MEINEL~1", "Meine Lieder B"},
+       {"MEINEL~2", "MEINEL~1"}},
+      {"a newcomer equal but for case to a plain name gets an alias",
+       {{"abc.lid"}},
+       {"ABC.lid", "abc.lid"},
+       {"ABC~1.LID", "abc.lid"}},
+      {"the alias of an entry that has gone is not handed on",
+       {{"Meine Lieder 01", "Meine Lieder 02"}, {"Meine Lieder 02"}},
+       {"Meine Lieder 02", "Meine Lieder 99"},
+       {"MEINEL~2", "MEINEL~3"}},
+      {"nor is the plain name of an entry that has gone",
+       {{"abc.lid"}, {}},
+       {"ABC.LID"},
+       {"ABC~1.LID"}},
+      {"an entry that comes back has its name again",
+       {{"abc.lid", "Meine Lieder"}, {}},
+       {"Meine Lieder", "abc.lid"},
+       {"MEINEL~1", "abc.lid"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool reversed : {false, true}) {
+      const auto order = [&](Names n) {
+        if (reversed) std::reverse(n.begin(), n.end());
+        return n;
+      };
+      dos::disk::ShortNameBook book;
+      for (const Names& listing : c.before) book.assign(order(listing));
+      EXPECT_EQ(book.assign(order(c.last)), order(c.dos))
+          << c.what << (reversed ? ", reversed" : "");
+    }
+  }
+}
 
+TEST(DiskShortNames, AFileTheProgramMakesTakesTheNameItWasSavedUnder) {
+  dos::disk::ShortNameBook book;
+  EXPECT_EQ(book.assign({"ABC.LID", "abc.lid"}),
+            (std::vector<std::string>{"ABC.LID", "ABC~1.LID"}));
+  book.assign({});                            // both have gone
+  book.give("abc.lid", "abc.lid");            // saved as abc where ABC.LID was
+  EXPECT_TRUE(book.handed_out("abc~1.lid"));  // the name abc.lid had stays taken
+  EXPECT_EQ(book.assign({"ABC.LID", "abc.lid"}),
+            (std::vector<std::string>{"ABC~2.LID", "abc.lid"}));
+}
+
+TEST(DiskShortNames, ListedNamesNameTheirEntriesWhateverAppearsOrGoes) {
+  // The two ways a name went astray: a new file equal but for case to a loaded one, and a
+  // directory whose alias was freed while it was the current directory.
   TempDrives drives;
-  drives.make_dir("Meine Lieder B");
-  drives.write_text("Meine Lieder B/b.lid", "B");
-  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"MEINEL~1"}));
+  drives.write_text("abc.lid", "mine");
+  drives.make_dir("Meine Lieder 01");
+  drives.make_dir("Meine Lieder 02");
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC),
+            (std::vector<std::string>{"abc.lid", "MEINEL~1", "MEINEL~2"}));
   EXPECT_EQ(dos::chdir("C:\\MEINEL~1"), 0);
-  drives.make_dir("Meine Lieder A");  // sorts first, and would take ~1 if aliases were not kept
-  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), (std::vector<std::string>{"MEINEL~1", "MEINEL~2"}));
-  EXPECT_EQ(read_all("C:\\MEINEL~1\\b.lid"), "B");
+
+  drives.write_text("ABC.lid", "theirs");
+  std::filesystem::remove(drives.host("Meine Lieder 01"));
+  drives.make_dir("Meine Lieder 99");
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC),
+            (std::vector<std::string>{"abc.lid", "ABC~1.LID", "MEINEL~2", "MEINEL~3"}));
+  EXPECT_EQ(read_all("C:\\abc.lid"), "mine");
+  EXPECT_EQ(read_all("C:\\ABC.LID"), "mine");
+  EXPECT_EQ(read_all("C:\\abc~1.lid"), "theirs");
+  EXPECT_TRUE(dos::entry_exists("C:\\ABC.LID"));
+
+  // The current directory has gone: its name names nothing, and nothing is made there.
   EXPECT_EQ(curdir(), "MEINEL~1");
-  EXPECT_EQ(read_all("b.lid"), "B");
+  EXPECT_EQ(dos::chdir("C:\\MEINEL~1"), -1);
+  EXPECT_FALSE(dos::entry_exists("C:\\MEINEL~1"));
+  EXPECT_LT(dos::create_replacement("C:\\MEINEL~1\\where.lid"), 0);
+  EXPECT_LT(dos::create_rw("where.lid"), 0);
+  EXPECT_TRUE(drives.list("Meine Lieder 99").empty());
+
+  // A file that went: its name names nothing until the program makes a file under it.
+  std::filesystem::remove(drives.host("abc.lid"));
+  EXPECT_EQ(read_all("C:\\abc.lid"), "<fails>");
+  EXPECT_FALSE(dos::entry_exists("C:\\abc.lid"));
+  const int h = dos::create_rw("C:\\ABC.LID");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::write(h, "new", 3), 3);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(search("C:\\*.LID", dos::FA_ARCH), (std::vector<std::string>{"ABC.LID", "ABC~1.LID"}));
+  EXPECT_EQ(read_all("C:\\abc.lid"), "new");
+  EXPECT_EQ(read_all("C:\\abc~1.lid"), "theirs");
 }
 
 TEST(DiskShortNames, AliasesOpenListAndChangeDirectoryLikeTheHostNames) {
@@ -377,6 +464,46 @@ TEST(DiskDrives, EnvironmentMapsTheDrivesAndTheLongestRootHoldsTheStart) {
   EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC).empty(), false);
 }
 
+TEST(DiskDrives, TheSongLibraryIsFoundBesideTheProgram) {
+  TempDrives drives;
+  drives.make_dir("usr/bin");
+  drives.make_dir("usr/share/tuergong/LIEDER");
+  drives.make_dir("build/LIEDER");
+  drives.make_dir("elsewhere");
+  const struct {
+    const char* program;
+    const char* library;  // "" for none
+  } cases[] = {
+      {"usr/bin/tuergong", "usr/share/tuergong/LIEDER"},  // installed below a prefix
+      {"build/tuergong", "build/LIEDER"},                 // the build folder
+      {"elsewhere/tuergong", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::song_library_beside(drives.host(c.program)),
+              c.library[0] ? drives.host(c.library) : "")
+        << c.program;
+}
+
+TEST(DiskDrives, TuergongDriveLOfTheUserWinsAndNoneOrEmptyTurnsItOff) {
+  TempDrives drives;
+  const struct {
+    const char* value;  // nullptr: unset
+    bool mapped;
+  } cases[] = {{"none", false}, {"", false}, {nullptr, false}, {"/", true}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("TUERGONG_DRIVE_L", c.value, 1);
+    else
+      unsetenv("TUERGONG_DRIVE_L");
+    EXPECT_EQ(dos::library_drive_from_environment(), "")
+        << (c.value ? c.value : "unset") << ": the unit tests have no library beside them";
+    dos::install_drives_from_environment();
+    EXPECT_EQ(dos::_chdrive(12) == 0, c.mapped) << (c.value ? c.value : "unset");
+    EXPECT_EQ(dos::library_drive(), -1);
+  }
+  unsetenv("TUERGONG_DRIVE_L");
+}
+
 TEST(DiskFiles, CreateEmptiesAnExistingFileAndRefusesWhatDosCannotName) {
   TempDrives drives;
   drives.write_text("Alt.LID", "alter Inhalt");
@@ -513,6 +640,49 @@ TEST(DiskStrings, SplitCaseAndCompareAsDos) {
   EXPECT_EQ(dos::stricmp("abc.LID", "ABC.lid"), 0);
   EXPECT_LT(dos::stricmp("abc", "abd"), 0);
   EXPECT_GT(dos::stricmp("abcd", "ABC"), 0);
+}
+
+// A save ended by a signal (the terminal closed, kill, Ctrl-C) halfway through leaves the
+// old file and nothing beside it: the signal handler removes the hidden new file.
+TEST(DiskFiles, ASaveEndedByASignalLeavesNoHiddenFile) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    TempDrives drives;
+    drives.write_text("x.lid", "alt");
+    const auto save_then_signal = [&] {
+      platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
+      platform::terminal_signals_install(-1, "");
+      const int h = dos::create_replacement("C:\\x.lid");
+      if (h < 0 || dos::write(h, "neu", 3) != 3 || drives.list().size() != 2) _exit(2);
+      raise(sig);
+      _exit(0);
+    };
+    EXPECT_EXIT(save_then_signal(), ::testing::KilledBySignal(sig), "") << strsignal(sig);
+    EXPECT_EQ(drives.list(), std::vector<std::string>{"x.lid"}) << strsignal(sig);
+    EXPECT_EQ(drives.read_file("x.lid"), (std::vector<uint8_t>{'a', 'l', 't'}));
+  }
+}
+
+// What a save killed outright (SIGKILL, a power cut) left is cleared by the next save into
+// that folder once it is a day old: only hidden new files of the editor's own pattern.
+TEST(DiskFiles, ASaveClearsTheEditorsOwnStaleHiddenFiles) {
+  TempDrives drives;
+  const auto age = [&](const std::string& name, int hours) {
+    drives.write_text(name, "halb");
+    const timeval when[2] = {{time(nullptr) - hours * 3600, 0}, {time(nullptr) - hours * 3600, 0}};
+    ASSERT_EQ(utimes(drives.host(name).c_str(), when), 0);
+  };
+  age(".alt.lid.Ab12Yz", 25);  // the editor's, a day old: removed
+  age(".ALT.LID.q9W8e7", 48);  // of a file in upper case: removed
+  age(".neu.lid.Qw34Er", 23);  // not a day old: another save may still be writing it
+  age(".alt.wav.Ab12Yz", 48);  // another program's
+  age("alt.lid.Ab12Yz", 48);   // not hidden
+  age(".alt.lid.Ab12Y", 48);   // not the pattern
+  const int h = dos::create_replacement("C:\\x.lid");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos::close(h), 0);
+  EXPECT_EQ(drives.list(),
+            (std::vector<std::string>{".alt.lid.Ab12Y", ".alt.wav.Ab12Yz", ".neu.lid.Qw34Er",
+                                      "alt.lid.Ab12Yz", "x.lid"}));
 }
 
 // Write protection is the absence of every write bit, not of the owner's alone: a file or

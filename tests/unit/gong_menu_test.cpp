@@ -2,10 +2,9 @@
 // exchanges, with COM ports on the simulated line.
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +26,7 @@
 #include "sim/sim_port.h"
 #include "support/serial_support.h"
 #include "support/test_platform.h"
+#include "support/unprivileged.h"
 
 using namespace testing_support;
 using namespace model;
@@ -265,6 +265,45 @@ TEST(GongMenu, AnAdapterPluggedInOrPulledOutIsSeenAtTheNextF5) {
   }
 }
 
+// The transfer holds its port (the lock and TIOCEXCL) while it uses it, and lets it go on
+// the way out of F5, so that another program can have it between two transfers.
+TEST(GongMenu, ThePortIsHeldOnlyWhileTheTransferScreenUsesIt) {
+  TestPlatform p;
+  PtyPair pty;
+  ComSettings com{{pty.slave_path.c_str(), "none", "none", "none"}};
+  const int keeper = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // as an emulator does
+  ASSERT_GE(keeper, 0);
+  const auto held = [&] {
+    int exclusive = 0;
+    EXPECT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+    const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const bool locked = other < 0 || flock(other, LOCK_EX | LOCK_NB) != 0;
+    if (other >= 0) close(other);
+    EXPECT_EQ(exclusive != 0, locked) << "the lock and TIOCEXCL go together";
+    return locked;
+  };
+  co = '1';
+  for (int transfer = 1; transfer <= 2; ++transfer) {
+    SCOPED_TRACE(transfer);
+    const int64_t start_ms = p.clock.now_us() / 1000;
+    const int64_t look_us = (start_ms + 2'000) * 1000;  // while it waits for the answer
+    std::optional<bool> held_during;
+    const int source =
+        p.clock.add_source({[&] { return held_during ? platform::kForever : look_us; },
+                            [&](int64_t t) {
+                              if (!held_during && t >= look_us) held_during = held();
+                            }});
+    p.keys.at_ms(start_ms + 100, key::F1);
+    p.keys.at_ms(start_ms + 5'000, key::Esc);
+    EXPECT_EQ(menu(p), screens::Result::redraw);
+    p.clock.remove_source(source);
+    EXPECT_EQ(held_during, std::optional<bool>(true));
+    EXPECT_FALSE(held());
+    EXPECT_EQ(pty.read_master(8).size(), 8u);  // the store block went out each time
+  }
+  close(keeper);
+}
+
 // The three texts and the status stay; one more line says what is wrong and what helps.
 TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
   const struct {
@@ -323,23 +362,8 @@ void expect_init_error_line(const std::string& port, const std::string& reason) 
 
 void expect_as_unprivileged_user(const std::string& port, const std::string& reason) {
   if (getuid() != 0) return expect_init_error_line(port, reason);
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  std::vector<std::string> env_text{"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason};
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-  std::vector<char*> env;
-  for (auto& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
-  const char* argv[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                        "--",      exe.c_str(),     filter.c_str(),  nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char**>(argv), env.data()),
-            0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  EXPECT_TRUE(
+      passes_as_unprivileged_user({"TUERGONG_TEST_PORT=" + port, "TUERGONG_TEST_REASON=" + reason}))
       << "as an unprivileged user, " << port << " did not show: " << reason;
 }
 

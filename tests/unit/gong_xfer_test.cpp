@@ -267,18 +267,19 @@ TEST(GongXfer, LongestMelodyIsStoredAndFoundEqual) {
   EXPECT_TRUE(s.p.shows(17, 18, kOk));
 }
 
+// ESC in any pass ends the exchange at once and leaves the melody and the name of its
+// source as they were: also while the gong's melody is being read, nothing is taken over.
 TEST(GongXfer, EscDuringAPassEndsTheExchangeAtOnce) {
   const struct {
     const char* what;
     Mode bb;
     int64_t esc_ms;
     const char* phase;
-    const char* rest_after;
   } cases[] = {
-      {"storing, sending", Mode::store_and_check, 1'000, "SENDEN!", "LIED.LID"},
-      {"storing, receiving", Mode::store_and_check, 20'000, "EMPFANGEN!", "LIED.LID"},
-      {"reading, sending", Mode::read, 250, "SENDEN!", "LIED.LID"},
-      {"reading, receiving", Mode::read, 5'000, "EMPFANGEN!", "aus dem Gong"},
+      {"storing, sending", Mode::store_and_check, 1'000, "SENDEN!"},
+      {"storing, receiving", Mode::store_and_check, 20'000, "EMPFANGEN!"},
+      {"reading, sending", Mode::read, 250, "SENDEN!"},
+      {"reading, receiving", Mode::read, 5'000, "EMPFANGEN!"},
   };
   for (const auto& f : cases) {
     Rig s;
@@ -289,10 +290,9 @@ TEST(GongXfer, EscDuringAPassEndsTheExchangeAtOnce) {
     EXPECT_EQ(s.xfer(f.bb, false), Result::redraw) << f.what;
     EXPECT_EQ(s.ms(), f.esc_ms) << f.what;
     EXPECT_TRUE(s.p.shows(17, 18, f.phase)) << f.what;
-    EXPECT_EQ(rest, f.rest_after) << f.what;
+    EXPECT_EQ(rest, "LIED.LID") << f.what;
     auto after = Snapshot::now();
     after.no_[225] = before.no_[225], after.la_[225] = before.la_[225];  // the end marker
-    after.rest_ = before.rest_;
     EXPECT_TRUE(after == before) << f.what;
     EXPECT_TRUE(s.port.line().pc_rts()) << f.what;
     EXPECT_EQ(s.p.refusal_beeps(), 0) << f.what;

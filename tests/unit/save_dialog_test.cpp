@@ -1,8 +1,13 @@
 // The save dialog of F3 on a temporary drive C:: name entry, confirmation, overwrite
 // question, create error, rest on every way out, and files that are never half-written.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include <filesystem>
 #include <functional>
@@ -13,8 +18,10 @@
 #include "files/save_dialog.h"
 #include "model/store.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 #include "support/temp_drives.h"
 #include "support/test_platform.h"
+#include "support/unprivileged.h"
 
 using namespace testing_support;
 using namespace model;
@@ -32,6 +39,11 @@ bool run_dialog() {
   } catch (const platform::NothingScheduled&) {
     return false;
   }
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 const Bytes kDefaultMelody{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x13, 0x05};
@@ -254,9 +266,19 @@ TEST_F(SaveTest, OverwriteQuestionKeepsTheOldFileOnEscAndReplacesItOnAnyKey) {
   EXPECT_EQ(rest, "abc.lid");
 }
 
-// Any entry of the name is asked about; only a regular file (or a link to one) is then
-// replaced, anything else is refused with screen D and stays as it was.
+// Any entry of the name is asked about; only a regular file (or a link to one on the same
+// drive, whoever owns it) is then replaced, anything else is refused with screen D and
+// stays as it was: a device, FIFO or socket, a link to a file outside the drive.
 TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
+  const bool as_root = geteuid() == 0;
+  // A file "ziel.lid" on drive `drive`, owned by another user where the test may do that.
+  const auto target = [as_root](const TempDrives& d, char drive, bool foreign) {
+    d.write_text("ziel.lid", "alt", drive);
+    if (foreign && as_root) {
+      ASSERT_EQ(chown(d.host("ziel.lid", drive).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(symlink(d.host("ziel.lid", drive).c_str(), d.host("x.lid").c_str()), 0);
+  };
   const struct {
     const char* what;
     std::function<void(const TempDrives&)> make;  // puts an entry x.lid into the root
@@ -282,11 +304,39 @@ TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
        },
        false, S_IFLNK},
       {"directory", [](const TempDrives& d) { d.make_dir("x.lid"); }, false, S_IFDIR},
+      {"socket",
+       [](const TempDrives& d) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = d.host("x.lid");
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         path.copy(addr.sun_path, path.size());
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+         close(fd);
+       },
+       false, S_IFSOCK},
+      // A copy of /dev/null in the drive's own folder (where the test may make one).
+      {"device",
+       [](const TempDrives& d) {
+         (void)mknod(d.host("x.lid").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       },
+       false, S_IFCHR},
+      {"link to a file on another drive", [&](const TempDrives& d) { target(d, 'D', false); },
+       false, S_IFLNK},
+      {"link to another user's file on another drive",
+       [&](const TempDrives& d) { target(d, 'D', true); }, false, S_IFLNK},
+      {"link to another user's file on the drive",
+       [&](const TempDrives& d) { target(d, 'C', true); }, true, S_IFLNK},
   };
   for (const auto& c : cases) {
     TestPlatform q;
-    TempDrives d;
+    TempDrives d(TempDrives::Drives::c_and_d);
     c.make(d);
+    if (struct stat made{}; lstat(d.host("x.lid").c_str(), &made) != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+      continue;
+    }
     q.show_editor();
     rest = "alt.lid";
     q.keys.type_text("x\r ");
@@ -305,6 +355,15 @@ TEST_F(SaveTest, EveryEntryOfTheNameIsAskedAboutAndOnlyAFileIsReplaced) {
     } else {
       EXPECT_TRUE(q.shows(1, 19, "  Datei \" C:\\x.lid \"")) << c.what;
       EXPECT_TRUE(q.shows(1, 20, "  geht nicht zu speichern!")) << c.what;
+      for (const char drive : {'C', 'D'}) {
+        if (d.exists("ziel.lid", drive)) {
+          EXPECT_EQ(d.read_file("ziel.lid", drive), bytes("alt")) << c.what;
+        }
+      }
+    }
+    struct stat kept {};
+    if (lstat(d.host("ziel.lid").c_str(), &kept) == 0 && as_root && c.replaced) {
+      EXPECT_EQ(kept.st_uid, c.what == std::string("link to a file") ? 0u : 65534u) << c.what;
     }
   }
 }
@@ -340,6 +399,41 @@ TEST_F(SaveTest, AFileNamedInOtherCaseIsTheSameFile) {
   EXPECT_EQ(drives.read_file("ABC.LID"), kDefaultMelody);
 }
 
+// The names the browser showed keep naming their entries: a file another program adds,
+// equal but for case, and a directory that replaces the current one under its alias
+// never receive the save.
+TEST_F(SaveTest, ASaveGoesWhereTheNamesShownPointWhateverAppearsMeanwhile) {
+  const auto listed = [] {
+    std::vector<std::string> names;
+    dos::ffblk blk;
+    for (int r = dos::findfirst("*.*", &blk, dos::FA_DIREC); r == 0; r = dos::findnext(&blk))
+      names.push_back(blk.ff_name);
+    return names;
+  };
+  drives.write_text("abc.lid", "meine");
+  EXPECT_EQ(listed(), (std::vector<std::string>{"abc.lid"}));
+  drives.write_text("ABC.lid", "fremd");
+  type("abc\r ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 20, "  Die Datei \"abc.lid\" ist schon vorhanden!!"));
+  type("abc\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
+  EXPECT_EQ(drives.read_file("ABC.lid"), bytes("fremd"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"abc.lid", "ABC~1.LID"}));
+
+  drives.make_dir("Meine Lieder 01");
+  drives.start_in("Meine Lieder 01");
+  EXPECT_EQ(dos::chdir(".."), 0);
+  EXPECT_EQ(dos::chdir("MEINEL~1"), 0);
+  std::filesystem::remove(drives.host("Meine Lieder 01"));
+  drives.make_dir("Meine Lieder 99");
+  type("where\r ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 19, "  Datei \" C:\\MEINEL~1\\where.lid \""));
+  EXPECT_TRUE(drives.list("Meine Lieder 99").empty());
+}
+
 TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
   const struct {
     const char* what;
@@ -347,7 +441,6 @@ TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
     const char* file;     // an existing file, or none
   } cases[] = {
       {"read-only directory", "", nullptr},
-      {"read-only directory with the file", "", "abc.lid"},
       {"read-only file", "abc.lid", "abc.lid"},
   };
   for (const auto& c : cases) {
@@ -375,6 +468,69 @@ TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
       EXPECT_EQ(d.read_file("abc.lid"), bytes("alt")) << c.what;
     }
   }
+}
+
+// A writable file in a directory that takes no new file cannot be replaced by a new one
+// beside it; it is rewritten where it stands (same file, same permission bits), and a
+// failed write leaves it short: the cost of the fallback.
+TEST_F(SaveTest, AWritableFileInAWriteProtectedDirectoryIsRewrittenInPlace) {
+  drives.write_text("abc.lid", "alte Melodie");
+  drives.set_mode("abc.lid", 0640);
+  const ino_t inode = inode_of(drives.host("abc.lid"));
+  drives.set_mode("", 0555);
+  type("abc\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
+  EXPECT_EQ(inode_of(drives.host("abc.lid")), inode);
+  EXPECT_EQ(drives.mode("abc.lid"), 0640u);
+  EXPECT_EQ(drives.list(), std::vector<std::string>{"abc.lid"});
+  EXPECT_EQ(rest, "abc.lid");
+
+  dos::set_disk_faults({3, false});
+  type("abc\r  ");
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(p.shows(1, 20, "  geht nicht zu speichern!"));
+  EXPECT_EQ(drives.read_file("abc.lid"), Bytes(kDefaultMelody.begin(), kDefaultMelody.begin() + 3));
+  dos::set_disk_faults({});
+
+  // A link to a file in a directory that takes new files: that file is replaced whole.
+  drives.set_mode("", 0755);
+  drives.make_dir("echt");
+  drives.write_text("echt/ziel.lid", "alt");
+  ASSERT_EQ(symlink("echt/ziel.lid", drives.host("link.lid").c_str()), 0);
+  const ino_t before = inode_of(drives.host("echt/ziel.lid"));
+  drives.set_mode("", 0555);
+  type("link\r  ");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(drives.read_file("echt/ziel.lid"), kDefaultMelody);
+  EXPECT_NE(inode_of(drives.host("echt/ziel.lid")), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(drives.host("link.lid")));
+  drives.set_mode("", 0755);
+}
+
+// The same where the host refuses a new file to the user (a directory of another owner):
+// the test runs again as an unprivileged user.
+TEST(SaveInPlace, AWritableFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+  if (const char* dir = std::getenv("TUERGONG_TEST_DIR")) {
+    TestPlatform p;
+    dos::DriveInstallation drives({{'C', dir}}, dir);
+    p.show_editor();
+    p.keys.type_text("abc\r  ");
+    EXPECT_TRUE(run_dialog());
+    EXPECT_EQ(rest, "abc.lid");
+    return;
+  }
+  if (getuid() != 0) GTEST_SKIP() << "needs root to make a directory the test user may not write";
+  TempDrives drives;
+  drives.write_text("abc.lid", "alte Melodie");
+  drives.set_mode("abc.lid", 0666);
+  drives.set_mode("", 0755);
+  chmod(std::filesystem::path(drives.root()).parent_path().c_str(), 0755);
+  const ino_t inode = inode_of(drives.host("abc.lid"));
+  EXPECT_TRUE(passes_as_unprivileged_user({"TUERGONG_TEST_DIR=" + drives.root()}));
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
+  EXPECT_EQ(inode_of(drives.host("abc.lid")), inode);
+  EXPECT_EQ(drives.list(), std::vector<std::string>{"abc.lid"});
 }
 
 TEST_F(SaveTest, AnyKeyOnTheCreateErrorStartsAfreshWithRestAsBefore) {

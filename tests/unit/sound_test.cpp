@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,51 @@ TEST(WavSpeaker, IsACompleteFileAtAnyMomentAndTheLastMomentAddsTheSoundingTone) 
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].start, 150 * kMs);
   EXPECT_EQ(runs[1].end, 180 * kMs);
+}
+
+// A SIGKILL between the sound and the sizes would leave more sound than the header counts
+// (once in a few dozen kills): the size keeper, which outlives the program, sets the sizes
+// to the sound the file holds. A file finished normally it leaves alone.
+TEST(WavSpeaker, AKillBetweenTheSoundAndTheSizesStillLeavesAgreeingSizes) {
+  const TempDir dir;
+  const auto path = dir / "killed.wav";
+  const auto killed_between_the_writes = [&] {
+    platform::VirtualClock clock;
+    auto wav = platform::WavSpeaker::create(path, clock);
+    if (!wav) _exit(2);
+    wav->tone(440);
+    clock.delay_ms(100);
+    wav->silence();  // 4800 samples and their sizes written
+    // The next piece's sound is written, its sizes not yet: 301 samples and a byte.
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::vector<uint8_t> more(603, 0x11);
+    if (pwrite(fd, more.data(), more.size(), 44 + 2 * 4800) != 603) _exit(3);
+    raise(SIGKILL);
+  };
+  EXPECT_EXIT(killed_between_the_writes(), ::testing::KilledBySignal(SIGKILL), "");
+  std::optional<tone_runs::Wav> w;
+  for (int i = 0; i < 400; ++i) {  // the keeper acts as soon as the program is gone
+    w = tone_runs::read_wav(path);
+    if (w && w->file_size == w->data_size + 44) break;
+    usleep(5'000);
+  }
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->data_size, (4800 + 301) * 2);
+  EXPECT_EQ(w->file_size, w->data_size + 44);
+  EXPECT_EQ(w->riff_size, w->data_size + 36);
+
+  {  // finished normally, then written to by someone else: the keeper stays out of it
+    platform::VirtualClock clock;
+    auto wav = platform::WavSpeaker::create(path, clock);
+    ASSERT_TRUE(wav);
+    wav->tone(440);
+    clock.delay_ms(10);
+  }
+  std::ofstream(path, std::ios::app) << "xyz";
+  usleep(50'000);
+  w = tone_runs::read_wav(path);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->file_size, 44 + 480 * 2 + 3u);
 }
 
 // However the program ends during a delay, even by SIGKILL, the file holds the sound up

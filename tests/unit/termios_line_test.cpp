@@ -147,19 +147,32 @@ TEST(TermiosLine, APortInUseByAnotherProgramIsLeftAloneAndReportedAsInUse) {
   EXPECT_EQ(std::string(gong::uart_fault(kCom2)).rfind("Belegt", 0), 0u) << gong::uart_fault(kCom2);
 }
 
-// A path that names no terminal device (a mistyped setting) says so, not "check the cable".
+// A path that names no terminal device (a mistyped setting), or cannot name anything, says
+// so, not "check the cable".
 TEST(TermiosLine, APathThatIsNoSerialDeviceIsReportedAsSuch) {
   TestPlatform p;
   const auto dir =
       std::filesystem::temp_directory_path() / ("tuergong-notty-" + std::to_string(getpid()));
   std::filesystem::create_directory(dir);
   std::ofstream(dir / "file") << "x";
-  for (const auto& path : {dir / "file", dir}) {
-    SCOPED_TRACE(path.string());
-    platform::serial::TermiosLine line(path.string(), p.clock);
+  std::filesystem::create_symlink(dir / "loop-b", dir / "loop-a");
+  std::filesystem::create_symlink(dir / "loop-a", dir / "loop-b");
+  const struct {
+    std::filesystem::path path;
+    const char* says;
+  } cases[] = {
+      {dir / "file", "Kein serielles Gerät"},
+      {dir, "Kein serielles Gerät"},
+      {dir / "loop-a", "Pfad unbrauchbar (Verweise im Kreis)"},
+      {dir / std::string(300, 'n'), "Pfad unbrauchbar (Name zu lang)"},
+      {dir / "file" / "x", "Pfad unbrauchbar (kein Ordner)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    platform::serial::TermiosLine line(c.path.string(), p.clock);
     line.set_line(384, 0x03);
     ASSERT_NE(line.fault(), nullptr);
-    EXPECT_EQ(std::string(line.fault()).rfind("Kein serielles Gerät", 0), 0u) << line.fault();
+    EXPECT_EQ(std::string(line.fault()).rfind(c.says, 0), 0u) << line.fault();
   }
   std::filesystem::remove_all(dir);
 }

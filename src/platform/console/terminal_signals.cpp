@@ -75,7 +75,12 @@ void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
   sa.sa_handler = on_ending_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
-  for_each_ending_signal([&](int sig) { sigaction(sig, &sa, nullptr); });
+  for_each_ending_signal([&](int sig) {
+    // A signal ignored from the start (nohup, a background job of a script) stays ignored.
+    struct sigaction before {};
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    sigaction(sig, &sa, nullptr);
+  });
   struct sigaction sw {};
   sw.sa_handler = on_winch;
   sigemptyset(&sw.sa_mask);

@@ -15,24 +15,38 @@ struct Entry {
   bool is_dir = false;
 };
 
+class ShortNameBook;
+
+// What DOS sees of a host directory now: its entries, and the book of the short names the
+// directory has handed out during the run (to these entries and to ones that have gone).
+struct DirView {
+  std::vector<Entry> entries;
+  const ShortNameBook* names = nullptr;
+};
+
 // The regular files and directories of a host directory, symbolic links followed, sorted
 // by host name. Dot files are hidden, and sockets, fifos, devices and dangling links are
 // left out; none of them takes a short name. Nothing when the directory cannot be read.
 // Only the names are read (and the type of a link): a big directory costs one pass of
 // readdir, and an entry's status is asked for by whoever needs it.
-std::optional<std::vector<Entry>> read_dir_view(const std::string& host_dir);
+std::optional<DirView> read_dir_view(const std::string& host_dir);
 
-// The entry a DOS path component names: its short name compared without regard to case
-// first (short names are unique in that sense), else the host name as spelt, else the
-// host name without regard to case (the first in byte order).
-const Entry* find_entry(const std::vector<Entry>& view, std::string_view dos_name);
+// Gives the DOS name under which the program makes the new file `host_name` in `host_dir`
+// to that file (while no listed entry has that name), so it lists as it was saved.
+void name_new_file(const std::string& host_dir, const std::string& host_name,
+                   std::string_view dos_name);
+
+// The entry a DOS path component names: the one whose short name it is, compared without
+// regard to case (short names are unique in that sense). A short name handed out to an
+// entry that has gone names nothing. Any other component is taken as a host name: as
+// spelt, else without regard to case (the first in byte order).
+const Entry* find_entry(const DirView& view, std::string_view dos_name);
 
 // The host name of the entry a DOS name stands for in `host_dir`, whatever its kind: the
-// entry of the DOS view (as find_entry), else a host entry spelt so, else one spelt so but
-// for case (the first in byte order). The last two find what DOS does not list: a fifo, a
-// socket, a device or a dangling link, which a new file of that name would replace.
-std::optional<std::string> find_any_entry(const std::string& host_dir,
-                                          const std::vector<Entry>& view,
+// listed entry (as find_entry), else a host entry spelt so, else an entry DOS does not list
+// spelt so but for case (the first in byte order). The last two find a fifo, a socket, a
+// device or a dangling link, which a new file of that name would replace.
+std::optional<std::string> find_any_entry(const std::string& host_dir, const DirView& view,
                                           std::string_view dos_name);
 
 // Host path of `name` inside `host_dir`.

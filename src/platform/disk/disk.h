@@ -31,7 +31,11 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
 
-int getdisk();            // current drive, 0 for A
+int getdisk();  // current drive, 0 for A
+// The drive that shows the installation's song library read-only (L:, so 11), or -1 when
+// there is none (no library, or TUERGONG_DRIVE_L set).
+inline constexpr int kLibraryDrive = 'L' - 'A';
+int library_drive();
 int _chdrive(int drive);  // 1 for A to 26 for Z; 0 when selected, -1 otherwise
 // Current directory of a drive (0 = current, 1 = A): no drive letter, no leading
 // backslash, empty at the root, names as the platform reports them. 0 on success.
@@ -48,7 +52,8 @@ int stricmp(const char* a, const char* b);  // 0 when equal ignoring case
 // Files by DOS path. Handles are small non-negative numbers; -1 is a failure. A host
 // file or directory without any write permission bit counts as write-protected (the DOS
 // read-only attribute), also where the host would let the program write (as root):
-// create_rw refuses to create in such a directory or over such a file. Only a regular
+// create_rw refuses to create a new file in such a directory, or over such a file (an
+// existing writable file in it is emptied where it stands). Only a regular
 // file (or a link to one) is ever replaced: an entry of the name that is a directory, a
 // fifo, a socket, a device or a dangling link refuses the create. A new file's name must
 // be a valid 8.3 name; it is created spelt as given.
@@ -67,6 +72,9 @@ int close(int handle);                                   // 0 on success, -1 on 
 // close of this handle flushes the new file to the disk and renames it over the target,
 // with the permission bits of the file it replaces. A failed write leaves it to the
 // caller to call discard, which drops the new file; a failed close has dropped it.
+// Only where the directory takes no new file (write-protected, or the host refuses) is
+// an existing writable file rewritten in place instead: emptied at once, then written and
+// flushed at the close; a failed write or close then leaves it short.
 int create_replacement(const char* path);  // handle, -1 on failure
 void discard(int handle);
 

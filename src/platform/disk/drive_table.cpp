@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/disk/dir_view.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/resolve.h"
 #include "platform/disk/short_names.h"
+#include "platform/disk/song_library.h"
 
 namespace dos {
 namespace disk {
@@ -64,7 +66,7 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
     const auto view = read_dir_view(host_dir(drive, dirs));
     if (!view) break;
     const Entry* found = nullptr;
-    for (const Entry& e : *view)
+    for (const Entry& e : view->entries)
       if (e.host_name == name && e.is_dir) found = &e;
     if (!found) break;
     dirs.push_back({found->host_name, found->short_name});
@@ -78,7 +80,8 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
 using disk::drive_table;
 using disk::upper;
 
-void install_drives(const DriveMap& roots, const std::string& working_dir) {
+void install_drives(const DriveMap& roots, const std::string& working_dir,
+                    const std::string& library) {
   disk::DriveTable table;
   for (const auto& [letter, dir] : roots) {
     const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
@@ -86,12 +89,18 @@ void install_drives(const DriveMap& roots, const std::string& working_dir) {
     table.drives[index].mapped = true;
     table.drives[index].root = disk::canonical_root(dir);
   }
+  disk::Drive& l = table.drives[kLibraryDrive];
+  if (!library.empty() && !l.mapped) {
+    l.mapped = true;
+    l.root = disk::canonical_root(library);
+    l.read_only = true;
+  }
   const std::string cwd = disk::canonical_root(working_dir);
   int best = -1;
   size_t best_length = 0;
   for (int i = 0; i < 26; ++i) {
     disk::Drive& d = table.drives[i];
-    if (!d.mapped) continue;
+    if (!d.mapped || d.read_only) continue;
     const auto rel = disk::below(cwd, d.root);
     if (!rel) continue;
     d.cwd = disk::components_to(d, *rel);
@@ -114,26 +123,33 @@ void install_drives_from_environment() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string name = std::string("TUERGONG_DRIVE_") + letter;
     const char* value = std::getenv(name.c_str());
-    if (value && *value) roots[letter] = value;
+    if (value && *value && !(letter == 'L' && std::string_view(value) == "none"))
+      roots[letter] = value;
   }
   if (!roots.contains('C')) roots['C'] = "/";
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
-  install_drives(roots, cwd ? cwd : "/");
+  install_drives(roots, cwd ? cwd : "/", library_drive_from_environment());
 }
 
 struct DriveInstallation::Saved {
   disk::DriveTable table;
 };
 
-DriveInstallation::DriveInstallation(const DriveMap& roots, const std::string& working_dir)
+DriveInstallation::DriveInstallation(const DriveMap& roots, const std::string& working_dir,
+                                     const std::string& library)
     : saved_(std::make_unique<Saved>(Saved{drive_table()})) {
-  install_drives(roots, working_dir);
+  install_drives(roots, working_dir, library);
 }
 
 DriveInstallation::~DriveInstallation() { drive_table() = saved_->table; }
 
 int getdisk() { return drive_table().current; }
+
+int library_drive() {
+  const disk::Drive& l = drive_table().drives[kLibraryDrive];
+  return l.mapped && l.read_only ? kLibraryDrive : -1;
+}
 
 int _chdrive(int drive) {
   if (drive < 1 || drive > 26 || !drive_table().drives[drive - 1].mapped) return -1;

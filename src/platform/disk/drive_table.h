@@ -17,6 +17,7 @@ struct Drive {
   bool mapped = false;
   std::string root;            // host directory, absolute, no trailing "/" but for "/"
   std::vector<Component> cwd;  // current directory below the root
+  bool read_only = false;      // the song library: nothing is created or replaced
 };
 
 struct DriveTable {

@@ -11,22 +11,29 @@ using DriveMap = std::map<char, std::string>;  // drive letter 'A'..'Z' -> host 
 
 // (Re)initialises the drive table from the environment: C: is TUERGONG_DRIVE_C, or the
 // host root "/" when that is unset or empty; TUERGONG_DRIVE_A .. TUERGONG_DRIVE_Z map
-// further letters. The current drive and directory become those that hold the process's
-// working directory (the mapped root with the longest match).
+// further letters. While TUERGONG_DRIVE_L is unset, L: shows the installation's song
+// library (library_drive_from_environment); `none` or an empty value leave L: unmapped.
+// The current drive and directory become those that hold the process's working
+// directory (the mapped root with the longest match).
 void install_drives_from_environment();
 
 // The same from an explicit mapping; `working_dir` (a host path) stands in for the
 // process's working directory. Each drive starts at the directory of `working_dir` on
 // it, or at its root. A working directory below a hidden (dot) directory starts at the
 // deepest directory DOS can name; one on no drive starts at the root of C: (or of the
-// first mapped drive when C: is not mapped).
-void install_drives(const DriveMap& roots, const std::string& working_dir);
+// first mapped drive when C: is not mapped). A non-empty `library` is mapped as L:
+// (unless `roots` maps L: itself), read-only: nothing is created or replaced there. It
+// starts at its root and is never the drive the program starts on, so a start inside the
+// library saves where it did before.
+void install_drives(const DriveMap& roots, const std::string& working_dir,
+                    const std::string& library = "");
 
 // Drives for a scope, for tests: installs `roots` and puts the previous table (drives,
 // current drive, current directories) back when it ends.
 class DriveInstallation {
  public:
-  DriveInstallation(const DriveMap& roots, const std::string& working_dir);
+  DriveInstallation(const DriveMap& roots, const std::string& working_dir,
+                    const std::string& library = "");
   ~DriveInstallation();
   DriveInstallation(const DriveInstallation&) = delete;
   DriveInstallation& operator=(const DriveInstallation&) = delete;

@@ -4,12 +4,43 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace dos::disk {
 namespace {
+
+// The new files being written, where a signal handler can find them at any moment: fixed
+// slots, each marked taken only once its name is in place.
+constexpr int kPendingSlots = 8;
+struct PendingSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> named{false};
+  char path[PATH_MAX] = {};
+};
+PendingSlot g_pending[kPendingSlots];
+
+int remember_pending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    bool expected = false;
+    if (!g_pending[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+    g_pending[i].named.store(true);
+    return i;
+  }
+  return -1;  // more at once than any program here writes: not removed on a signal
+}
+
+void forget_pending(Replacement& r) {
+  if (r.pending_slot < 0) return;
+  g_pending[r.pending_slot].named.store(false);
+  g_pending[r.pending_slot].taken.store(false);
+  r.pending_slot = -1;
+}
 
 mode_t default_file_mode() {
   const mode_t mask = ::umask(0);
@@ -42,6 +73,50 @@ bool take_name(const Replacement& r, Overwrite overwrite) {
 
 }  // namespace
 
+std::optional<Target> look_at(const std::string& path) {
+  Target t;
+  t.file = path;
+  if (::lstat(path.c_str(), &t.st) != 0) {
+    if (errno != ENOENT) return std::nullopt;
+    // No entry of the name, as long as the folder it would go in can be searched.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat dir_st {};
+    if (::stat(dir.c_str(), &dir_st) != 0) return std::nullopt;
+    if (!S_ISDIR(dir_st.st_mode)) {
+      errno = ENOTDIR;
+      return std::nullopt;
+    }
+    return t;
+  }
+  if (S_ISLNK(t.st.st_mode)) {
+    t.is_link = true;
+    t.link_st = t.st;
+    if (::stat(path.c_str(), &t.st) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      t.kind = Target::Kind::dangling_link;
+      return t;
+    }
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    t.file = real;
+    std::free(real);
+  }
+  t.kind = S_ISREG(t.st.st_mode) ? Target::Kind::file : Target::Kind::not_a_file;
+  return t;
+}
+
+bool own_link(const Target& t) {
+  const uid_t me = ::geteuid();
+  return !t.is_link || (t.link_st.st_uid == me && t.st.st_uid == me);
+}
+
+bool lies_below(const std::string& file, const std::string& root) {
+  if (root == "/") return !file.empty() && file[0] == '/';
+  return file.compare(0, root.size(), root) == 0 &&
+         (file.size() == root.size() || file[root.size()] == '/');
+}
+
 std::optional<Replacement> open_replacement(std::string target_path, const struct stat* existing) {
   if (existing) {
     if (char* real = ::realpath(target_path.c_str(), nullptr)) {
@@ -64,7 +139,13 @@ std::optional<Replacement> open_replacement(std::string target_path, const struc
     r.uid = existing->st_uid;
     r.gid = existing->st_gid;
   }
+  r.pending_slot = remember_pending(r.temp_path);
   return r;
+}
+
+void remove_pending_replacements() {
+  for (PendingSlot& slot : g_pending)
+    if (slot.named.load()) ::unlink(slot.path);
 }
 
 bool commit_replacement(Replacement& r, Overwrite overwrite) {
@@ -78,9 +159,11 @@ bool commit_replacement(Replacement& r, Overwrite overwrite) {
   if (!ok) {
     const int why = errno;
     ::unlink(r.temp_path.c_str());
+    forget_pending(r);
     errno = why;
     return false;
   }
+  forget_pending(r);
   flush_directory(r.target_path);
   return true;
 }
@@ -89,22 +172,28 @@ void drop_replacement(Replacement& r) {
   if (r.fd >= 0) ::close(r.fd);
   r.fd = -1;
   ::unlink(r.temp_path.c_str());
+  forget_pending(r);
 }
 
 bool write_file_replacing(const std::string& path,
                           const std::function<bool(const PieceWriter&)>& produce,
-                          Overwrite overwrite) {
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && overwrite == Overwrite::never) {
-    errno = EEXIST;
+                          Overwrite overwrite, Refused* refused) {
+  const auto refuse = [&](Refused why, int error) {
+    if (refused) *refused = why;
+    errno = error;
     return false;
-  }
-  if (exists && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  auto r = open_replacement(path, exists ? &st : nullptr);
+  };
+  if (refused) *refused = Refused::no;
+  const auto t = look_at(path);
+  if (!t) return false;
+  const bool exists = t->kind != Target::Kind::absent;
+  if (t->kind == Target::Kind::not_a_file || t->kind == Target::Kind::dangling_link)
+    return refuse(Refused::not_a_file, t->kind == Target::Kind::dangling_link ? ENOENT
+                                       : S_ISDIR(t->st.st_mode)               ? EISDIR
+                                                                              : EINVAL);
+  if (exists && overwrite == Overwrite::never) return refuse(Refused::exists, EEXIST);
+  if (!own_link(*t)) return refuse(Refused::foreign_link, EPERM);
+  auto r = open_replacement(t->file, exists ? &t->st : nullptr);
   if (!r) return false;
   int why = EIO;
   const auto write_piece = [&](std::span<const uint8_t> bytes) {
@@ -129,9 +218,9 @@ bool write_file_replacing(const std::string& path,
 }
 
 bool write_file_replacing(const std::string& path, std::span<const uint8_t> bytes,
-                          Overwrite overwrite) {
+                          Overwrite overwrite, Refused* refused) {
   return write_file_replacing(
-      path, [&](const PieceWriter& write) { return write(bytes); }, overwrite);
+      path, [&](const PieceWriter& write) { return write(bytes); }, overwrite, refused);
 }
 
 }  // namespace dos::disk

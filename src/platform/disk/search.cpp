@@ -85,7 +85,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
   }
   // Sorted by the short name as DOS compares it, upper case (each key made once).
   std::vector<std::pair<std::string, const disk::Entry*>> entries;
-  for (const disk::Entry& e : *view)
+  for (const disk::Entry& e : view->entries)
     if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
       entries.emplace_back(disk::upper(e.short_name), &e);
   std::sort(entries.begin(), entries.end(),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
 
 namespace dos::disk {
 namespace {
@@ -40,41 +39,6 @@ std::string alias_part(std::string_view part) {
   return out;
 }
 
-// Gives out the aliases BASE~N.EXT, each with the lowest N not yet taken. The aliases
-// whose tail has the same number of digits and whose cut BASE and EXT agree form a
-// family: its N-th alias is one string, whichever long name asks for it. Since taken
-// names are never given back, each family remembers the lowest N that may still be
-// free, and a directory of many names with a common prefix costs one look-up per name
-// instead of one per name and number.
-class AliasMaker {
- public:
-  explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
-
-  std::string take(std::string_view host_name) {
-    const size_t dot = host_name.rfind('.');
-    const bool has_ext = dot != std::string_view::npos && dot > 0;
-    std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
-    const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
-    if (base.empty()) base = "_";
-    long first = 1;  // the lowest number with `digits` digits
-    for (size_t digits = 1;; ++digits, first *= 10) {
-      const size_t tail = 1 + digits;  // "~" and the number
-      const std::string stem = base.substr(0, tail < 8 ? 8 - tail : 0);
-      long& n = lowest_free_[std::string(stem).append("/").append(ext).append("/").append(
-          std::to_string(digits))];
-      for (n = std::max(n, first); n < first * 10; ++n) {
-        std::string alias = stem + "~" + std::to_string(n);
-        if (!ext.empty()) alias += "." + ext;
-        if (taken_.insert(alias).second) return alias;
-      }
-    }
-  }
-
- private:
-  std::set<std::string>& taken_;
-  std::map<std::string, long> lowest_free_;
-};
-
 }  // namespace
 
 bool is_short_name(std::string_view name) {
@@ -97,28 +61,73 @@ bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && upper(a) == upper(b);
 }
 
-std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names,
-                                            const std::map<std::string, std::string>& kept) {
+std::vector<std::string> ShortNameBook::assign(const std::vector<std::string>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> short_names(host_names.size());
-  std::set<std::string> taken;  // upper case
+  std::vector<size_t> newcomers;
   for (size_t i : order) {
-    if (is_short_name(host_names[i]) && taken.insert(upper(host_names[i])).second)
-      short_names[i] = host_names[i];
+    if (const auto known = by_host_.find(host_names[i]); known != by_host_.end())
+      short_names[i] = known->second;
+    else
+      newcomers.push_back(i);
   }
-  for (size_t i : order) {
-    const auto before = kept.find(host_names[i]);
-    if (short_names[i].empty() && before != kept.end() && taken.insert(before->second).second)
-      short_names[i] = before->second;
+  for (size_t i : newcomers) {
+    const std::string& name = host_names[i];
+    if (is_short_name(name) && owner_.emplace(upper(name), name).second) {
+      short_names[i] = name;
+      by_host_[name] = name;
+    }
   }
-  AliasMaker aliases(taken);
-  for (size_t i : order)
-    if (short_names[i].empty()) short_names[i] = aliases.take(host_names[i]);
+  for (size_t i : newcomers)
+    if (short_names[i].empty()) short_names[i] = take_alias(host_names[i]);
   return short_names;
+}
+
+// Hands out BASE~N.EXT with the lowest N not yet handed out. The aliases whose tail has
+// the same number of digits and whose cut BASE and EXT agree form a family: its N-th
+// alias is one string, whichever long name asks for it.
+std::string ShortNameBook::take_alias(std::string_view host_name) {
+  const size_t dot = host_name.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && dot > 0;
+  std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
+  const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
+  if (base.empty()) base = "_";
+  long first = 1;  // the lowest number with `digits` digits
+  for (size_t digits = 1;; ++digits, first *= 10) {
+    const size_t tail = 1 + digits;  // "~" and the number
+    const std::string stem = base.substr(0, tail < 8 ? 8 - tail : 0);
+    long& n = lowest_free_[std::string(stem).append("/").append(ext).append("/").append(
+        std::to_string(digits))];
+    for (n = std::max(n, first); n < first * 10; ++n) {
+      std::string alias = stem + "~" + std::to_string(n);
+      if (!ext.empty()) alias += "." + ext;
+      if (owner_.emplace(alias, std::string(host_name)).second) {
+        by_host_[std::string(host_name)] = alias;
+        return alias;
+      }
+    }
+  }
+}
+
+bool ShortNameBook::handed_out(std::string_view short_name) const {
+  return owner_.count(upper(short_name)) != 0;
+}
+
+void ShortNameBook::give(std::string_view short_name, const std::string& host_name) {
+  std::string& owner = owner_[upper(short_name)];
+  if (!owner.empty() && owner != host_name) by_host_.erase(owner);
+  if (const auto before = by_host_.find(host_name); before != by_host_.end())
+    owner_[upper(before->second)].clear();
+  owner = host_name;
+  by_host_[host_name] = std::string(short_name);
+}
+
+std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names) {
+  return ShortNameBook().assign(host_names);
 }
 
 }  // namespace dos::disk

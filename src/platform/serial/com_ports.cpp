@@ -125,6 +125,13 @@ void rescan_com_ports() {
     if (now[i] != before[i]) t.open.erase(kComBases[i]);
 }
 
+void release_com_devices() {
+  Table& t = table();
+  if (!t.ports) return;
+  for (const ComPort& port : *t.ports)
+    if (port.kind == PortKind::device) t.open.erase(port.base);
+}
+
 void close_com_ports() {
   table().open.clear();
   table().ports.reset();

@@ -60,6 +60,12 @@ PortDevice* com_device(uint16_t base);
 // the others stay open as they are.
 void rescan_com_ports();
 
+// Closes the real devices that the table opened, and with them their locks, so that
+// another program can use a port while the transfer screen does not (it calls this on
+// its way out); the next register access opens the device anew. A simulated line stays,
+// with the melodies its gong keeps.
+void release_com_devices();
+
 // Closes the devices that the table opened and reads the environment again at the next
 // use (tests, before the clock they ran on goes away).
 void close_com_ports();

@@ -98,6 +98,14 @@ std::string fault_line(int err, const std::string& path) {
     case EISDIR:
       std::snprintf(text, sizeof text, "Kein serielles Gerät: den Pfad prüfen");
       break;
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENOTDIR:
+      std::snprintf(text, sizeof text, "Pfad unbrauchbar (%s): den Pfad prüfen",
+                    err == ELOOP          ? "Verweise im Kreis"
+                    : err == ENAMETOOLONG ? "Name zu lang"
+                                          : "kein Ordner");
+      break;
     default:
       std::snprintf(text, sizeof text, "Fehler %d: Kabel und Adapter prüfen, neu versuchen", err);
       break;

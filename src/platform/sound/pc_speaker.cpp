@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/console/terminal_signals.h"
 
@@ -96,17 +98,28 @@ std::string first_line(const fs::path& file) {
   return line;
 }
 
+// The names in a folder; those read so far where reading it fails (nothing throws).
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
+
 }  // namespace
 
 std::string find_pc_speaker_device(const std::string& root) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(root + "/dev/input/by-path", ec))
-    if (e.path().filename().string().find("spkr") != std::string::npos) return e.path().string();
-  for (const auto& e : fs::directory_iterator(root + "/sys/class/input", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("event", 0) == 0 && first_line(e.path() / "device" / "name") == "PC Speaker")
+  const std::string by_path = root + "/dev/input/by-path";
+  for (const std::string& name : names_in(by_path))
+    if (name.find("spkr") != std::string::npos)
+      return std::string(by_path).append("/").append(name);
+  const std::string input = root + "/sys/class/input";
+  for (const std::string& name : names_in(input))
+    if (name.rfind("event", 0) == 0 &&
+        first_line(std::string(input).append("/").append(name).append("/device/name")) ==
+            "PC Speaker")
       return std::string(root).append("/dev/input/").append(name);
-  }
   return {};
 }
 

@@ -1,7 +1,9 @@
 #include "platform/sound/wav_speaker.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +21,11 @@ namespace {
 // The file being written. Plain data kept outside the object, so that the last-moment
 // hook (run from a signal handler too) can write the sound up to the end and the sizes.
 // The header's sizes are brought up to date after every write, so the file is a
-// complete WAV file at any moment, even if the program is killed without warning.
+// complete WAV file at any moment, even if the program is killed without warning; what
+// a kill between the two writes would leave, the size keeper puts right.
 struct OpenWav {
   int fd = -1;
+  int keeper = -1;  // the write end of the size keeper's pipe
   Clock* clock = nullptr;
   WavTimeline timeline;
 };
@@ -76,6 +80,64 @@ void last_moment() {
   sound_until(g_wav.clock->now_us());
 }
 
+// Sets the header's sizes to the whole samples the file holds.
+void sizes_from_length(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kWavHeaderBytes)) return;
+  const int64_t samples =
+      std::min<int64_t>((st.st_size - static_cast<off_t>(kWavHeaderBytes)) / 2, kWavMaxSamples);
+  if (ftruncate(fd, static_cast<off_t>(kWavHeaderBytes + 2 * samples)) != 0) return;
+  const auto h = wav_header(samples);
+  [[maybe_unused]] const ssize_t w = pwrite(fd, h.data(), h.size(), 0);
+}
+
+// The sound and the sizes are two writes: a SIGKILL between them would leave more sound
+// than the header counts. A small process of its own (in a session of its own, deaf to
+// the terminal's signals) waits on a pipe from the program; when the program ends without
+// saying it finished the file, whatever ended it, the kernel closes the pipe and the
+// keeper sets the sizes to the sound the file holds. It does nothing but that, in system
+// calls that are safe after fork in a program with threads.
+int start_size_keeper(int wav_fd) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(p[0]);
+    close(p[1]);
+    return -1;
+  }
+  if (child == 0) {
+    if (fork() != 0) _exit(0);  // the keeper is the grandchild, so nobody need wait for it
+    setsid();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2})
+      sigaction(sig, &ignore, nullptr);
+    const long most = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 0; fd < most; ++fd)
+      if (fd != wav_fd && fd != p[0]) close(fd);
+    char said = 0;
+    ssize_t n;
+    while ((n = read(p[0], &said, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 0) sizes_from_length(wav_fd);  // ended without a word
+    _exit(0);
+  }
+  close(p[0]);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return p[1];
+}
+
+// The file is finished: the keeper goes without touching it.
+void release_size_keeper() {
+  if (g_wav.keeper < 0) return;
+  const char done = 'd';
+  [[maybe_unused]] const ssize_t w = write(g_wav.keeper, &done, 1);
+  close(g_wav.keeper);
+  g_wav.keeper = -1;
+}
+
 }  // namespace
 
 std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, Clock& clock,
@@ -105,6 +167,7 @@ std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, Clock& c
   g_wav.fd = fd;
   g_wav.clock = &clock;
   write_header();
+  g_wav.keeper = start_size_keeper(fd);
   if (!g_hook_installed) {
     add_last_moment_hook(last_moment);
     g_hook_installed = true;
@@ -134,6 +197,7 @@ void WavSpeaker::finish() {
   sound_until(clock_.logical_now_us());
   close(g_wav.fd);
   g_wav.fd = -1;
+  release_size_keeper();
 }
 
 }  // namespace platform
