@@ -21,7 +21,11 @@ constexpr int kLongest = 1'000'000;  // any number above this is no duration, oc
 // Reads the text character by character and knows the line and column of each one.
 class Cursor {
  public:
-  Cursor(std::string_view s, int first_line) : s_(s), line_(first_line) {}
+  Cursor(std::string_view s, int first_line)
+      : s_(s),
+        first_(s.find_first_not_of(" \t\r\n")),
+        last_(s.find_last_not_of(" \t\r\n")),
+        line_(first_line) {}
   // Blanks (spaces, tabs, line ends) are skipped; those between the parts are counted.
   void skip_blanks() {
     while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) {
@@ -75,10 +79,9 @@ class Cursor {
 
  private:
   // Blanks before the first and after the last part are no tolerance.
-  bool edge() const {
-    return s_.find_first_not_of(" \t\r\n") > i_ || s_.find_last_not_of(" \t\r\n") < i_;
-  }
+  bool edge() const { return first_ > i_ || last_ == std::string_view::npos || last_ < i_; }
   std::string_view s_;
+  size_t first_, last_;  // the first and the last character that is no blank
   size_t i_ = 0;
   int line_ = 1, column_ = 1;
   int blanks_ = 0;
