@@ -167,9 +167,12 @@ ReadResult assemble(const CollectedNotes& collected, int max_lines) {
   }
   if (rounded.size() == 1) r.warnings.push_back(rounded.front());
   if (rounded.size() > 1) {
-    const std::string text = std::to_string(rounded.size()) +
-                             " Längen gerundet, größte Abweichung 1/" +
-                             std::to_string(std::lround(160 / worst_off));
+    // The largest error as a note value: "1/48"; a whole note or more in its own words.
+    const std::string worst = worst_off < 160 / 1.5
+                                  ? "1/" + std::to_string(std::lround(160 / worst_off))
+                                  : describe_units(worst_off);
+    const std::string text =
+        std::to_string(rounded.size()) + " Längen gerundet, größte Abweichung " + worst;
     r.warnings.push_back({0, 0, text, std::move(rounded)});
   }
   if (nudged)

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "lid/assemble.h"
 #include "lid/midi.h"
 #include "lid/text_form.h"
 
@@ -301,4 +302,14 @@ TEST(MidiReader, RefusesMoreVoicesThanAnyMusicHas) {
   f = voices_file(voices);
   f[10] = 4096 >> 8, f[11] = 0;
   EXPECT_TRUE(read_midi(f).melody);
+}
+
+TEST(Assemble, SaysTheLargestRoundingAsANoteValue) {
+  auto largest = [](double a, double b) {
+    const ReadResult r = assemble({{60, a, 1000, {}}, {62, b, 1000, {}}}, kEditorLines);
+    return r.warnings.empty() ? "" : r.warnings.back().text;
+  };
+  EXPECT_EQ(largest(43.3, 36.7), "2 Längen gerundet, größte Abweichung 1/48");
+  // A note held for eight whole notes becomes the longest length, a dotted whole.
+  EXPECT_EQ(largest(1270, 36.7), "2 Längen gerundet, größte Abweichung 1030/160");
 }
