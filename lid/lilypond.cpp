@@ -48,14 +48,19 @@ bool in_scale(const Key& k, int pitch_class) {
   return step == 0 || step == 2 || step == 4 || step == 5 || step == 7 || step == 9 || step == 11;
 }
 
-// The key in which the notes need the fewest accidentals; of equal ones the one with the
-// fewest signs (listed in that order).
+// The key in which the notes need the fewest accidentals; of equal ones the key of the
+// note the melody ends on (a tune ends on its tonic), else the one with the fewest signs
+// (listed in that order).
 const Key& key_of(const Melody& m) {
+  int last = -1;
+  for (uint8_t n : m.no)
+    if (n != 0) last = (n - 1) % 12;
   const Key* best = &kKeys[0];
   int best_cost = -1;
   for (const Key& k : kKeys) {
     int cost = 0;
     for (uint8_t n : m.no) cost += (n != 0 && !in_scale(k, (n - 1) % 12)) ? 1 : 0;
+    cost = cost * 2 + (k.tonic == last ? 0 : 1);
     if (best_cost < 0 || cost < best_cost) best = &k, best_cost = cost;
   }
   return *best;
