@@ -19,6 +19,7 @@
 #include "emulator/gong_host.h"
 #include "emulator/gong_options.h"
 #include "platform/clock/real_clock.h"
+#include "platform/error_text.h"
 #include "platform/serial/termios_line.h"
 
 namespace {
@@ -183,8 +184,9 @@ int run(int argc, char** argv) {
   const auto unknown = gong_emu::apply_options(invocation.settings, config);
   if (!invocation.error.empty() || !unknown.empty()) {
     std::fprintf(stderr, "tuergong-emu: %s\n%sMehr mit „tuergong-emu --help“.\n",
-                 !invocation.error.empty() ? invocation.error.c_str()
-                                           : ("unbekannte Einstellung: " + unknown.front()).c_str(),
+                 !invocation.error.empty()
+                     ? invocation.error.c_str()
+                     : ("unbekannte oder ungültige Einstellung: " + unknown.front()).c_str(),
                  kUsage);
     return cli::kUsage;
   }
@@ -206,7 +208,7 @@ int run(int argc, char** argv) {
     const int master = platform::serial::open_pty_master(name);
     if (master < 0) {
       std::fprintf(stderr, "tuergong-emu: kein Pseudo-Terminal zu bekommen: %s\n",
-                   std::strerror(errno));
+                   platform::error_text(errno).c_str());
       return 1;
     }
     // The emulator keeps the slave open itself, so that the editor may come and go

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/version.h"
@@ -137,10 +138,11 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
     return std::nullopt;
   }
   if (auto f = format_of_path(path)) return f;
+  const bool output = std::string_view(option) == "--nach";
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
                "gibt es an (lid, txt, rtttl, mid, kar, abc, wav, ly, pdf, png)\n",
-               shown_name(path).c_str(), option);
+               output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option);
   return std::nullopt;
 }
 
@@ -340,10 +342,10 @@ void input_options(CLI::App* cmd, Input& in) {
   cmd->add_option("--spur", in.read.midi.track,
                   fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"))
       ->type_name("N")
-      ->check(CLI::Range(1, 65535));
+      ->check(CLI::Range(1, 65535).description(""));
   cmd->add_option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)")
       ->type_name("N")
-      ->check(CLI::Range(1, 16));
+      ->check(CLI::Range(1, 16).description(""));
   cmd->add_option("--name", in.read.name,
                   fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
                       "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
@@ -380,7 +382,8 @@ int run(int argc, char** argv) {
           "nur schreiben), .ly, .pdf, .png (Noten über LilyPond, nur schreiben). - ist die "
           "Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
-          "Aufruf. Tonausgabe beim Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
+          "Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim Abspielen: "
+          "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
           80));
 
   std::vector<std::string> info_files;
@@ -390,7 +393,7 @@ int run(int argc, char** argv) {
                                      "ob sie in den Gong passt"));
   info->group("Befehle");
   info->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("DATEI");
+  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("");
   input_options(info, info_input);
 
   ConvertArgs conv;
@@ -421,7 +424,7 @@ int run(int argc, char** argv) {
       app.add_subcommand("play", fit("eine Melodie abspielen wie der Editor (Strg+C hält an)"));
   play_cmd->group("Befehle");
   play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("DATEI");
+  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("");
   input_options(play_cmd, play_input);
 
   std::vector<std::string> voice_files;

@@ -42,6 +42,8 @@ expect_status 2 "$lid" convert a.wav a.txt
 expect_err "wird nur geschrieben"
 expect_status 2 "$lid" convert - a.lid
 expect_err "--von FORMAT"
+expect_status 2 "$lid" convert a.lid -
+expect_err "(Standardausgabe): das Format ist an der Endung nicht zu erkennen; --nach FORMAT"
 expect_status 2 "$lid" convert --kanal 17 a.mid a.txt
 
 # Conversions: the text form to the editor's file and back, and through a pipe.
@@ -77,7 +79,9 @@ expect_status 0 "$lid" convert --force other.txt keep.lid
 cmp -s a.lid keep.lid && fail "--force did not replace keep.lid"
 [ "$(stat -c %a keep.lid)" = 640 ] || fail "keep.lid lost its bits: $(stat -c %a keep.lid)"
 expect_status 1 "$lid" convert a.lid no-such-dir/x.lid
-expect_err "lässt sich nicht schreiben"
+expect_err "lässt sich nicht schreiben: gibt es nicht (oder ein Ordner davor fehlt)"
+expect_status 1 "$lid" convert no-such.lid x.txt
+expect_err "no-such.lid: Fehler: lässt sich nicht öffnen: gibt es nicht (oder ein Ordner davor fehlt)"
 find . -mindepth 1 -maxdepth 1 -name '.*' | grep -q . && fail "a temporary file was left: $(ls -a)"
 
 # A tempo the editor cannot set is not written.
@@ -184,6 +188,9 @@ printf 'Tempo 15\nFis 1/16\nPause 1/16\nC_h 1/16\n' >short.txt
 expect_status 0 env TUERGONG_SOUND=wav:play.wav "$lid" play short.txt
 [ "$(cat out)" = "$(printf '1/3  Fis 1/16\n2/3  Pause 1/16\n3/3  C_h 1/16')" ] || fail "play: $(cat out)"
 [ -s play.wav ] || fail "play.wav is empty"
+# A sound output that cannot be opened is named by this program, in German.
+expect_status 0 env TUERGONG_SOUND=wav:no-such-dir/play.wav "$lid" play short.txt
+expect_err "tuergong-lid: TUERGONG_SOUND=wav:no-such-dir/play.wav geht nicht (no-such-dir/play.wav: gibt es nicht (oder ein Ordner davor fehlt))"
 # Without any sound output, play says so, as the editor does.
 if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sys/class/input/*/device/name; then
   expect_status 0 env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver "$lid" play short.txt

@@ -79,15 +79,16 @@ void help() {
   std::fputs("Mehr dazu: man tuergong\n", stdout);
 }
 
-// Only --help or --version; anything else is a usage error.
+// Only --help or --version; anything else is a usage error. -1: no option (as after a lone
+// "--"), so the editor starts.
 int command_line(int argc, char** argv) {
   CLI::App app{"Türgong-Melodie-Editor", "tuergong"};
   cli::german(app);
   cli::set_usage(app, kUsage);
   app.set_help_flag();
   bool want_help = false, want_version = false;
-  app.add_flag("--help", want_help);
-  app.add_flag("--version", want_version);
+  app.add_flag("--help", want_help)->disable_flag_override();
+  app.add_flag("--version", want_version)->disable_flag_override();
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
   if (want_help && want_version) {
     std::fprintf(stderr, "tuergong: nur ein Argument erlaubt\n%sMehr mit „tuergong --help“.\n",
@@ -96,8 +97,10 @@ int command_line(int argc, char** argv) {
   }
   if (want_help)
     help();
-  else
+  else if (want_version)
     std::printf("tuergong %s\n", app::kVersion);
+  else
+    return -1;
   return cli::kOk;
 }
 
@@ -105,7 +108,8 @@ int command_line(int argc, char** argv) {
 
 namespace {
 int run(int argc, char** argv) {
-  if (argc > 1) return command_line(argc, argv);
+  if (argc > 1)
+    if (const int status = command_line(argc, argv); status >= 0) return status;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
     return cli::kFailed;

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <utility>
@@ -57,12 +59,24 @@ const CLI::App* root_of(const CLI::App* app) {
   return app;
 }
 
+// The subcommand the error belongs to: the last one given on the command line, else app.
+const CLI::App* innermost(const CLI::App* app) {
+  for (auto subs = app->get_subcommands(); !subs.empty(); subs = app->get_subcommands())
+    app = subs.back();
+  return app;
+}
+
 }  // namespace
 
-std::string usage_error(const CLI::App* app, const CLI::Error& e) {
+std::string usage_error(const CLI::App* given, const CLI::Error& e) {
+  const CLI::App* app = innermost(given);
   std::string text = e.what();
+  // A word where the command belongs is no missing command but an unknown one.
+  const auto remaining = app->remaining();
+  const std::string no_command =
+      remaining.empty() ? "ein Befehl fehlt (" : "unbekannter Befehl: " + remaining[0] + " (";
   const std::pair<std::string, std::string> kPhrases[] = {
-      {"A subcommand is required", "ein Befehl fehlt (" + subcommand_list(app) + ")"},
+      {"A subcommand is required", no_command + subcommand_list(app) + ")"},
       {"The following arguments were not expected: ", "unerwartet: "},
       {"The following argument was not expected: ", "unerwartet: "},
       {"Could not convert: ", "ungültiger Wert: "},
@@ -81,6 +95,9 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e) {
       text.replace(at, en.size(), de);
   // "--slot: 1 required TEXT missing"
   text = std::regex_replace(text, std::regex(R"(\d+ required .* missing)"), "ein Wert fehlt");
+  // "help was given a disallowed flag override": --help=0 and the like
+  text = std::regex_replace(text, std::regex(R"(-*(\S+) was given a disallowed flag override)"),
+                            "--$1 nimmt keinen Wert");
   std::string name = app->get_name();
   for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
     name.insert(0, p->get_name() + " ");
@@ -108,6 +125,14 @@ void set_usage(CLI::App& app, std::string lines) {
   auto f = std::make_shared<FixedUsage>(std::move(lines));
   f->column_width(kNameColumn);
   app.formatter(f);
+}
+
+int output_written(const char* program, int status) {
+  std::cout.flush();
+  const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
+  if (!lost || status != kOk) return status;
+  std::fprintf(stderr, "%s: die Ausgabe ließ sich nicht ganz schreiben\n", program);
+  return kFailed;
 }
 
 int parse(CLI::App& app, int argc, char** argv) {

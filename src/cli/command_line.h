@@ -29,13 +29,17 @@ std::string usage_error(const CLI::App* app, const CLI::Error& e);
 // whose usage has alternatives, "Aufruf: P --pty ...\n        P --device ...\n").
 void set_usage(CLI::App& app, std::string lines);
 
+// kFailed, with a line on stderr, when what the program wrote to standard output (its help,
+// say) could not be written all, as on a full disk; else status.
+int output_written(const char* program, int status);
+
 // Runs a program's body. An exception that escapes it ends the program with kFailed and a
 // line "PROGRAM: unerwarteter Fehler: what" on stderr, after the stack has unwound, so the
 // destructors restore the terminal and remove temporary files first.
 template <class Body>
 int run_guarded(const char* program, Body&& body) noexcept {
   try {
-    return body();
+    return output_written(program, body());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: unerwarteter Fehler: %s\n", program, e.what());
   } catch (...) {

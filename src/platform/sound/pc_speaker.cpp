@@ -1,4 +1,5 @@
 #include "platform/sound/pc_speaker.h"
+#include "platform/error_text.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/console/terminal_signals.h"
+#include "platform/error_text.h"
 
 namespace platform {
 namespace {
@@ -131,7 +133,7 @@ std::unique_ptr<Speaker> open_pc_speaker(std::string& why_not) {
   if (const std::string device = find_pc_speaker_device(""); !device.empty()) {
     const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && send(fd, Way::input_device, 0)) return pc_speaker_on_input_device(fd);
-    why_not = device + ": " + std::strerror(errno);
+    why_not = device + ": " + error_text(errno);
     if (fd >= 0) close(fd);
   } else {
     why_not = "kein Eingabegerät des PC-Lautsprechers";
@@ -139,7 +141,7 @@ std::unique_ptr<Speaker> open_pc_speaker(std::string& why_not) {
   if (on_virtual_console(STDIN_FILENO)) {
     if (send(STDIN_FILENO, Way::console, 0))
       return std::make_unique<PcSpeaker>(STDIN_FILENO, Way::console, false);
-    why_not += "; Konsole: " + std::string(std::strerror(errno));
+    why_not += "; Konsole: " + error_text(errno);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "platform/sound/select.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 
 namespace platform {
 namespace {
+
+// The notes name the program that gives them: the editor or tuergong-lid.
+std::string program() { return program_invocation_short_name; }
 
 constexpr const char* kHowToChoose =
     "wählbar mit TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none (Stille ohne diesen Hinweis).";
@@ -40,7 +44,8 @@ SpeakerChoice chosen(std::unique_ptr<Speaker> speaker, const std::string& value,
     c.speaker = std::move(speaker);
   } else {
     c.speaker = std::make_unique<SilentSpeaker>();
-    c.note = "tuergong: TUERGONG_SOUND=" + value + " geht nicht (" + why_not + "); " + kHowToChoose;
+    c.note =
+        program() + ": TUERGONG_SOUND=" + value + " geht nicht (" + why_not + "); " + kHowToChoose;
   }
   return c;
 }
@@ -94,10 +99,9 @@ SpeakerChoice automatic(Clock& clock) {
   std::string why_not;
   if (auto s = audio(clock, why_not)) return {std::move(s), ""};
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-  return {
-      std::make_unique<SilentSpeaker>(),
-      std::string("tuergong: keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); ") +
-          kHowToChoose};
+  return {std::make_unique<SilentSpeaker>(),
+          program() + ": keine Tonausgabe gefunden (weder Audiogerät noch PC-Lautsprecher); " +
+              kHowToChoose};
 }
 
 }  // namespace

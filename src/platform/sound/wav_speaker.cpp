@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/console/terminal_signals.h"
+#include "platform/error_text.h"
 #include "platform/sound/wav_render.h"
 
 namespace platform {
@@ -154,7 +155,7 @@ std::unique_ptr<WavSpeaker> WavSpeaker::create(const std::string& path, Clock& c
   // Opened without blocking and without emptying it, until it is known to be a file.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
-    why_not = path + ": " + std::strerror(errno);
+    why_not = path + ": " + error_text(errno);
     return nullptr;
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
