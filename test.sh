@@ -18,7 +18,7 @@ tests/web/test_web.sh build-web build
 # tests that run the editor on a pseudo-terminal run it built so as well.
 cmake -S . -B build-asan -G Ninja -DTUERGONG_SANITIZE=ON -DTUERGONG_BENCH=OFF -DTUERGONG_WERROR=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build build-asan --target unit_tests tuergong_modem_shim tuergong
+cmake --build build-asan --target unit_tests lid_tests tuergong_modem_shim tuergong
 ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
 # One journey through the transfer screen (F5) with the sanitized editor, to its end: a
 # fault there (a serial port outliving its clock) fails it.

@@ -25,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(TARGET tuergong-lid)
-  # Sheet music as PDF or PNG needs lilypond; everything else works without it.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS lilypond)
+  # Sheet music as PDF or PNG needs lilypond, reading ABC tunes abc2midi (abcmidi);
+  # everything else works without them.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "lilypond, abcmidi")
 endif()
 
 include(CPack)

@@ -1,6 +1,7 @@
 // From notes of the outside world to the gong's lines: every length to the nearest of
 // the gong's ten, every pitch by whole octaves into its three octaves, at most as many
-// lines as the editor holds. Each approximation becomes a warning.
+// lines as the editor holds, at the tempo that lasts as long as the source. Each kind of
+// approximation becomes a warning.
 #pragma once
 #include <array>
 #include <string>
@@ -16,6 +17,7 @@ inline constexpr int kPause = -1;
 struct SourceNote {
   int pitch = kPause;  // MIDI key number (A4 = 440 Hz is 69), or kPause
   double units = 0;    // length in duration units (a whole note is 160)
+  double ms = 0;       // how long the source sounds it (the line's share of its duration)
   Message where;       // its position: line and column, or a text such as "Tick 480"
 };
 
@@ -26,6 +28,15 @@ std::string describe_units(double units);
 
 // The note index of a MIDI key inside the gong's range, or nothing.
 std::optional<int> note_index(int pitch);
+// A MIDI key in the editor's names, "Fis"; outside the gong's range with the octaves it
+// lies beyond it: "C_t-1" an octave below C_t, "E_h+2".
+std::string key_name(int pitch);
+
+// The tempo whose melody, the gap before every line included, lasts closest to `source_ms`:
+// lines of `units` duration units in all.
+int16_t true_tempo(double source_ms, long units, size_t lines);
+// "12,3 s".
+std::string seconds(double ms);
 
 // The notes a reader keeps: the first `limit` (more than a melody can hold), and of the
 // rest only how many there are and their pitches (for the octave shift). A hostile file
@@ -51,10 +62,10 @@ class CollectedNotes {
   bool incomplete_ = false;
 };
 
-// The lines for these notes at tempo r_ges, with a warning for every length rounded, the
-// octave shift that fits the most notes (and every note that still had to move on its
-// own), and the cut at `max_lines`.
-ReadResult assemble(const CollectedNotes& notes, int16_t r_ges, int max_lines);
-ReadResult assemble(const std::vector<SourceNote>& notes, int16_t r_ges, int max_lines);
+// The lines for these notes, with a warning for the lengths rounded, the octave shift that
+// fits the most notes (and the notes that still had to move on their own), and the cut at
+// `max_lines`. The tempo is the true one of the lines kept, said in a note.
+ReadResult assemble(const CollectedNotes& notes, int max_lines);
+ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines);
 
 }  // namespace lid

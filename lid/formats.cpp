@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "lid/abc.h"
 #include "lid/lilypond.h"
 #include "lid/rtttl.h"
 #include "lid/sound.h"
@@ -16,12 +17,15 @@ struct Named {
   std::string_view name;
   Format format;
 };
-constexpr std::array<Named, 10> kNames = {{{"lid", Format::lid},
+// A karaoke file (.kar) is MIDI with the lyrics as text events, which the reader passes by.
+constexpr std::array<Named, 12> kNames = {{{"lid", Format::lid},
                                            {"txt", Format::txt},
                                            {"rtttl", Format::rtttl},
                                            {"rtx", Format::rtttl},
                                            {"mid", Format::mid},
                                            {"midi", Format::mid},
+                                           {"kar", Format::mid},
+                                           {"abc", Format::abc},
                                            {"wav", Format::wav},
                                            {"ly", Format::ly},
                                            {"pdf", Format::pdf},
@@ -59,7 +63,8 @@ std::string_view extension_of(Format f) {
 }
 
 bool readable(Format f) {
-  return f == Format::lid || f == Format::txt || f == Format::rtttl || f == Format::mid;
+  return f == Format::lid || f == Format::txt || f == Format::rtttl || f == Format::mid ||
+         f == Format::abc;
 }
 
 ReadResult read_lid(std::span<const uint8_t> bytes) {
@@ -77,22 +82,25 @@ ReadResult read_lid(std::span<const uint8_t> bytes) {
   return r;
 }
 
-ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const MidiChoice& choice) {
+ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const ReadOptions& options) {
   switch (f) {
     case Format::lid:
       return read_lid(bytes);
     case Format::txt:
       return read_text(text_of(bytes));
     case Format::rtttl:
-      return read_rtttl(text_of(bytes));
+      return read_rtttl(text_of(bytes), options.name);
     case Format::mid:
-      return read_midi(bytes, choice);
+      return read_midi(bytes, options.midi);
+    case Format::abc:
+      return read_abc(text_of(bytes), options.midi, options.name);
     default:
       return refused(0, 0, "dieses Format wird nur geschrieben");
   }
 }
 
-std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title) {
+std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title,
+                                  const Metre& metre) {
   switch (f) {
     case Format::lid:
       return files::image_of(m);
@@ -105,14 +113,14 @@ std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view ti
     case Format::wav:
       return write_wav(m);
     default:
-      return bytes_of(write_lilypond(m, title));
+      return bytes_of(write_lilypond(m, title, metre));
   }
 }
 
-bool write_melody(Format f, const Melody& m, std::string_view title,
-                  const platform::ByteSink& out) {
+bool write_melody(Format f, const Melody& m, std::string_view title, const platform::ByteSink& out,
+                  const Metre& metre) {
   if (f == Format::wav) return write_wav(m, out);
-  return out(write_melody(f, m, title));
+  return out(write_melody(f, m, title, metre));
 }
 
 }  // namespace lid

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
+#include "lid/assemble.h"
 #include "lid/sound.h"
 
 namespace lid {
@@ -46,26 +49,53 @@ InfoRow info_of(const std::string& file, const Melody& m) {
   return r;
 }
 
+namespace {
+
+// Columns padded to their widest cell, those in `numbers` right-aligned.
+template <size_t N>
+std::string aligned(const std::vector<std::array<std::string, N>>& table,
+                    std::initializer_list<size_t> numbers) {
+  std::array<size_t, N> widths{};
+  for (const auto& row : table)
+    for (size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], width(row[c]));
+  std::string out;
+  for (const auto& row : table) {
+    std::string line;
+    for (size_t c = 0; c < N; ++c) {
+      const bool number = std::find(numbers.begin(), numbers.end(), c) != numbers.end();
+      const std::string pad(widths[c] - width(row[c]), ' ');
+      line += number ? pad + row[c] : row[c] + (c + 1 < N ? pad : "");
+      if (c + 1 < N) line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string info_table(const std::vector<InfoRow>& rows) {
   std::vector<std::array<std::string, 6>> table = {
       {"Datei", "Zeilen", "Dauer", "Geschwindigkeit", "Tonumfang", "passt in den Gong"}};
   for (const InfoRow& r : rows)
     table.push_back({r.file, r.lines, r.duration, r.speed, r.range, r.fits});
-  std::array<size_t, 6> widths{};
-  for (const auto& row : table)
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
-  std::string out;
-  for (const auto& row : table) {
-    std::string line;
-    for (size_t c = 0; c < row.size(); ++c) {
-      // Numbers right-aligned, text left-aligned.
-      const bool number = c >= 1 && c <= 3;
-      const std::string pad(widths[c] - width(row[c]), ' ');
-      line += number ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : "");
-      if (c + 1 < row.size()) line += "  ";
-    }
-    out += line + "\n";
-  }
+  return aligned(table, {1, 2, 3});
+}
+
+std::string voice_table(const VoiceList& list) {
+  std::vector<std::array<std::string, 8>> table = {
+      {"Spur", "Kanal", "Name", "Instrument", "Noten", "Tonumfang", "klingt", ""}};
+  for (const VoiceInfo& v : list.voices)
+    table.push_back({std::to_string(v.track), std::to_string(v.channel), v.name, v.instrument,
+                     std::to_string(v.notes), key_name(v.low) + " bis " + key_name(v.high),
+                     std::to_string(std::lround(v.share * 100)) + " %",
+                     v.taken ? "← gelesen" : ""});
+  std::string out = aligned(table, {0, 1, 4, 6});
+  for (const VoiceInfo& v : list.voices)
+    if (v.taken && !list.why.empty())
+      out += "Ohne --spur und --kanal gelesen: Spur " + std::to_string(v.track) + ", Kanal " +
+             std::to_string(v.channel) + ", denn " + list.why + ".\n";
   return out;
 }
 

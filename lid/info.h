@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lid/melody.h"
+#include "lid/midi.h"
 
 namespace lid {
 
@@ -15,5 +16,8 @@ struct InfoRow {
 InfoRow info_of(const std::string& file, const Melody& m);
 // The rows as a table with a heading, columns padded to their widest entry.
 std::string info_table(const std::vector<InfoRow>& rows);
+
+// The voices of a MIDI file, one row each, the one read by default marked, and why.
+std::string voice_table(const VoiceList& list);
 
 }  // namespace lid

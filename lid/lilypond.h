@@ -1,5 +1,6 @@
-// Sheet music through LilyPond: the .ly text (German note names, the tempo, rests, dotted
-// values; notes that cross a bar line are split and tied), and the PDF or PNG made from
+// Sheet music through LilyPond: the .ly text (German note names, clef, key and time
+// signature, the tempo, rests, dotted values; notes that cross a bar line are split and
+// tied), and the PDF or PNG made from
 // it by running lilypond.
 #pragma once
 #include <cstdint>
@@ -12,7 +13,9 @@
 
 namespace lid {
 
-std::string write_lilypond(const Melody& m, std::string_view title);
+// In the given time signature, the key with the fewest accidentals, the clef that suits
+// the melody's range.
+std::string write_lilypond(const Melody& m, std::string_view title, const Metre& metre = {});
 
 enum class Engraving { pdf, png };
 

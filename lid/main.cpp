@@ -16,6 +16,7 @@
 
 #include "app/version.h"
 #include "cli/command_line.h"
+#include "lid/abc.h"
 #include "lid/formats.h"
 #include "lid/info.h"
 #include "lid/lilypond.h"
@@ -36,8 +37,15 @@ constexpr size_t kLargestInput = 64 << 20;
 
 struct Input {
   std::optional<std::string> format;
-  MidiChoice midi;
+  ReadOptions read;
 };
+
+// How much a run says on stderr besides its errors.
+struct Telling {
+  bool quiet = false;     // errors only
+  bool detailed = false;  // every place behind a summary line
+};
+Telling telling;
 
 std::string shown_name(const std::string& path) { return path == "-" ? "(Standardeingabe)" : path; }
 
@@ -47,6 +55,16 @@ void report(const std::string& file, const Message& m, const char* kind) {
                  m.text.c_str());
   else
     std::fprintf(stderr, "%s: %s: %s\n", file.c_str(), kind, m.text.c_str());
+}
+
+// Warnings and notes, unless quiet; a summary's places only when asked for.
+void tell(const std::string& file, const std::vector<Message>& messages, const char* kind) {
+  if (telling.quiet) return;
+  for (const Message& m : messages) {
+    report(file, m, kind);
+    if (telling.detailed)
+      for (const Message& d : m.detail) report(file, d, kind);
+  }
 }
 
 void fail(const std::string& file, const std::string& text) {
@@ -102,13 +120,14 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
   const bool output = std::string_view(option) == "--nach";
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
-               "gibt es an (lid, txt, rtttl, mid, wav, ly, pdf, png)\n",
+               "gibt es an (lid, txt, rtttl, mid, kar, abc, wav, ly, pdf, png)\n",
                output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option);
   return std::nullopt;
 }
 
-// Reads a melody; prints its warnings, or the error. kOk, kFailed or kUsage in `status`.
-std::optional<Melody> load(const std::string& path, const Input& in, int& status) {
+// Reads a melody; prints its warnings and notes, or the error. kOk, kFailed or kUsage in
+// `status`.
+std::optional<ReadResult> load(const std::string& path, const Input& in, int& status) {
   const auto format = format_for(path, in.format, "--von");
   if (!format || !readable(*format)) {
     if (format)
@@ -122,15 +141,56 @@ std::optional<Melody> load(const std::string& path, const Input& in, int& status
     status = kFailed;
     return std::nullopt;
   }
-  ReadResult r = read_melody(*format, *bytes, in.midi);
-  for (const Message& w : r.warnings) report(shown_name(path), w, "Warnung");
+  ReadResult r = read_melody(*format, *bytes, in.read);
+  tell(shown_name(path), r.notes, "Hinweis");
+  tell(shown_name(path), r.warnings, "Warnung");
   if (!r.melody) {
     report(shown_name(path), r.error, "Fehler");
     status = kFailed;
     return std::nullopt;
   }
   status = kOk;
-  return r.melody;
+  return r;
+}
+
+// The voices of MIDI (and ABC) files, a table each.
+int list_voices_of(const std::vector<std::string>& files, const Input& in) {
+  int worst = kOk;
+  for (const std::string& path : files) {
+    const auto format = format_for(path, in.format, "--von");
+    if (!format || (*format != Format::mid && *format != Format::abc)) {
+      if (format)
+        std::fprintf(stderr, "tuergong-lid: %s: Stimmen haben nur MIDI- und ABC-Dateien\n",
+                     shown_name(path).c_str());
+      worst = kUsage;
+      continue;
+    }
+    auto bytes = read_input(path);
+    if (!bytes) {
+      worst = std::max(worst, kFailed);
+      continue;
+    }
+    if (*format == Format::abc) {
+      AbcMidi abc =
+          abc_to_midi(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                      in.read.name);
+      if (!abc.error.empty()) {
+        fail(shown_name(path), abc.error);
+        worst = std::max(worst, kFailed);
+        continue;
+      }
+      bytes = std::move(abc.midi);
+    }
+    const VoiceList list = list_voices(*bytes);
+    if (!list.error.empty()) {
+      fail(shown_name(path), list.error);
+      worst = std::max(worst, kFailed);
+      continue;
+    }
+    if (files.size() > 1) std::printf("%s:\n", shown_name(path).c_str());
+    std::fputs(voice_table(list).c_str(), stdout);
+  }
+  return worst;
 }
 
 constexpr const char* kNotAFile =
@@ -187,7 +247,7 @@ struct ConvertArgs {
   std::string in, out;
   Input input;
   std::optional<std::string> to;
-  std::optional<std::string> name;
+  std::optional<Metre> takt;
   bool force = false;
 };
 
@@ -216,22 +276,24 @@ int convert(const ConvertArgs& a) {
     }
   }
   int status = kOk;
-  const auto m = load(a.in, a.input, status);
-  if (!m) return status;
-  if (const auto why = unwritable(*m)) {
+  const auto read = load(a.in, a.input, status);
+  if (!read) return status;
+  const Melody& m = *read->melody;
+  if (const auto why = unwritable(m)) {
     fail(shown_name(a.in), "wird nicht geschrieben: " + *why);
     return kFailed;
   }
-  const std::string title = a.name.value_or(title_for(a.in, a.out));
+  const std::string title = a.input.read.name.value_or(title_for(a.in, a.out));
+  const Metre metre = a.takt.value_or(read->metre.value_or(Metre{}));
   if (*out_format != Format::pdf && *out_format != Format::png)
     return write_output(
         a.out,
         [&](const dos::disk::PieceWriter& write) {
-          return write_melody(*out_format, *m, title, write);
+          return write_melody(*out_format, m, title, write, metre);
         },
         a.force);
 
-  const auto ly = write_melody(Format::ly, *m, title);
+  const auto ly = write_melody(Format::ly, m, title, metre);
   const auto engraved = engrave(std::string(ly.begin(), ly.end()),
                                 *out_format == Format::pdf ? Engraving::pdf : Engraving::png);
   if (engraved.file) return write_output(a.out, *engraved.file, a.force);
@@ -246,16 +308,39 @@ int convert(const ConvertArgs& a) {
   return kFailed;
 }
 
+void telling_options(CLI::App* cmd) {
+  cmd->add_flag("-q,--leise", telling.quiet,
+                fit("nur Fehler melden, keine Warnungen und Hinweise"));
+  cmd->add_flag("--ausführlich", telling.detailed,
+                fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
+}
+
 void input_options(CLI::App* cmd, Input& in) {
   cmd->add_option("--von", in.format, fit("Format der Eingabe statt ihrer Endung (nötig bei -)"))
       ->type_name("FORMAT");
-  cmd->add_option("--spur", in.midi.track,
-                  fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die mit den meisten Noten"))
+  cmd->add_option("--spur", in.read.midi.track,
+                  fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"))
       ->type_name("N")
       ->check(CLI::Range(1, 65535).description(""));
-  cmd->add_option("--kanal", in.midi.channel, "MIDI: der Kanal (1 bis 16)")
+  cmd->add_option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)")
       ->type_name("N")
       ->check(CLI::Range(1, 16).description(""));
+  cmd->add_option("--name", in.read.name,
+                  fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
+                      "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
+                      "Noten (sonst der Dateiname)"))
+      ->type_name("TEXT");
+  telling_options(cmd);
+}
+
+// "3/4" as a time signature: beats 1 to 32 over a note value 1 to 64 that is a power of 2.
+std::string metre_error(const std::string& text) {
+  int beats = 0, unit = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%d/%d%c", &beats, &unit, &rest) != 2 || beats < 1 || beats > 32 ||
+      unit < 1 || unit > 64 || (unit & (unit - 1)) != 0)
+    return "Taktart wie 3/4 oder 6/8 erwartet, nicht „" + text + "“";
+  return "";
 }
 
 }  // namespace
@@ -272,8 +357,9 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       fit("Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
-          "(Klingelton), .mid (MIDI), .wav (Klang, nur schreiben), .ly, .pdf, .png (Noten über "
-          "LilyPond, nur schreiben). - ist die Standardein- oder -ausgabe.\n"
+          "(Klingelton), .mid und .kar (MIDI), .abc (ABC über abc2midi, nur lesen), .wav (Klang, "
+          "nur schreiben), .ly, .pdf, .png (Noten über LilyPond, nur schreiben). - ist die "
+          "Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
           "Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim Abspielen: "
           "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
@@ -303,10 +389,12 @@ int run(int argc, char** argv) {
   convert_cmd
       ->add_option("--nach", conv.to, fit("Format der Ausgabe statt ihrer Endung (nötig bei -)"))
       ->type_name("FORMAT");
+  std::optional<std::string> takt;
   convert_cmd
-      ->add_option("--name", conv.name,
-                   fit("Name der Melodie in RTTTL und als Titel der Noten (sonst der Dateiname)"))
-      ->type_name("TEXT");
+      ->add_option("--takt", takt,
+                   fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"))
+      ->type_name("TAKT")
+      ->check(metre_error);
   input_options(convert_cmd, conv.input);
 
   std::string play_file;
@@ -318,15 +406,39 @@ int run(int argc, char** argv) {
   play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("");
   input_options(play_cmd, play_input);
 
+  std::vector<std::string> voice_files;
+  Input voice_input;
+  auto* voices_cmd = app.add_subcommand(
+      "spuren",
+      fit("je MIDI- oder ABC-Datei ihre Stimmen (Spur und Kanal): Name, Instrument, Noten, "
+          "Tonumfang, wie lange sie klingt, und welche ohne --spur gelesen wird"));
+  voices_cmd->group("Befehle");
+  voices_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
+  voices_cmd->add_option("DATEI", voice_files, "MIDI- oder ABC-Dateien")
+      ->required()
+      ->type_name("DATEI");
+  voices_cmd->add_option("--von", voice_input.format, fit("Format der Eingabe statt ihrer Endung"))
+      ->type_name("FORMAT");
+  voices_cmd
+      ->add_option("--name", voice_input.read.name,
+                   fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"))
+      ->type_name("TEXT");
+
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
 
+  if (takt) {
+    int beats = 4, unit = 4;
+    std::sscanf(takt->c_str(), "%d/%d", &beats, &unit);
+    conv.takt = Metre{beats, unit};
+  }
+  if (*voices_cmd) return list_voices_of(voice_files, voice_input);
   if (*info) {
     std::vector<InfoRow> rows;
     int worst = kOk;
     for (const std::string& file : info_files) {
       int status = kOk;
-      if (const auto m = load(file, info_input, status))
-        rows.push_back(info_of(shown_name(file), *m));
+      if (const auto r = load(file, info_input, status))
+        rows.push_back(info_of(shown_name(file), *r->melody));
       worst = std::max(worst, status);
     }
     if (!rows.empty()) std::fputs(info_table(rows).c_str(), stdout);
@@ -334,9 +446,9 @@ int run(int argc, char** argv) {
   }
   if (*convert_cmd) return convert(conv);
   int status = kOk;
-  const auto m = load(play_file, play_input, status);
-  if (!m) return status;
-  return play(*m);
+  const auto r = load(play_file, play_input, status);
+  if (!r) return status;
+  return play(*r->melody);
 }
 }  // namespace
 

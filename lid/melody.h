@@ -22,16 +22,31 @@ inline constexpr int kGap = 3;  // duration units of silence before every line
 
 // A warning or an error. line 0: the message has no line and column (it may name a
 // position of its own, a MIDI tick for instance).
+// A warning that sums up many of one kind carries them as its detail (shown on request).
 struct Message {
   int line = 0;
   int column = 0;
   std::string text;
+  std::vector<Message> detail;
+
+  Message() = default;
+  Message(int at_line, int at_column, std::string what, std::vector<Message> parts = {})
+      : line(at_line), column(at_column), text(std::move(what)), detail(std::move(parts)) {}
+};
+
+// A time signature: beats over the beat's note value, 3/8 for instance.
+struct Metre {
+  int beats = 4;
+  int unit = 4;
+  bool operator==(const Metre&) const = default;
 };
 
 struct ReadResult {
   std::optional<Melody> melody;   // nothing when the input was refused
   Message error;                  // why, when refused
-  std::vector<Message> warnings;  // every approximation made on the way
+  std::vector<Message> warnings;  // every approximation made on the way, one line per kind
+  std::vector<Message> notes;     // what the reader chose for the user (voice, tempo)
+  std::optional<Metre> metre;     // the source's time signature, where it has one
 };
 
 inline ReadResult refused(int line, int column, std::string text) {

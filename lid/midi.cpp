@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "lid/assemble.h"
+#include "lid/gm_programs.h"
 #include "model/tables.h"
 
 namespace lid {
@@ -27,6 +29,7 @@ constexpr double kExact = 1e-6;
 constexpr size_t kNotesKept = 1 << 16;
 constexpr size_t kMostTempos = 1 << 16;
 constexpr size_t kMarksKept = 1 << 12;
+constexpr size_t kMostVoices = 1 << 12;  // tracks times channels with notes; real files have dozens
 
 struct Note {
   uint64_t on = 0, off = 0;
@@ -39,6 +42,15 @@ struct Tempo {
   uint32_t us_per_quarter;
 };
 
+using VoiceKey = std::pair<int, int>;  // track and channel, from 0
+
+// What a voice's events tell beyond its notes.
+struct VoiceEvents {
+  int program = -1;       // the first program change, or -1
+  int onsets = 0;         // starts of notes or chords (notes struck together count once)
+  uint64_t sounding = 0;  // ticks in which at least one of its notes sounds
+};
+
 struct Song {
   int division = 0;                          // ticks per quarter note
   std::function<void(const Note&)> on_note;  // each note as its end is read
@@ -46,7 +58,10 @@ struct Song {
   std::vector<uint64_t> pause_marks, current_marks;
   bool marks_dropped = false;  // more marks than any melody has: the file is no gong's
   std::vector<uint64_t> track_ends;
-  int unended = 0;  // notes still sounding when their track ended
+  std::vector<std::string> track_names;  // the first name each track gives itself
+  std::map<VoiceKey, VoiceEvents> voices;
+  std::optional<Metre> metre;  // the first time signature
+  int unended = 0;             // notes still sounding when their track ended
 };
 
 struct Failure {
@@ -95,6 +110,42 @@ std::string_view text_of(std::span<const uint8_t> s) {
   return {reinterpret_cast<const char*>(s.data()), s.size()};
 }
 
+bool valid_utf8(std::span<const uint8_t> s) {
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = s[i];
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A name from the file as it can be shown: control characters and the blanks around it
+// left out, at most 40 bytes of whole characters; a name that is no UTF-8 (files name no
+// code page) keeps only its ASCII.
+std::string printable(std::span<const uint8_t> s) {
+  const bool utf8 = valid_utf8(s);
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t c = s[i];
+    if (c < 0x80) {
+      if (out.size() >= 40) break;
+      if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    } else if (utf8) {
+      size_t n = 1;
+      while (i + n < s.size() && (s[i + n] & 0xC0) == 0x80) ++n;
+      if (out.size() + n > 40) break;
+      out.append(reinterpret_cast<const char*>(s.data() + i), n);
+      i += n - 1;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
 void keep_mark(Song& song, std::string_view text, uint64_t tick) {
   auto* marks = text == kPauseMark     ? &song.pause_marks
                 : text == kCurrentMark ? &song.current_marks
@@ -106,6 +157,16 @@ void keep_mark(Song& song, std::string_view text, uint64_t tick) {
     marks->push_back(tick);
 }
 
+// The figures of a voice, a new one counted against the bound.
+VoiceEvents& voice_of(Song& song, uint16_t track, int channel) {
+  const VoiceKey key{track, channel};
+  auto at = song.voices.find(key);
+  if (at != song.voices.end()) return at->second;
+  if (song.voices.size() == kMostVoices)
+    throw Failure{"mehr als " + std::to_string(kMostVoices) + " Stimmen (Spur und Kanal)"};
+  return song.voices[key];
+}
+
 void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   Bytes b(data);
   uint64_t tick = 0;
@@ -113,12 +174,28 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
   // One sounding note per channel and key: a new start of the same key ends the old one.
   std::array<int64_t, size_t{16} * 128> sounding;
   sounding.fill(-1);
+  std::array<int, 16> held{};          // notes sounding per channel
+  std::array<uint64_t, 16> since{};    // since when one has been sounding
+  std::array<int64_t, 16> last_onset;  // the last start counted per channel
+  last_onset.fill(-1);
+  const uint64_t together = std::max(1, song.division / 8);
+  std::string name;
   auto end_note = [&](int channel, int key) {
     int64_t& on = sounding[channel * 128 + key];
     if (on < 0) return;
     song.on_note({static_cast<uint64_t>(on), tick, static_cast<uint8_t>(key),
                   static_cast<uint8_t>(channel), track});
     on = -1;
+    if (--held[channel] == 0) song.voices[{track, channel}].sounding += tick - since[channel];
+  };
+  auto start_note = [&](int channel, int key) {
+    sounding[channel * 128 + key] = static_cast<int64_t>(tick);
+    if (held[channel]++ == 0) since[channel] = tick;
+    VoiceEvents& v = voice_of(song, track, channel);
+    if (last_onset[channel] < 0 || tick - static_cast<uint64_t>(last_onset[channel]) >= together) {
+      ++v.onsets;
+      last_onset[channel] = static_cast<int64_t>(tick);
+    }
   };
   while (!b.done()) {
     tick += b.vlq();
@@ -134,6 +211,9 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
             {tick, static_cast<uint32_t>(body[0] << 16 | body[1] << 8 | body[2])});
       }
       if (type == 0x06) keep_mark(song, text_of(body), tick);
+      if (type == 0x03 && name.empty()) name = printable(body);
+      if (type == 0x58 && body.size() >= 2 && !song.metre && body[0] > 0 && body[1] < 7)
+        song.metre = Metre{body[0], 1 << body[1]};
       continue;
     }
     if (first == 0xF0 || first == 0xF7) {
@@ -158,7 +238,11 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
     if (kind == 0x80 || (kind == 0x90 && data2 == 0)) end_note(channel, data1);
     if (kind == 0x90 && data2 > 0) {
       end_note(channel, data1);
-      sounding[channel * 128 + data1] = static_cast<int64_t>(tick);
+      start_note(channel, data1);
+    }
+    if (kind == 0xC0) {
+      VoiceEvents& v = voice_of(song, track, channel);
+      if (v.program < 0) v.program = data1;
     }
   }
   for (int k = 0; k < 16 * 128; ++k) {
@@ -168,6 +252,7 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
     }
   }
   song.track_ends.push_back(tick);
+  song.track_names.push_back(name);
 }
 
 // The file's tempo map, marks and track ends; its notes go to on_note. The notes are
@@ -270,23 +355,127 @@ class EarliestNotes {
   bool dropped_ = false;
 };
 
-using NoteCount = std::map<std::pair<int, int>, int>;  // notes per track and channel
+// A voice's notes as the first reading counts them: how many of each key.
+struct VoiceCount {
+  int notes = 0;
+  std::array<uint32_t, 128> keys{};
+};
+using NoteCount = std::map<VoiceKey, VoiceCount>;
 
-// The notes of the chosen track and channel; by default the pair with the most notes
-// outside the drum channel. Every pair left out is named in a warning.
-std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& count,
-                               const MidiChoice& choice, std::vector<Message>& warnings,
-                               bool& dropped) {
-  std::optional<std::pair<int, int>> best;
-  if (!choice.track && !choice.channel) {
-    int most = -1;
-    for (const auto& [key, n] : count) {
-      const int score = n - (key.second == kPercussionChannel ? 1'000'000'000 : 0);
-      if (score > most) most = score, best = key;
+NoteCount count_notes(std::span<const uint8_t> bytes, Song& song) {
+  NoteCount count;
+  song = read_song(bytes, [&](const Note& n) {
+    VoiceCount& v = count[{n.track, n.channel}];
+    ++v.notes;
+    ++v.keys[n.pitch];
+  });
+  return count;
+}
+
+int median_key(const VoiceCount& v) {
+  uint32_t seen = 0;
+  for (int k = 0; k < 128; ++k)
+    if ((seen += v.keys[k]) * 2 >= static_cast<uint32_t>(v.notes)) return k;
+  return 0;
+}
+
+std::string track_name(const Song& song, int track) {
+  const std::string& name = song.track_names[static_cast<size_t>(track)];
+  return name.empty() ? "" : " „" + name + "“";
+}
+
+// "Spur 2 „Melody“, Kanal 1".
+std::string voice_label(const Song& song, VoiceKey k) {
+  return "Spur " + std::to_string(k.first + 1) + track_name(song, k.first) + ", Kanal " +
+         std::to_string(k.second + 1);
+}
+
+// A track name that says it holds the tune.
+bool names_the_melody(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"melod", "lead", "solo", "vocal", "voice", "vox", "sing", "tune",
+                           "right", "treble", "sopran", "rechts", "gesang", "stimme"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// Instruments that accompany rather than sing: the basses, the pads, the synth effects,
+// the percussive instruments and the sound effects of General MIDI.
+bool background(int program) {
+  return (program >= 32 && program <= 39) || (program >= 88 && program <= 103) || program >= 112;
+}
+
+struct Pick {
+  VoiceKey key;
+  std::string why;  // empty when there was nothing to choose
+};
+
+// The voice a listener calls the tune. Never the drums (channel 10). A voice that carries
+// a tune has at least a quarter of the starts of the busiest one. A track named for the
+// melody wins (in abc2midi's files the tune's title names its melody track, and only it); else the
+// voice that lies highest, by its median key, of those not played by an accompanying
+// instrument where there are any. Nothing when all is drums.
+std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
+  int busiest = 0, voices = 0;
+  for (const auto& [k, v] : count)
+    if (k.second != kPercussionChannel)
+      busiest = std::max(busiest, song.voices.at(k).onsets), ++voices;
+  if (voices == 0) return std::nullopt;
+  const std::string& title = song.track_names.front();
+  // abc2midi names its first music track after the tune and leaves the others (chords,
+  // bass, drums) unnamed; a file whose tracks all have names ("Track 1", "Track 2") says
+  // nothing by a name that repeats the first track's.
+  auto named_tracks = std::count_if(song.track_names.begin() + 1, song.track_names.end(),
+                                    [](const std::string& n) { return !n.empty(); });
+  std::optional<Pick> named, highest;
+  int named_median = -1, highest_median = -1;
+  for (const auto& [k, v] : count) {
+    if (k.second == kPercussionChannel) continue;
+    const int onsets = song.voices.at(k).onsets, median = median_key(v);
+    const std::string& name = song.track_names[static_cast<size_t>(k.first)];
+    const bool titled = k.first > 0 && !title.empty() && name == title && named_tracks == 1;
+    if ((names_the_melody(name) || titled) && onsets * 10 >= busiest && median > named_median) {
+      named_median = median;
+      named = Pick{k, titled ? "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)"
+                             : "ihr Name sagt, dass sie die Melodie trägt"};
+    }
+    // A background (pad, effect, bass) is only taken when there is nothing else.
+    const int rank = median + (background(song.voices.at(k).program) ? 0 : 1000);
+    if (onsets * 4 >= busiest && rank > highest_median) {
+      highest_median = rank;
+      highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +
+                            ") unter den Stimmen mit genug Noten"};
     }
   }
+  Pick pick = named ? *named : *highest;
+  if (voices == 1) pick.why.clear();
+  return pick;
+}
+
+// Where the notes are, for a choice that found none.
+std::string voices_with_notes(const Song& song, const NoteCount& count) {
+  std::string list;
+  int shown = 0;
+  for (const auto& [k, v] : count) {
+    if (shown++ == 8) return list + ", …";
+    list += (list.empty() ? "" : ", ") + voice_label(song, k);
+  }
+  return list;
+}
+
+// The notes of the chosen track and channel, by default those of the tune. Every voice
+// left out is named in a warning, the choice in a note.
+std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
+                               const NoteCount& count, const MidiChoice& choice, ReadResult& said,
+                               bool& dropped) {
+  std::optional<Pick> best;
+  if (!choice.track && !choice.channel) {
+    best = default_voice(song, count);
+    if (!best) throw Failure{"die Datei hat nur Schlagzeug (Kanal 10), keine Melodie"};
+  }
   auto taken = [&](int track, int channel) {
-    if (best) return std::pair<int, int>{track, channel} == *best;
+    if (best) return VoiceKey{track, channel} == best->key;
     if (choice.track && track != *choice.track - 1) return false;
     if (choice.channel && channel != *choice.channel - 1) return false;
     return true;
@@ -297,13 +486,38 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const NoteCount& 
   });
   dropped = earliest.dropped();
   std::vector<Note> notes = earliest.take();
-  if (notes.empty()) throw Failure{"keine Note in der gewählten Spur und dem gewählten Kanal"};
-  for (const auto& [key, n] : count)
+  if (notes.empty()) {
+    std::string chosen = choice.track ? "Spur " + std::to_string(*choice.track) : "";
+    if (choice.channel)
+      chosen += (chosen.empty() ? "Kanal " : ", Kanal ") + std::to_string(*choice.channel);
+    throw Failure{"keine Note in " + chosen + "; Noten haben " + voices_with_notes(song, count) +
+                  " (tuergong-lid spuren zeigt sie)"};
+  }
+  if (best && !best->why.empty()) {
+    const VoiceEvents& e = song.voices.at(best->key);
+    const std::string instrument =
+        best->key.second == kPercussionChannel ? "" : gm_instrument(e.program);
+    said.notes.push_back({0, 0,
+                          "Stimme " + voice_label(song, best->key) + " (" +
+                              (instrument.empty() ? "" : instrument + ", ") +
+                              counted(count.at(best->key).notes, "Note", "Noten") +
+                              ") übernommen: " + best->why});
+  }
+  std::vector<Message> left;
+  for (const auto& [key, v] : count)
     if (!taken(key.first, key.second))
-      warnings.push_back({0, 0,
-                          "Spur " + std::to_string(key.first + 1) + ", Kanal " +
-                              std::to_string(key.second + 1) + " (" + counted(n, "Note", "Noten") +
-                              ") nicht übernommen; wählbar mit --spur und --kanal"});
+      left.push_back({0, 0,
+                      voice_label(song, key) + " (" + counted(v.notes, "Note", "Noten") +
+                          ") nicht übernommen"});
+  if (left.size() == 1) {
+    left.front().text += "; wählbar mit --spur und --kanal";
+    said.warnings.push_back(left.front());
+  } else if (left.size() > 1) {
+    const std::string text = std::to_string(left.size()) +
+                             " Stimmen nicht übernommen; tuergong-lid spuren zeigt sie, wählbar "
+                             "mit --spur und --kanal";
+    said.warnings.push_back({0, 0, text, std::move(left)});
+  }
   return notes;
 }
 
@@ -424,12 +638,10 @@ std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<N
 // under which most notes start (of tempos with equally many starts, the one heard first),
 // and the nearest speed r_ges (ms per unit), with a warning where they differ and where
 // the tempo changes.
-struct Unit {
-  double us;
-  int16_t r_ges;
-};
-Unit unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
-                        std::vector<Message>& warnings) {
+// The length of a duration unit in microseconds: a 1/160 of a whole note in the tempo
+// under which most notes start (of tempos with equally many starts, the one heard first).
+double unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
+                          std::vector<Message>& warnings) {
   std::map<uint32_t, int> starts_per_tempo;
   for (const Note& n : voice) ++starts_per_tempo[map.tempo_at(n.on)];
   uint32_t tempo = kDefaultTempo;
@@ -438,37 +650,28 @@ Unit unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
     const uint32_t t = map.tempo_at(n.on);
     if (starts_per_tempo[t] > most) tempo = t, most = starts_per_tempo[t];
   }
-  const double unit_us = static_cast<double>(tempo) / kUnitsPerQuarter;
-  const double exact_r = unit_us / 1000;
-  const auto r_ges =
-      static_cast<int16_t>(std::clamp<long>(std::lround(exact_r), kTempoMin, kTempoMax));
-  if (std::abs(exact_r - r_ges) > kExact) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf,
-                  "Tempo %.1f Viertel je Minute (%.2f ms je Einheit) als Geschwindigkeit %d "
-                  "(%d ms je Einheit) übernommen",
-                  60e6 / tempo, exact_r, speed_value(r_ges), r_ges);
-    warnings.push_back({0, 0, buf});
-  }
   if (starts_per_tempo.size() > 1)
     warnings.push_back({0, 0,
                         "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der "
                         "meisten Noten"});
-  return {unit_us, r_ges};
+  return static_cast<double>(tempo) / kUnitsPerQuarter;
 }
 
-// The lines of a voice as it sounds, in units of unit_us. A line lasts from its start to
-// the next start; a silence before the next start becomes a rest when it is at least a
-// 1/32 long, else it belongs to the note.
+// The lines of a voice as it sounds, in units of unit_us, each with its time in the source. A line
+// lasts from its start to the next start; a silence before the next start becomes a rest when it is
+// at least a 1/32 long, else it belongs to the note.
 CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, const TempoMap& map,
                               double unit_us, bool notes_dropped, std::vector<Message>& warnings) {
   auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
+  auto line = [&](int pitch, double length, uint64_t tick) {
+    return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
+  };
   constexpr double kShortestRest = 5;
   CollectedNotes lines;
   if (notes_dropped) lines.set_incomplete();
   int gaps = 0;
   if (const double lead = units(voice.front().on); lead >= kShortestRest)
-    lines.add({kPause, lead, {0, 0, where(0)}});
+    lines.add(line(kPause, lead, 0));
   for (size_t i = 0; i < voice.size(); ++i) {
     const Note& n = voice[i];
     const double on = units(n.on), sound = units(n.off) - on;
@@ -478,13 +681,13 @@ CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, 
         units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
     const double rest = span - model::zeit[nearest_length(sound)];
     if (last && rest < kShortestRest) {
-      lines.add({n.pitch, sound, {0, 0, where(n.on)}});
+      lines.add(line(n.pitch, sound, n.on));
     } else if (span - sound < kShortestRest || rest < kShortestRest) {
       gaps += span - sound > kExact ? 1 : 0;
-      lines.add({n.pitch, span, {0, 0, where(n.on)}});
+      lines.add(line(n.pitch, span, n.on));
     } else {
-      lines.add({n.pitch, sound, {0, 0, where(n.on)}});
-      lines.add({kPause, rest, {0, 0, where(n.off)}});
+      lines.add(line(n.pitch, sound, n.on));
+      lines.add(line(kPause, rest, n.off));
     }
   }
   if (notes_dropped && lines.total() <= static_cast<size_t>(kEditorLines))
@@ -517,8 +720,8 @@ ReadResult exactly(Melody m) {
 
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
   try {
-    NoteCount count;
-    const Song song = read_song(bytes, [&](const Note& n) { ++count[{n.track, n.channel}]; });
+    Song song;
+    const NoteCount count = count_notes(bytes, song);
     if (count.empty()) {
       // Nothing but rests: a melody only when the gong's own timing marks them.
       if (auto rests = lines_in_gong_timing(song, {}, TempoMap(song.tempos, song.division), 0);
@@ -526,29 +729,68 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
         return exactly(std::move(*rests));
       throw Failure{"die Datei enthält keine Note"};
     }
-    std::vector<Message> warnings;
+    ReadResult said;  // what the choice of the voice had to say
     if (song.unended)
-      warnings.push_back(
+      said.warnings.push_back(
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
+    std::vector<Message>& warnings = said.warnings;
     bool dropped = false;
     std::vector<Note> voice =
-        one_voice(chosen_notes(bytes, count, choice, warnings, dropped), song.division, warnings);
+        one_voice(chosen_notes(bytes, song, count, choice, said, dropped), song.division, warnings);
     if (dropped && voice.size() > 1) voice.pop_back();  // its chord may lack notes left out
     const TempoMap map(song.tempos, song.division);
 
     if (warnings.empty() && !dropped)
-      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track))
-        return exactly(std::move(*exact));
+      if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
+        ReadResult r = exactly(std::move(*exact));
+        r.notes = said.notes;
+        r.metre = song.metre;
+        return r;
+      }
 
-    // Music from elsewhere: lengths in the time they sound.
-    const Unit unit = unit_of_most_notes(voice, map, warnings);
-    const CollectedNotes lines = lines_as_heard(song, voice, map, unit.us, dropped, warnings);
-    ReadResult r = assemble(lines, unit.r_ges, kEditorLines);
+    // Music from elsewhere: lengths in the time they sound; the gong's tempo is the one
+    // that lasts as long as the source.
+    const double unit_us = unit_of_most_notes(voice, map, warnings);
+    const CollectedNotes lines = lines_as_heard(song, voice, map, unit_us, dropped, warnings);
+    ReadResult r = assemble(lines, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
+    r.notes.insert(r.notes.begin(), said.notes.begin(), said.notes.end());
+    r.metre = song.metre;
     return r;
   } catch (const Failure& f) {
     return refused(0, 0, f.text);
   }
+}
+
+VoiceList list_voices(std::span<const uint8_t> bytes) {
+  VoiceList list;
+  try {
+    Song song;
+    const NoteCount count = count_notes(bytes, song);
+    const auto pick = default_voice(song, count);
+    uint64_t length = 1;
+    for (uint64_t end : song.track_ends) length = std::max(length, end);
+    for (const auto& [k, v] : count) {
+      VoiceInfo row;
+      row.track = k.first + 1;
+      row.channel = k.second + 1;
+      row.name = song.track_names[static_cast<size_t>(k.first)];
+      const VoiceEvents& e = song.voices.at(k);
+      row.instrument = k.second == kPercussionChannel ? "Schlagzeug" : gm_instrument(e.program);
+      row.notes = v.notes;
+      for (int key = 127; key >= 0; --key)
+        if (v.keys[key]) row.low = key;
+      for (int key = 0; key < 128; ++key)
+        if (v.keys[key]) row.high = key;
+      row.share = static_cast<double>(e.sounding) / static_cast<double>(length);
+      row.taken = pick && pick->key == k;
+      list.voices.push_back(row);
+    }
+    if (pick) list.why = pick->why;
+  } catch (const Failure& f) {
+    list.error = f.text;
+  }
+  return list;
 }
 
 namespace {

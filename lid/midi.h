@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "lid/melody.h"
@@ -18,6 +19,23 @@ struct MidiChoice {
 };
 
 ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice = {});
+
+// One voice of a file: the notes of one channel in one track.
+struct VoiceInfo {
+  int track = 0, channel = 0;  // from 1
+  std::string name;            // the track's name, or empty
+  std::string instrument;      // the General MIDI name of its first program, or empty
+  int notes = 0;
+  int low = 0, high = 0;  // MIDI keys
+  double share = 0;       // of the file's length, the part in which it sounds
+  bool taken = false;     // the voice read without --spur and --kanal
+};
+struct VoiceList {
+  std::vector<VoiceInfo> voices;
+  std::string why;    // why the taken one, as the reader says it
+  std::string error;  // the file could not be read
+};
+VoiceList list_voices(std::span<const uint8_t> bytes);
 std::vector<uint8_t> write_midi(const Melody& m);
 
 }  // namespace lid

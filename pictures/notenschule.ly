@@ -137,7 +137,9 @@ octave =
     \line { \bold "S" "macht schneller (+1)," \bold "L" "langsamer (−1); beim Start steht er auf 0." }
     \line { "r_ges sind Millisekunden je Einheit. Jede Zeile klingt so:" }
     \line { "erst" \bold "3 × r_ges ms Stille," "dann" \bold "Einheiten × r_ges ms" "Ton oder Pause." }
-    \line { "Eine Viertel dauert so samt Lücke 43 × r_ges ms." }
+    \line { "Eine Viertel dauert so samt Lücke 43 × r_ges ms, eine Ganze 163 × r_ges ms." }
+    \line { "Die Viertel je Minute rechts schreibt tuergong-lid" }
+    \line { "für eine Melodie aus Vierteln als Tempo (RTTTL b, Noten)." }
   }
   \override #'(baseline-skip . 2.6)
   \line {
@@ -149,6 +151,6 @@ octave =
     \hspace #3
     \column { \bold "Viertel/Minute" "1395" "233" "140" "116" "87" "70" "47" "28" }
     \hspace #3
-    \column { \bold "ganze Note" "0,16 s" "0,96 s" "1,6 s" "1,92 s" "2,56 s" "3,2 s" "4,8 s" "8 s" }
+    \column { \bold "ganze Note" "0,16 s" "0,98 s" "1,63 s" "1,96 s" "2,61 s" "3,26 s" "4,89 s" "8,15 s" }
   }
 }

@@ -3,10 +3,14 @@
 # files and through standard input and output, refused input with its position, an output
 # that is only replaced with --force, sheet music with and without lilypond, the info
 # table, and play with its status line, stopped with Ctrl+C in a terminal.
+# The messages quote with „…“, as German text does.
+# shellcheck disable=SC1111
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 lid=$1
+data=$(cd "$(dirname "$0")/data" && pwd)
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+# shellcheck disable=SC2034  # read by e2e_finish in lib.sh
 fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 # Runs the command with its output in $tmp/out and $tmp/err; the status must be $1.
 expect_status() {
@@ -105,6 +109,79 @@ grep -q "^Datei  *Zeilen  *Dauer  *Geschwindigkeit  *Tonumfang  *passt in den Go
   fail "info heading: $(cat out)"
 grep -q "^a.lid  *3  *0:00,9  *6  *C_t bis Fis  *ja" out || fail "info row: $(cat out)"
 grep -q "^a.txt" out || fail "info lacks a.txt: $(cat out)"
+
+# MIDI from elsewhere: its voices listed, the tune taken and the choice said; warnings of
+# one kind in one line, their places with --ausführlich, nothing but errors with -q.
+expect_status 0 "$lid" spuren "$data/melodie_benannt.mid" "$data/klavier.mid"
+grep -q "^melodie_benannt.mid:$\|/melodie_benannt.mid:$" out || fail "spuren names no file: $(cat out)"
+grep -q "^ *2 *1 *Melody: *Flute *13 *G_t bis C_h *100 % *← gelesen$" out || fail "spuren row: $(cat out)"
+grep -q "Ohne --spur und --kanal gelesen: Spur 2, Kanal 1, denn sie liegt am höchsten" out ||
+  fail "spuren says not why: $(cat out)"
+expect_status 0 "$lid" convert "$data/zweiunddreissigstel.mid" z.txt
+expect_err "Hinweis: Tempo: Geschwindigkeit 5 (11 ms je Einheit), samt der Lücke vor jeder Zeile: Quelle 3,0 s, im Gong 3,0 s"
+expect_err "Warnung: 8 Längen gerundet, größte Abweichung 1/32"
+grep -q "Tick 61" err && fail "the places show without --ausführlich: $(cat err)"
+expect_status 0 "$lid" convert --ausführlich -f "$data/zweiunddreissigstel.mid" z.txt
+expect_err "zweiunddreissigstel.mid: Warnung: Tick 61: Länge 1/32 zu 1/16 gerundet"
+expect_status 0 "$lid" convert -q -f "$data/zweiunddreissigstel.mid" z.txt
+[ ! -s err ] || fail "-q said: $(cat err)"
+expect_status 1 "$lid" convert --leise --spur 7 "$data/zwei_stimmen.mid" x.txt
+expect_err "keine Note in Spur 7; Noten haben Spur 2 „Zwei Stimmen“, Kanal 1, Spur 3, Kanal 2"
+# Several files: each file's warnings beside its name.
+expect_status 0 "$lid" info "$data/klavier.mid" "$data/karaoke.kar"
+grep -q "klavier.mid: Warnung: Spur 3, Kanal 2 (32 Noten) nicht übernommen" err || fail "info: $(cat err)"
+grep -q "karaoke.kar: Hinweis: Tempo" err || fail "info: $(cat err)"
+[ "$(grep -c "mid  *13  *0:10,9" out)" = 1 ] || fail "info rows: $(cat out)"
+
+# ABC through abc2midi: the first tune, or one by its title or number; its voices.
+printf 'X:1\nT:Erstes\nK:C\nCDEF|\n\nX:7\nT:Zweites Stück\nL:1/8\nK:G\n"G"GABc d4|\n' >zwei.abc
+if command -v abc2midi >/dev/null; then
+  expect_status 0 "$lid" convert "$data/dreiachtel.abc" d.txt
+  [ "$(tr '\n' ' ' <d.txt)" = "Tempo 1 G 1/8 A 1/8 H 1/8 D_h 1/4 H 1/8 C_h 1/8 H 1/8 A 1/8 G 1/4_V D 1/8 E 1/8 Fis 1/8 G 1/4_V " ] ||
+    fail "dreiachtel.abc: $(cat d.txt)"
+  expect_status 0 "$lid" convert zwei.abc a1.txt
+  expect_err "die Datei hält 2 Stücke; gelesen X:1 „Erstes“ (--name wählt ein anderes)"
+  [ "$(tr '\n' ' ' <a1.txt)" = "Tempo 5 C 1/8 D 1/8 E 1/8 F 1/8 " ] || fail "zwei.abc: $(cat a1.txt)"
+  for name in 7 "zweites stück" Zweites; do
+    expect_status 0 "$lid" convert --name "$name" -f zwei.abc a2.txt
+    # The guitar chord G is not played: one voice, no chord warning.
+    [ "$(head -2 a2.txt | tail -1)" = "G 1/8" ] || fail "--name $name: $(cat a2.txt)"
+    grep -q "nicht übernommen" err && fail "--name $name took the chords along: $(cat err)"
+  done
+  expect_status 1 "$lid" convert --name Drittes zwei.abc a3.txt
+  expect_err "kein Stück „Drittes“; die Datei hält X:1 „Erstes“, X:7 „Zweites Stück“"
+  expect_status 0 "$lid" spuren "$data/dreiachtel.abc"
+  grep -q "Dreiachtel.*← gelesen" out || fail "spuren of ABC: $(cat out)"
+  expect_status 0 "$lid" spuren --name 7 zwei.abc
+  grep -q "Zweites Stück" out || fail "spuren --name 7: $(cat out)"
+else
+  echo "SKIP: abc2midi (Debian package abcmidi) is not installed, so ABC is not read" >&2
+fi
+expect_status 1 env PATH=/nonexistent "$lid" convert zwei.abc a4.txt
+expect_err "Debian-Paket „abcmidi“"
+
+# Sheet music: the time signature of the MIDI file, or --takt; lilypond takes the text as
+# it stands (no warning about its version).
+expect_status 0 "$lid" convert "$data/dreiachtel.mid" d.ly
+grep -q '\\time 3/8' d.ly || fail "d.ly lacks 3/8: $(cat d.ly)"
+grep -q '\\key g \\major' d.ly || fail "d.ly lacks its key: $(cat d.ly)"
+expect_status 0 "$lid" convert --takt 3/4 "$data/dreiachtel.mid" d34.ly
+grep -q '\\time 3/4' d34.ly || fail "--takt 3/4: $(cat d34.ly)"
+expect_status 2 "$lid" convert --takt 3/5 "$data/dreiachtel.mid" d35.ly
+expect_err "Taktart wie 3/4 oder 6/8 erwartet"
+if command -v lilypond >/dev/null; then
+  lilypond --loglevel=WARNING -o d d.ly >"$tmp/out" 2>"$tmp/err" || fail "lilypond refused d.ly: $(cat err)"
+  [ ! -s err ] || fail "lilypond warns about d.ly: $(cat err)"
+fi
+
+# RTTTL: one of several ringtones by name.
+printf 'Eins:d=4,o=5,b=100:c,d\r\nZwei:d=8,o=5,b=100:8Db,#f\r\n' >zwei.rtttl
+expect_status 0 "$lid" convert --name zwei zwei.rtttl r.txt
+[ "$(tr '\n' ' ' <r.txt)" = "Tempo 3 Cis_h 1/8 Fis_h 1/8 " ] || fail "zwei.rtttl: $(cat r.txt)"
+expect_err "Be gelesen"
+expect_err "Kreuz vor dem Buchstaben"
+expect_err "Großbuchstaben"
+expect_err "CR LF"
 
 # play: the status line on a pipe, one line per melody line, and the sound in a WAV file.
 printf 'Tempo 15\nFis 1/16\nPause 1/16\nC_h 1/16\n' >short.txt

@@ -2,14 +2,22 @@
 // written and read back; the text form's refusals with their positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "lid/formats.h"
 #include "lid/lilypond.h"
 #include "lid/midi.h"
 #include "lid/rtttl.h"
+#include "lid/sound.h"
 #include "lid/text_form.h"
 #include "melodies.h"
+#include "model/tables.h"
 
 using namespace lid;
 using lid_test::corner_melodies;
@@ -145,12 +153,114 @@ TEST(Formats, AreKnownByNameAndExtension) {
 }
 
 TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {
-  // C_t, Fis, H_h, a rest and the two dotted lengths at the default tempo.
+  // C_t, Fis, H_h, a rest and the two dotted lengths at the default tempo: 285 units and
+  // 15 of gaps at 16 ms last as long as 285 units at 1500 / 89 ms.
   const std::string ly =
       write_lilypond(melody(16, {1, 19, 36, 0, 22}, {5, 4, 1, 9, 8}), "Ein \"Lied\"");
-  for (const char* part : {"\\language \"deutsch\"", "title = \"Ein \\\"Lied\\\"\"",
-                           "\\tempo 4 = 94", " c4 fis'4. h''1 r16 a'16.\n"})
+  for (const char* part :
+       {"\\version \"2.24.0\"", "\\language \"deutsch\"", "title = \"Ein \\\"Lied\\\"\"",
+        "\\tempo 4 = 89", " c4 fis'4. h''1 r16 a'16.\n", "\\time 4/4\n"})
     EXPECT_NE(ly.find(part), std::string::npos) << part << " in\n" << ly;
+}
+
+TEST(LilyPond, ChoosesTheKeyTheClefAndTakesTheTimeSignature) {
+  struct Case {
+    const char* what;
+    lid::Melody m;
+    Metre metre;
+    std::vector<const char*> parts;
+  };
+  const Case cases[] = {
+      {"C major: no signs",
+       melody(16, {13, 15, 17, 18, 20}, {5, 5, 5, 5, 5}),
+       {},
+       {"\\key c \\major", "\\clef treble", "\\time 4/4"}},
+      {"F sharp and C sharp: D major",
+       melody(16, {15, 19, 22, 26, 27}, {5, 5, 5, 5, 5}),
+       {3, 8},
+       {"\\key d \\major", "\\time 3/8", " d'4 fis'4 a'4 cis''4 d''4"}},
+      {"B flat: F major, spelt with flats",
+       melody(16, {18, 22, 23, 25, 0}, {5, 5, 5, 5, 5}),
+       {3, 4},
+       {"\\key f \\major", "\\time 3/4", " f'4 a'4 b'4 c''4 r4"}},
+      {"no C at all, ending on D: D major rather than G",
+       melody(16, {19, 20, 22, 17, 15}, {5, 5, 5, 5, 5}),
+       {},
+       {"\\key d \\major"}},
+      {"E flat, A flat, B flat: E flat major",
+       melody(16, {16, 21, 23, 20}, {5, 5, 5, 5}),
+       {},
+       {"\\key es \\major", " es'4 as'4 b'4 g'4"}},
+      {"low and below the middle G: bass clef",
+       melody(16, {1, 5, 8, 13, 20}, {5, 5, 5, 5, 5}),
+       {},
+       {"\\clef bass", " c4 e4 g4 c'4 g'4"}},
+      {"low but climbing high: treble an octave down",
+       melody(16, {1, 5, 8, 30}, {5, 5, 5, 5}),
+       {},
+       {"\\clef \"treble_8\""}},
+  };
+  for (const Case& c : cases) {
+    const std::string ly = write_lilypond(c.m, "x", c.metre);
+    for (const char* part : c.parts)
+      EXPECT_NE(ly.find(part), std::string::npos) << c.what << ": " << part << " in\n" << ly;
+  }
+}
+
+// A player of the written RTTTL or LilyPond tempo plays the notes as long as the gong plays
+// the melody, gaps included, as close as a whole number of quarters per minute allows.
+TEST(Writers, GiveATempoAtWhichAPlayerLastsAsLongAsTheGong) {
+  for (const auto& [what, m] : corner_melodies()) {
+    long units = 0;
+    for (uint8_t l : m.la) units += model::zeit_units(l);
+    if (units == 0) continue;
+    const int b = beat(m);
+    const double player_ms = units * 1500.0 / b;
+    const double gong_ms = m.r_ges * (units + 3.0 * m.no.size());
+    EXPECT_NEAR(player_ms / gong_ms, 1.0, 0.5 / b + 1e-9) << what << ": b=" << b;
+    EXPECT_NE(write_rtttl(m, "x").find(",b=" + std::to_string(b) + ":"), std::string::npos) << what;
+    EXPECT_NE(write_lilypond(m, "x").find("\\tempo 4 = " + std::to_string(b) + "\n"),
+              std::string::npos)
+        << what;
+  }
+}
+
+// The note school's tempo table (pictures/notenschule.ly) says what the tool does: the
+// quarter and the whole note with their gaps as the gong plays them, and the quarters per
+// minute written for a melody of quarters.
+TEST(Writers, AgreeWithTheNoteSchoolsTempoTable) {
+  std::ifstream in(std::string(LID_TEST_DATA) + "/../../../pictures/notenschule.ly");
+  const std::string ly{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto column = [&](const std::string& heading) {
+    std::vector<std::string> cells;
+    const size_t at = ly.find("\\column { \\bold \"" + heading + "\"");
+    if (at == std::string::npos) return cells;
+    std::stringstream quoted(ly.substr(at, ly.find('}', at) - at));
+    std::string cell;
+    while (std::getline(quoted, cell, '"'))
+      if (!cell.empty() && std::isdigit(static_cast<unsigned char>(cell[0]))) cells.push_back(cell);
+    return cells;
+  };
+  const auto r_ges = column("r_ges"), quarter = column("Viertel"),
+             per_minute = column("Viertel/Minute"), whole = column("ganze Note");
+  ASSERT_EQ(r_ges.size(), 8u) << "the table of pictures/notenschule.ly";
+  ASSERT_EQ(quarter.size(), r_ges.size());
+  ASSERT_EQ(per_minute.size(), r_ges.size());
+  ASSERT_EQ(whole.size(), r_ges.size());
+  for (size_t i = 0; i < r_ges.size(); ++i) {
+    const auto r = static_cast<int16_t>(std::stoi(r_ges[i]));
+    EXPECT_EQ(std::to_string(duration_ms(melody(r, {22}, {5}))) + " ms", quarter[i])
+        << "r_ges " << r;
+    char s[16];
+    std::snprintf(s, sizeof s, "%.2f", duration_ms(melody(r, {22}, {1})) / 1000.0);
+    std::string seconds = s;
+    while (seconds.back() == '0') seconds.pop_back();
+    if (seconds.back() == '.') seconds.pop_back();
+    std::replace(seconds.begin(), seconds.end(), '.', ',');
+    EXPECT_EQ(seconds + " s", whole[i]) << "r_ges " << r;
+    EXPECT_EQ(std::to_string(beat(melody(r, {22, 22, 22, 22}, {5, 5, 5, 5}))), per_minute[i])
+        << "r_ges " << r;
+  }
 }
 
 TEST(LilyPond, TitlesAreUtf8WhateverTheFileNameWasWrittenIn) {

@@ -36,6 +36,11 @@ done
 # SDL2 and libpulse are loaded by the audio output at run time, out of dpkg-shlibdeps' sight: named by hand.
 [[ "$depends" == *libsdl2-2.0* ]] || fail "Depends lacks SDL2, which the audio output loads: '$depends'"
 [[ "$depends" == *libpulse0* ]] || fail "Depends lacks libpulse0, which the audio output loads: '$depends'"
+# What tuergong-lid runs when it is there: lilypond for sheet music, abc2midi for ABC tunes.
+if [[ " ${programs[*]} " == *" tuergong-lid "* ]]; then
+  suggests=$(dpkg-deb -f "$deb" Suggests)
+  [ "$suggests" = "lilypond, abcmidi" ] || fail "Suggests is '$suggests', not 'lilypond, abcmidi'"
+fi
 
 dpkg-deb -x "$deb" "$out/root"
 for p in "${programs[@]}"; do

@@ -44,6 +44,10 @@ frobnicate
 info
 convert a.lid
 convert a.lid b.txt --nope
+convert a.mid b.ly --takt 3/5
+convert a.mid b.ly --takt drei
+spuren
+spuren a.mid --leise=ja
 play'
 
 # Numbers beyond their range, per program: refused like the lines above, naming the range
@@ -62,7 +66,7 @@ info a.lid --kanal -1'
 # program, arguments, a text of stderr.
 said='tuergong|--help=0|--help nimmt keinen Wert
 tuergong-emu|--pty --slot 32|unbekannte oder ungültige Einstellung: switches=32
-tuergong-lid|frobnicate|unbekannter Befehl: frobnicate (info, convert oder play)
+tuergong-lid|frobnicate|unbekannter Befehl: frobnicate (info, convert, play oder spuren)
 tuergong-lid|play|Aufruf: tuergong-lid play [OPTIONEN] DATEI
 tuergong-lid|convert a.lid b.txt --nope|Mehr mit „tuergong-lid convert --help“'
 
