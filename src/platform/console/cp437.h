@@ -55,9 +55,43 @@ constexpr std::optional<uint8_t> from_unicode(char32_t c) {
   return std::nullopt;
 }
 
-// The characters of UTF-8 text; a byte that starts none, or a cut one, is kNotACharacter.
+// Calls each(c) for the characters of UTF-8 text in turn; a byte that starts none, or a
+// cut one, is kNotACharacter.
 inline constexpr char32_t kNotACharacter = U'\uFFFD';
-std::u32string code_points(std::string_view text);
+template <typename F>
+void for_each_code_point(std::string_view text, F each) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c = 0;
+    size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, len = 4;
+    } else {
+      each(kNotACharacter);
+      ++i;
+      continue;
+    }
+    if (i + len > text.size()) {
+      each(kNotACharacter);
+      break;
+    }
+    bool ok = true;
+    for (size_t k = 1; k < len; ++k) {
+      const auto cb = static_cast<unsigned char>(text[i + k]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    i += ok ? len : 1;
+    each(ok ? c : kNotACharacter);
+  }
+}
 
 // Decodes UTF-8 text into CP437 codes; characters without a CP437 code become '?'.
 std::string from_utf8(std::string_view text);

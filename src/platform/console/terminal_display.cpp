@@ -396,7 +396,7 @@ void TerminalDisplay::present(const Screen& screen) {
 std::string in_terminal_charset(const std::string& utf8) {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return utf8;
   std::string out;
-  for (const char32_t c : cp437::code_points(utf8)) {
+  cp437::for_each_code_point(utf8, [&out](char32_t c) {
     char buf[MB_LEN_MAX];
     std::mbstate_t state{};
     const size_t n = std::wcrtomb(buf, static_cast<wchar_t>(c), &state);
@@ -404,7 +404,7 @@ std::string in_terminal_charset(const std::string& utf8) {
       out += ascii_stand_in(c);
     else
       out.append(buf, n);
-  }
+  });
   return out;
 }
 

@@ -222,7 +222,7 @@ struct Step {
 
 Step wait_for_more() { return Step{true, 0, 0, {}}; }
 // The terminal's answer that it speaks the progressive keyboard protocol.
-Step protocol_answer(size_t length) {
+[[maybe_unused]] Step protocol_answer(size_t length) {
   Step s{false, length, 0, {}};
   s.protocol_answer = true;
   return s;
@@ -258,6 +258,9 @@ Step utf8_character(std::string_view s, bool settled) {
 
 Step next_key(std::string_view s, bool settled);
 
+// The page in a browser never asks its terminal for the keyboard protocol (and its
+// download is kept small): the protocol's keys are decoded in the native program only.
+#ifndef __EMSCRIPTEN__
 // The keypad's own keys under the keyboard protocol: its characters, or the cursor and
 // editing key it is with Num Lock off, named by its kSequenceKeys id.
 struct KeypadKey {
@@ -387,6 +390,8 @@ Step protocol_key(size_t length, std::string_view params) {
   return s;
 }
 
+#endif
+
 // ESC and what came with it (s[0] is the ESC).
 Step escape(std::string_view s, bool settled) {
   const std::string_view rest = s.substr(1);
@@ -395,11 +400,13 @@ Step escape(std::string_view s, bool settled) {
   if (c == key::Esc) return plain_key(1, key::Esc);  // ESC pressed twice
   if (c == '[' || c == 'O') {
     const SequenceEnd end = sequence_end(rest);
+#ifndef __EMSCRIPTEN__
     if (end.complete && c == '[' && rest[end.length - 1] == 'u') {
       const std::string_view params = rest.substr(1, end.length - 2);
       if (!params.empty() && params[0] == '?') return protocol_answer(1 + end.length);
       return protocol_key(1 + end.length, params);
     }
+#endif
     if (end.complete)
       return extended_key(1 + end.length, sequence_code(rest.substr(0, end.length)));
     if (!settled) return wait_for_more();
