@@ -58,6 +58,14 @@ std::string current_directory() {
 std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>& bytes,
                             std::string& why) {
   const auto format = lid::format_of_path(name);
+  // ABC is read through abc2midi, a program a page cannot run: said so here, not the
+  // reader's advice to install a package.
+  if (format == lid::Format::abc) {
+    why =
+        "ABC liest nur tuergong-lid auf dem Rechner; hier nur .lid, Textform (.txt), RTTTL "
+        "und MIDI";
+    return {};
+  }
   if (!format || !lid::readable(*format)) {
     why = "nur .lid, Textform (.txt), RTTTL und MIDI";
     return {};

@@ -266,8 +266,10 @@ try {
   const ode = path.join(sourceDir, 'LIEDER', 'quellen', 'ode.txt');
   const junk = path.join(work, 'notiz.doc');
   fs.writeFileSync(junk, 'keine Melodie');
-  await (await page.$('#upload')).uploadFile(ode, junk);
-  await page.waitForFunction(() => window.tuergong.uploads.length >= 2, { timeout: 20000 });
+  const tune = path.join(work, 'tune.abc');
+  fs.writeFileSync(tune, 'X:1\nT:Tune\nK:C\nCDEF|\n');
+  await (await page.$('#upload')).uploadFile(ode, junk, tune);
+  await page.waitForFunction(() => window.tuergong.uploads.length >= 3, { timeout: 20000 });
   const uploads = await page.evaluate(() => window.tuergong.uploads);
   const nativeOde = path.join(work, 'ode.lid');
   execFileSync(lidTool, ['convert', ode, nativeOde], { stdio: 'pipe' });
@@ -276,6 +278,9 @@ try {
     `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
   check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
     `upload notiz.doc refused: ${uploads[1].text}`);
+  // ABC needs abc2midi, which no page can run: refused as such, not with a package to install.
+  check(!uploads[2].ok && uploads[2].text.includes('tuergong-lid') && !uploads[2].text.includes('Paket'),
+    `upload tune.abc refused for the page: ${uploads[2].text}`);
   // RTTTL and MIDI the same way (into C:\ as the others, then removed again so the
   // archive below holds what the journey made).
   for (const [file, name] of [[path.join(sourceDir, 'tests/fuzz/corpus/fuzz_lid_rtttl/ode.rtttl'), 'ode.lid'],

@@ -1,6 +1,7 @@
 #include "platform/disk/replace_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -45,6 +46,30 @@ void forget_pending(Replacement& r) {
   g_pending[r.pending_slot].taken.store(false);
   r.pending_slot = -1;
 }
+
+// Signals wait while the hidden file is made and put where the handler finds it: one
+// arriving between the two would end the program with the file left behind. (Held for the
+// calling thread; the converter, which a user interrupts mid-write, has no other.)
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+#ifndef __EMSCRIPTEN__
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+#endif
+  }
+  ~SignalsHeld() {
+#ifndef __EMSCRIPTEN__
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 mode_t default_file_mode() {
   const mode_t mask = ::umask(0);
@@ -147,6 +172,7 @@ std::optional<Replacement> open_replacement(std::string target_path, const struc
   const size_t slash = target_path.rfind('/');
   const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
   std::string temp = target_path.substr(0, name_at) + "." + target_path.substr(name_at) + ".XXXXXX";
+  const SignalsHeld held;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Replacement r;
