@@ -56,14 +56,16 @@ TEST(Uart, SetUpOfCom1WritesTheRegisterSequenceAndReadsTheStatus) {
   EXPECT_EQ(bus.accesses(), want);
 }
 
-// A line that records the rates and formats it is given.
+// A line with no peer: idle receiver, an empty transmitter, the modem inputs the test sets
+// (CTS on unless told otherwise), and the rates and formats it is given.
 struct RecordingLine final : platform::serial::SerialLine {
   std::vector<std::pair<uint16_t, uint8_t>> settings;
+  uint8_t lines = platform::serial::modem::cts;
   void set_line(uint16_t divisor, uint8_t format) override {
     settings.push_back({divisor, format});
   }
   void set_modem_control(uint8_t) override {}
-  uint8_t modem_lines() override { return platform::serial::modem::cts; }
+  uint8_t modem_lines() override { return lines; }
   bool rx_ready() override { return false; }
   uint8_t rx_take() override { return 0; }
   bool tx_holding_empty() override { return true; }
@@ -237,24 +239,10 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
   std::filesystem::remove_all(root);
 }
 
-// A line whose modem inputs the test sets.
-struct ModemLines final : platform::serial::SerialLine {
-  uint8_t lines = 0;
-  void set_line(uint16_t, uint8_t) override {}
-  void set_modem_control(uint8_t) override {}
-  uint8_t modem_lines() override { return lines; }
-  bool rx_ready() override { return false; }
-  uint8_t rx_take() override { return 0; }
-  bool tx_holding_empty() override { return true; }
-  bool tx_empty() override { return true; }
-  void tx_put(uint8_t) override {}
-  platform::serial::WaitHint wait_hint(platform::serial::Await) override { return {}; }
-};
-
 TEST(Uart, ModemStatusChangeBitsReportEachChangeOnceAndRingOnlyOnItsTrailingEdge) {
   using namespace platform::serial::modem;
-  auto owned = std::make_unique<ModemLines>();
-  ModemLines& line = *owned;
+  auto owned = std::make_unique<RecordingLine>();
+  RecordingLine& line = *owned;
   platform::serial::Uart8250 uart(std::move(owned));
   const auto msr = [&] { return uart.read(platform::serial::reg::msr); };
   const struct {
