@@ -16,6 +16,12 @@ e2e_start() {
   e2e_tmux set-option -t e2e remain-on-exit on >/dev/null
 }
 
+# A failed check: said on stderr, and the journey fails at e2e_finish.
+fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
+
+# A further journey in the same script, on a tmux server of its own.
+next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
+
 e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
 
 e2e_screen() { e2e_tmux capture-pane -p -t e2e; }

@@ -8,7 +8,6 @@ library=$(realpath "$(dirname "$0")/../../LIEDER")
 song=schicks.lid
 disk=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$disk"' EXIT
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 cp -r "$library" "$disk/LIEDER"
 
 # What the file holds: r_ges, then per line the note's whole Hz (as the speaker gets it)

@@ -8,9 +8,7 @@ bin=$1
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 # Each journey in a tmux server of its own: a server just told to stop may still hold its name.
-next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 # What a WAV file holds so far: it is complete at any moment, and a tone is in it once the
 # change after it has been written (the next tone, or silence).

@@ -7,7 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 source "$(dirname "$0")/../support/private_pulse.sh"
 
 run=$(mktemp -d)

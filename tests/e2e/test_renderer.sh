@@ -4,8 +4,6 @@
 # cursor hidden except during the name entry, and the exit screen in its exact colours.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
-next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 ESC=$'\e'
 

@@ -6,8 +6,6 @@ source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
-next_journey() { e2e_cleanup; E2E_SOCKET="$E2E_SOCKET-$1"; }
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 modes="stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '"
 

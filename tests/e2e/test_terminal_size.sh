@@ -7,7 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 bin=$1
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
-fail() { echo "FAIL: $*" >&2; E2E_FAILED=1; }
 starts=0
 start() {  # the command before the editor, and its environment
   e2e_cleanup
