@@ -1,6 +1,6 @@
 // The page around the editor: the terminal (xterm.js at 80 x 25 with the PC's colours),
 // the keys handed to the program chunk by chunk, the program's waits, its speaker on Web
-// Audio and drive C: in the browser's storage (IndexedDB). The program (tuergong.js) calls
+// Audio and the drives in the browser's storage (storage.js). The program (tuergong.js) calls
 // the Module.tuergong* functions below.
 'use strict';
 
@@ -45,7 +45,7 @@
   }
   tuergong.wake = wake;
 
-  function suspend(ms) {
+  function suspend(ms, takesUploads) {
     return new Promise((resolve) => {
       let timer = 0;
       let done = false;
@@ -56,7 +56,7 @@
         if (waker === finish) waker = null;
         resolve();
       };
-      if (keyChunks.length > 0 || uploads.length > 0 || ms === 0) { yieldThen(finish); return; }
+      if (keyChunks.length > 0 || (takesUploads && uploads.length > 0) || ms === 0) { yieldThen(finish); return; }
       waker = finish;
       // Timers count whole milliseconds: a wait is never cut short (the program would look
       // again and again until its deadline). The program goes on from a message, not from
@@ -67,7 +67,9 @@
   }
 
   // ---- keys -----------------------------------------------------------------------------
-  term.onData((data) => { keyChunks.push(data); wake(); });
+  const guard = window.tuergongSerialGuard;
+  term.onData((data) => { keyChunks.push(data); guard.keyArrived(data); wake(); });
+  guard.watchKeys(() => keyChunks.includes('\x1b'));
   // The browser's own F-key shortcuts (F1 help, F3 find, F5 reload, F11 full screen …) are
   // the editor's keys while the page has the focus.
   window.addEventListener('keydown', (e) => {
@@ -137,6 +139,7 @@
   // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes
   // that arrive wake it. The modem lines are read only when the program asks.
   const connectButton = document.getElementById('connect');
+  const kGivenUp = 'Abgebrochen: der Adapter antwortet nicht (ESC)';
   const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
   const serial = {
     chosen: null, port: null, writer: null, reader: null,
@@ -146,8 +149,8 @@
     async restart() {
       serial.fault = '';
       if (!serial.chosen) {
-        const known = await navigator.serial.getPorts();
-        if (known.length > 0) serial.chosen = known[0];
+        const known = await guard.race(navigator.serial.getPorts());
+        if (known !== guard.given_up && known.length > 0) serial.chosen = known[0];
       }
       if (!serial.chosen) serial.fault = 'Kein Adapter gewählt: oben »Gong verbinden« klicken';
     },
@@ -155,16 +158,19 @@
       if (!serial.chosen) return;
       await serial.close();
       const parity = ['none', 'odd', 'even'][parityCode];
+      const port = serial.chosen;
       try {
-        await serial.chosen.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
-                                   bufferSize: 255 });
+        const opened = await guard.race(port.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
+                                                    bufferSize: 255 }),
+                                        { abandoned: () => { if (serial.port !== port) port.close().catch(() => {}); } });
+        if (opened === guard.given_up) { serial.fault = kGivenUp; return; }
       } catch (e) {
         serial.fault = e.name === 'InvalidStateError'
           ? 'Belegt: erst das andere Programm am Port beenden'
           : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
         return;
       }
-      serial.port = serial.chosen;
+      serial.port = port;
       serial.writer = serial.port.writable.getWriter();
       serial.writing = false;
       serial.rx.length = 0;
@@ -174,21 +180,27 @@
       const port = serial.port;
       if (!port) return;
       serial.port = null;
-      try {
+      // Bounded: a port that does not close is left to the browser.
+      const closing = (async () => {
         if (serial.reader) await serial.reader.cancel();
         if (serial.writer) { serial.writer.releaseLock(); }
         await port.close();
-      } catch (e) { /* already gone */ }
+      })();
+      try { await guard.race(closing, { boundMs: 1000 }); } catch (e) { /* already gone */ }
       serial.reader = serial.writer = null;
     },
     async setSignals(rts, dtr) {
       if (!serial.port) return;
-      try { await serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }); } catch (e) { lost(); }
+      try {
+        const done = await guard.race(serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }));
+        if (done === guard.given_up) lost(kGivenUp);
+      } catch (e) { lost(); }
     },
     async modemLines() {
       if (!serial.port) return 0;
       try {
-        const s = await serial.port.getSignals();
+        const s = await guard.race(serial.port.getSignals());
+        if (s === guard.given_up) { lost(kGivenUp); return 0; }
         return (s.clearToSend ? 1 : 0) | (s.dataSetReady ? 2 : 0) | (s.ringIndicator ? 4 : 0) |
                (s.dataCarrierDetect ? 8 : 0);
       } catch (e) { lost(); return 0; }
@@ -203,8 +215,8 @@
       }, () => { serial.writing = false; lost(); wake(); });
     },
   };
-  function lost() {
-    serial.fault = 'Verbindung getrennt: Adapter anstecken, neu versuchen';
+  function lost(why = 'Verbindung getrennt: Adapter anstecken, neu versuchen') {
+    serial.fault = why;
     serial.close();
   }
   async function readLoop(port) {
@@ -235,6 +247,16 @@
       term.focus();
     });
     navigator.serial.getPorts().then((known) => { if (known.length > 0 && !serial.chosen) serial.chosen = known[0]; });
+    // An adapter pulled out is dropped; one plugged in (again) is taken up.
+    navigator.serial.addEventListener('disconnect', (e) => {
+      if (e.target !== serial.chosen) return;
+      serial.chosen = null;
+      if (serial.port) lost();
+    });
+    navigator.serial.addEventListener('connect', async () => {
+      const known = await navigator.serial.getPorts();
+      if (!serial.chosen && known.length > 0) serial.chosen = known[0];
+    });
   } else {
     connectButton.disabled = true;
     statusLine.textContent = kNoWebSerial;
@@ -242,11 +264,19 @@
   tuergong.serial = serial;
 
   // ---- uploads and downloads ------------------------------------------------------------
-  // An upload waits here until the program takes it (web_upload.cpp): it goes into the
-  // program's current directory through the drive services, converted to .lid.
+  // An upload waits here until the program takes it (web_upload.cpp; not while it talks
+  // to the gong): it goes into the program's current directory through the drive
+  // services, converted to .lid. A file larger than any melody's source is refused unread.
+  const kUploadLimit = 2 * 1024 * 1024;
   const uploads = [];
   document.getElementById('upload').addEventListener('change', async (e) => {
-    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    for (const f of e.target.files) {
+      if (f.size > kUploadLimit) {
+        uploaded(`${f.name}: nicht übernommen (${f.size} Bytes, höchstens ${kUploadLimit})`, false);
+        continue;
+      }
+      uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    }
     e.target.value = '';
     wake();
     term.focus();
@@ -349,16 +379,56 @@
   window.addEventListener('resize', fit);
 
   // ---- the program's side ----------------------------------------------------------------
+  // C: and the rescue drive (R:, the copies of melodies a closed tab had not saved), read
+  // in before the program starts; the program stores each file it completes.
+  const drives = [];
+  const unsaved = window.tuergongUnsaved;
+  let persistAsked = false;
+  async function openDrives() {
+    const c = new window.tuergongStorage.Drive(FS, '/c');
+    const r = new window.tuergongStorage.Drive(FS, '/rettung');
+    for (const d of [c, r]) {
+      try {
+        await d.load();
+        drives.push(d);
+      } catch (e) {
+        statusLine.textContent = `Laufwerk ${d === c ? 'C' : 'R'}: nicht lesbar: ${window.tuergongStorage.reasonOf(e)}`;
+      }
+    }
+    if (!drives.includes(r)) return;
+    const rescued = await unsaved.rescue(r, '/rettung');
+    if (rescued.length > 0) {
+      const names = rescued.map((p) => 'R:\\' + p.split('/').pop()).join(', ');
+      statusLine.textContent = `Ungespeicherte Melodie vom letzten Mal: ${names} (mit F4 laden)`;
+    }
+  }
+  // After the first save: the browser is asked to keep the drives; where it may still
+  // delete them, the user is told how to keep a copy.
+  async function askToKeep() {
+    if (persistAsked || !navigator.storage || !navigator.storage.persist) return;
+    persistAsked = true;
+    let kept = false;
+    try { kept = (await navigator.storage.persisted()) || (await navigator.storage.persist()); } catch (e) { /* no */ }
+    tuergong.persisted = kept;
+    if (!kept) statusLine.textContent = 'Der Browser darf Laufwerk C: löschen: zur Sicherheit »Laufwerk C: als .zip«.';
+  }
+  async function storeFile(temp, target) {
+    const drive = drives.find((d) => d.owns(target));
+    if (!drive) return '';
+    const why = await drive.write(target, FS.readFile(temp));
+    if (why) {
+      statusLine.textContent = `${target} nicht gespeichert: ${why}`;
+    } else if (drive.mount === '/c') {
+      askToKeep();
+    }
+    return why;
+  }
+  tuergong.drives = drives;
+
   window.Module = {
     preRun: [() => {
-      // Drive C: is the page's folder in IndexedDB, read in before the program starts.
-      FS.mkdir('/c');
-      FS.mount(IDBFS, {}, '/c');
-      addRunDependency('drive-c');
-      FS.syncfs(true, (err) => {
-        if (err) statusLine.textContent = 'Laufwerk C: nicht lesbar: ' + err;
-        removeRunDependency('drive-c');
-      });
+      addRunDependency('drives');
+      openDrives().finally(() => removeRunDependency('drives'));
       // L: is the song library: read-only, as on a CD.
       for (const name of FS.readdir('/lieder')) {
         if (name !== '.' && name !== '..') FS.chmod('/lieder/' + name, 0o444);
@@ -369,6 +439,7 @@
     printErr: (s) => console.warn(s),
     tuergongEnded: (status) => {
       tuergong.exited = status;
+      unsaved.changed(null);  // ended with ESC: the melody was given up
       statusLine.textContent = 'Programm beendet. Neu laden startet es wieder.';
     },
     tuergongSuspend: suspend,
@@ -378,12 +449,8 @@
     tuergongSerial: serial,
     tuergongUploads: uploads,
     tuergongUploaded: uploaded,
-    tuergongPersist: () => new Promise((resolve) => {
-      FS.syncfs(false, (err) => {
-        if (err) statusLine.textContent = 'Speichern im Browser fehlgeschlagen: ' + err;
-        resolve();
-      });
-    }),
+    tuergongStore: storeFile,
+    tuergongUnsaved: (bytes) => unsaved.changed(bytes),
   };
 
   term.open(document.getElementById('terminal'));

@@ -3,6 +3,7 @@
 // (mounted by the page before the program starts), L: the song library built into the
 // page, COM1 the serial adapter the user picks (Web Serial), COM2 the emulated gong.
 #include <emscripten.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -22,12 +23,24 @@ namespace {
 // clang-format off
 EM_JS(void, web_program_ended, (int status), { Module.tuergongEnded(status); });
 // clang-format on
+
+bool holds_files(const char* dir) {
+  DIR* d = ::opendir(dir);
+  if (!d) return false;
+  bool any = false;
+  while (const dirent* e = ::readdir(d)) any = any || e->d_name[0] != '.';
+  ::closedir(d);
+  return any;
+}
 }  // namespace
 
 int main() {
   // Emscripten starts with a umask that leaves new files no permission at all.
   ::umask(022);
-  dos::install_drives({{'C', "/c"}, {'L', "/lieder"}}, "/c");
+  // R: holds the copies of melodies a closed tab had not saved, shown while there are any.
+  dos::DriveMap drives{{'C', "/c"}, {'L', "/lieder"}};
+  if (holds_files("/rettung")) drives['R'] = "/rettung";
+  dos::install_drives(drives, "/c");
   ::setenv("TUERGONG_COM1", "webserial", 0);
   ::setenv("TUERGONG_COM2", "sim", 0);
   ::setenv("TUERGONG_COM3", "none", 0);
@@ -38,7 +51,7 @@ int main() {
   platform::WebKeyInput input;
   clock.on_wake([&input] {
     input.take_chunk();
-    app::take_uploads();
+    if (!platform::TimeCritical::active()) app::take_uploads();
   });
   // The page hands over each key as a whole: an ESC alone is the ESC key at once.
   platform::TerminalKeyboard keyboard(input.read_fd(), clock, 0);

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace platform {
 namespace {
 
@@ -127,6 +131,9 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
 std::string emergency_copy_folder() { return g_folder; }
 
 void emergency_copy_publish(std::span<const uint8_t> bytes) {
+#ifdef __EMSCRIPTEN__
+  dos::disk::offer_unsaved_melody(bytes);  // the page keeps it past the tab (no signals there)
+#endif
   if (bytes.empty() || bytes.size() > kMaxBytes) {
     g_published.store(-1);
     return;
