@@ -186,7 +186,7 @@
         if (serial.writer) { serial.writer.releaseLock(); }
         await port.close();
       })();
-      try { await guard.race(closing, { boundMs: 1000 }); } catch (e) { /* already gone */ }
+      try { await guard.race(closing, { boundMs: 500 }); } catch (e) { /* already gone */ }
       serial.reader = serial.writer = null;
     },
     async setSignals(rts, dtr) {
@@ -417,7 +417,8 @@
     if (!drive) return '';
     const why = await drive.write(target, FS.readFile(temp));
     if (why) {
-      statusLine.textContent = `${target} nicht gespeichert: ${why}`;
+      const letter = drive.mount === '/c' ? 'C:' : 'R:';
+      statusLine.textContent = `${letter}${target.slice(drive.mount.length).replaceAll('/', '\\')} nicht gespeichert: ${why}`;
     } else if (drive.mount === '/c') {
       askToKeep();
     }

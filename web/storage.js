@@ -26,6 +26,7 @@ window.tuergongStorage = (() => {
     if (name === 'QuotaExceededError') return 'der Speicher des Browsers ist voll';
     if (name === 'Timeout') return `der Speicher des Browsers antwortet nicht (${kBoundMs / 1000} s)`;
     if (name === 'Changed') return 'eine andere Seite hat die Datei eben geschrieben';
+    if (name === 'AbortError' && !(e && e.message)) return 'der Browser hat das Schreiben abgebrochen';
     return `der Browser lehnt ab (${name}${e && e.message ? ': ' + e.message : ''})`;
   }
 
@@ -40,7 +41,7 @@ window.tuergongStorage = (() => {
       tx.oncomplete = () => { clearTimeout(timer); resolve(); };
       tx.onabort = tx.onerror = () => {
         clearTimeout(timer);
-        reject(tx.error || tx.failure || Object.assign(new Error('abort'), { name: 'AbortError' }));
+        reject(tx.error || tx.failure || Object.assign(new Error(''), { name: 'AbortError' }));
       };
     });
   }

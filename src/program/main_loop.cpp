@@ -18,8 +18,8 @@ int tuergong_main() {
     co = '1';
     while (true) {
       Bild1();
+      Bild2();                         // on the first pass the melody reset
       if (neu == 0) melody_settled();  // the melody the editor starts with
-      Bild2();
       if (!rest.empty())
         Bild3a();
       else
