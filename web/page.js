@@ -267,12 +267,17 @@
   // An upload waits here until the program takes it (web_upload.cpp; not while it talks
   // to the gong): it goes into the program's current directory through the drive
   // services, converted to .lid. A file larger than any melody's source is refused unread.
+  // What waits is bounded too, by bytes (while the program is busy with a transfer).
   const kUploadLimit = 2 * 1024 * 1024;
+  const kWaitingLimit = 32 * 1024 * 1024;
   const uploads = [];
   document.getElementById('upload').addEventListener('change', async (e) => {
     for (const f of e.target.files) {
-      if (f.size > kUploadLimit) {
-        uploaded(`${f.name}: nicht übernommen (${f.size} Bytes, höchstens ${kUploadLimit})`, false);
+      const waiting = uploads.reduce((n, u) => n + u.bytes.length, 0);
+      if (f.size > kUploadLimit || waiting + f.size > kWaitingLimit) {
+        uploaded(f.size > kUploadLimit
+          ? `${f.name}: nicht übernommen (${f.size} Bytes, höchstens ${kUploadLimit})`
+          : `${f.name}: nicht übernommen (schon ${waiting} Bytes warten, erst die nehmen lassen)`, false);
         continue;
       }
       uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
@@ -386,16 +391,16 @@
   let persistAsked = false;
   async function openDrives() {
     const c = new window.tuergongStorage.Drive(FS, '/c');
-    const r = new window.tuergongStorage.Drive(FS, '/rettung');
-    for (const d of [c, r]) {
+    const r = new window.tuergongStorage.Drive(FS, '/rettung', { readOnly: true });
+    drives.push(c, r);  // a drive that cannot be read refuses every write
+    for (const d of drives) {
       try {
         await d.load();
-        drives.push(d);
       } catch (e) {
         statusLine.textContent = `Laufwerk ${d === c ? 'C' : 'R'}: nicht lesbar: ${window.tuergongStorage.reasonOf(e)}`;
       }
     }
-    if (!drives.includes(r)) return;
+    if (!r.db) return;
     const rescued = await unsaved.rescue(r, '/rettung');
     if (rescued.length > 0) {
       const names = rescued.map((p) => 'R:\\' + p.split('/').pop()).join(', ');

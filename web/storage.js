@@ -63,11 +63,12 @@ window.tuergongStorage = (() => {
   }
 
   // One drive: the folder `mount` of the in-memory file system, stored in the database of
-  // that name.
+  // that name. A read-only drive is read-only for the program; only the page writes there.
   class Drive {
-    constructor(FS, mount) {
+    constructor(FS, mount, { readOnly = false } = {}) {
       this.FS = FS;
       this.mount = mount;
+      this.readOnly = readOnly;
       this.db = null;
       this.seen = new Map();  // path -> mark of the version the memory holds
       this.onChange = null;   // called with the path when another tab changed a file
@@ -81,6 +82,7 @@ window.tuergongStorage = (() => {
     // Reads every record into memory and starts listening to the other tabs.
     async load() {
       this.FS.mkdirTree(this.mount);
+      if (this.readOnly) this.FS.chmod(this.mount, 0o555);
       this.db = await openDb(this.mount);
       this.db.onversionchange = () => this.db.close();
       if (typeof BroadcastChannel === 'function') {
@@ -114,11 +116,23 @@ window.tuergongStorage = (() => {
         FS.mkdirTree(path);
         return;
       }
-      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-      FS.writeFile(path, rec.contents, { canOwn: false });
-      FS.chmod(path, rec.mode & 0o777);
-      FS.utime(path, +rec.timestamp, +rec.timestamp);
+      this.place(path, rec.contents, rec.mode & 0o777, +rec.timestamp);
       this.seen.set(path, markOf(rec));
+    }
+
+    // Puts a file into the memory copy, also on a read-only drive.
+    place(path, bytes, mode = 0o644, time = Date.now()) {
+      const FS = this.FS;
+      const dir = path.slice(0, path.lastIndexOf('/'));
+      FS.mkdirTree(dir);
+      if (this.readOnly) FS.chmod(dir, 0o755);
+      try {
+        FS.writeFile(path, bytes, { canOwn: false });
+        FS.chmod(path, this.readOnly ? 0o444 : mode);
+        FS.utime(path, time, time);
+      } finally {
+        if (this.readOnly) FS.chmod(dir, 0o555);
+      }
     }
 
     // Another tab wrote `path`: the memory follows the store.

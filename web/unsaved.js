@@ -49,14 +49,12 @@ window.tuergongUnsaved = (() => {
       const written = [];
       for (const k of names.sort()) {
         const bytes = fromText(localStorage.getItem(k));
-        const FS = drive.FS;
-        FS.mkdirTree(dir);
         let n = 1;
-        const taken = new Set(FS.readdir(dir).map((f) => f.toUpperCase()));
+        const taken = new Set(drive.FS.readdir(dir).map((f) => f.toUpperCase()));
         while (taken.has(`RET${String(n).padStart(5, '0')}.LID`)) n++;
         const path = `${dir}/RET${String(n).padStart(5, '0')}.LID`;
         if ((await drive.write(path, bytes)) !== '') continue;  // stays for the next page
-        FS.writeFile(path, bytes);
+        drive.place(path, bytes);
         localStorage.removeItem(k);
         written.push(path);
       }
