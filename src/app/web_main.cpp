@@ -2,8 +2,8 @@
 // platform, then the same program as in a terminal. C: is the browser's own storage
 // (mounted by the page before the program starts), L: the song library built into the
 // page, COM1 the serial adapter the user picks (Web Serial), COM2 the emulated gong.
-#include <emscripten.h>
 #include <dirent.h>
+#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
