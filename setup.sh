@@ -3,7 +3,7 @@
 # Used by run.sh and test.sh; safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
-# --web: the page for a browser tab instead (build-web/tuergong.html).
+# --web: the page for a browser tab instead (build-web/site/tuergong.html).
 if [ "${1:-}" = --web ]; then exec tools/build_web.sh; fi
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-dev libpulse-dev tmux clang
