@@ -1,0 +1,14 @@
+// ABC tunes written: one tune (X:1) with the title, the time signature, the tempo that lasts
+// as the gong does, the key of the sheet music, and the notes in bars, values that cross a
+// bar line split and tied.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "lid/melody.h"
+
+namespace lid {
+
+std::string write_abc(const Melody& m, std::string_view title, const Metre& metre = {});
+
+}  // namespace lid
