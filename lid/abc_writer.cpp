@@ -97,6 +97,7 @@ class TuneText {
   }
 
   void note(int no, int length) {
+    line_starts_.push_back(std::string::npos);
     while (length > 0) {
       int piece = std::min(length, bar_ - at_);
       length -= piece;
@@ -110,6 +111,9 @@ class TuneText {
     }
   }
 
+  // Where each line's first piece starts in the text of the notes.
+  const std::vector<size_t>& line_starts() const { return line_starts_; }
+
   std::string finish() {
     if (at_ == 0 && bars_ > 0) return text_ + "]\n";  // " |" becomes the final " |]"
     return text_ + " |]\n";
@@ -122,6 +126,7 @@ class TuneText {
     const bool short_note = no != 0 && value < 2 * kUnitLength;
     const bool beamed = short_note && last_short_ && at_ % beat_ != 0;
     if (!beamed && !text_.empty() && text_.back() != '\n') text_ += ' ';
+    if (line_starts_.back() == std::string::npos) line_starts_.back() = text_.size();
     text_ += no == 0 ? std::string("z") : pitch(no);
     text_ += abc_length(value);
     if (tied && no != 0) text_ += '-';
@@ -169,6 +174,7 @@ class TuneText {
   std::array<int, 7> in_letter_{};
   std::array<std::array<int, 3>, 7> in_octave_{};
   std::string text_;
+  std::vector<size_t> line_starts_;
 };
 
 // A header field's text: UTF-8 on one line, ABC's comment sign and escape character escaped.
@@ -184,7 +190,8 @@ std::string field_text(std::string_view s) {
 
 }  // namespace
 
-std::string write_abc(const Melody& m, std::string_view title, const Metre& metre) {
+std::string write_abc(const Melody& m, std::string_view title, const Metre& metre,
+                      std::vector<size_t>* line_starts) {
   const SheetKey key = sheet_key(m);
   std::string out = "X:1\nT:" + field_text(title) + "\n";
   out += "M:" + std::to_string(metre.beats) + "/" + std::to_string(metre.unit) + "\n";
@@ -194,6 +201,8 @@ std::string write_abc(const Melody& m, std::string_view title, const Metre& metr
   out += std::string("K:") + key_name(key) + "\n";
   TuneText tune(key, metre);
   for (size_t i = 0; i < m.no.size(); ++i) tune.note(m.no[i], length_of(m.la[i]));
+  if (line_starts)
+    for (const size_t at : tune.line_starts()) line_starts->push_back(out.size() + at);
   return out + tune.finish();
 }
 

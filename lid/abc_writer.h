@@ -4,11 +4,15 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lid/melody.h"
 
 namespace lid {
 
-std::string write_abc(const Melody& m, std::string_view title, const Metre& metre = {});
+// With `line_starts`, also where each melody line's first note or rest stands in the text
+// (a character offset), for a reader that marks the notes of a line.
+std::string write_abc(const Melody& m, std::string_view title, const Metre& metre = {},
+                      std::vector<size_t>* line_starts = nullptr);
 
 }  // namespace lid

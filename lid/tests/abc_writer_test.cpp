@@ -79,6 +79,16 @@ TEST(AbcWriter, WritesTheHeaderWithTheSheetMusicsKeyAndTempo) {
             std::string::npos);
 }
 
+TEST(AbcWriter, SaysWhereEachLineStarts) {
+  std::vector<size_t> starts;
+  const std::string abc = write_abc(melody(16, {13, 0, 15}, {4, 1, 5}), "x", {}, &starts);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(abc.substr(starts[0], 3), "C3 ");
+  EXPECT_EQ(body_of(abc), "C3 z4 z | z3 D2 |]\n");  // the rest cut by the bar line
+  EXPECT_EQ(abc.substr(starts[1], 5), "z4 z ");
+  EXPECT_EQ(abc.substr(starts[2], 2), "D2");
+}
+
 // Read back as a user would: the .abc through abc2midi into the MIDI reader. The songs of
 // the library, as melodies of the world: MIDI, and so ABC read through it, knows no two
 // rests in a row and no silence before the first note.

@@ -36,3 +36,5 @@ e2e_cleanup
 serve_page "$web" "$work/http.log"
 node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
+# The staff beside the editor (its notation library loaded only when it is shown).
+node "$here/journey_staff.mjs" "$url"
