@@ -121,6 +121,7 @@
       speaker.set(hz, audioTime);
     }
     lastAtMs = atMs;
+    if (window.Module.tuergongStaff) window.Module.tuergongStaff.sounded(audioTime);
     tuergong.tones.push({ hz, atMs, audioTime });
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
@@ -339,9 +340,9 @@
     return out;
   }
 
-  // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
+  // ---- screen size: 80 x 25 cells scaled to the room the window (and the staff) leave ---
   function fit() {
-    const area = document.getElementById('screen');
+    const area = document.getElementById('termbox');
     const w = area.clientWidth, h = area.clientHeight;
     const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
     if (term.options.fontSize !== size) term.options.fontSize = size;
