@@ -247,7 +247,16 @@
   // program's current directory through the drive services, converted to .lid.
   const uploads = [];
   document.getElementById('upload').addEventListener('change', async (e) => {
-    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    for (const f of e.target.files) {
+      let bytes = new Uint8Array(await f.arrayBuffer());
+      if (/\.abc$/i.test(f.name)) {
+        try { bytes = await tuergong.abcToMidi(bytes); } catch (err) {
+          uploaded(`${f.name}: nicht übernommen (${err.message})`, false);
+          continue;
+        }
+      }
+      uploads.push({ name: f.name, bytes });
+    }
     e.target.value = '';
     wake();
     term.focus();
