@@ -43,7 +43,8 @@ std::string fit_path(const std::string& path, std::size_t width) {
       out += line.substr(0, cut) + '\n';
       line.erase(0, cut);
       columns = 0;
-      for (const char kept : line) columns += (static_cast<unsigned char>(kept) & 0xC0) != 0x80;
+      for (const char kept : line)
+        if ((static_cast<unsigned char>(kept) & 0xC0) != 0x80) ++columns;
       after_slash = 0;
     }
     line += c;
