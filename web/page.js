@@ -123,6 +123,7 @@
       speaker.set(hz, audioTime);
     }
     lastAtMs = atMs;
+    if (window.Module.tuergongStaff) window.Module.tuergongStaff.sounded(audioTime);
     tuergong.tones.push({ hz, atMs, audioTime });
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
@@ -280,7 +281,14 @@
           : `${f.name}: nicht übernommen (schon ${waiting} Bytes warten, erst die nehmen lassen)`, false);
         continue;
       }
-      uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+      let bytes = new Uint8Array(await f.arrayBuffer());
+      if (/\.abc$/i.test(f.name)) {
+        try { bytes = await tuergong.abcToMidi(bytes); } catch (err) {
+          uploaded(`${f.name}: nicht übernommen (${err.message})`, false);
+          continue;
+        }
+      }
+      uploads.push({ name: f.name, bytes });
     }
     e.target.value = '';
     wake();
@@ -374,9 +382,9 @@
     return out;
   }
 
-  // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
+  // ---- screen size: 80 x 25 cells scaled to the room the window (and the staff) leave ---
   function fit() {
-    const area = document.getElementById('screen');
+    const area = document.getElementById('termbox');
     const w = area.clientWidth, h = area.clientHeight;
     const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
     if (term.options.fontSize !== size) term.options.fontSize = size;

@@ -3,12 +3,12 @@
 // refuses, aborts or never finishes a write, a serial adapter whose calls never settle or
 // that is pulled out, uploads during a transfer, too large, with clashing 8.3 names or
 // made on the read-only L:, and a melody not saved when the tab is reloaded.
-// node journey_storage.mjs URL_ONE URL_TWO WORKDIR SOURCE_DIR
+// node journey_storage.mjs URL_ONE URL_TWO WORKDIR GONG_MODULE
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, rows, waitFor } from './browser.mjs';
+import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
 
-const [urlOne, urlTwo, work, sourceDir] = process.argv.slice(2);
+const [urlOne, urlTwo, work, gongModule] = process.argv.slice(2);
 let failures = 0;
 let passes = 0;
 function check(ok, what) {
@@ -40,7 +40,7 @@ const { browser, close } = await launch();
 const dialogs = [];
 async function newPage(url) {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(fs.readFileSync(new URL('./serial_double.js', import.meta.url), 'utf8'));
+  await addSerialDouble(page, gongModule);
   await page.evaluateOnNewDocument(storageDouble);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
