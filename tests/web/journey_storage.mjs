@@ -38,8 +38,10 @@ function storageDouble() {
 
 const { browser, close } = await launch();
 const dialogs = [];
-async function newPage(url) {
+// deaf: a page that never hears of the other tabs' writes (no BroadcastChannel).
+async function newPage(url, { deaf = false } = {}) {
   const page = await browser.newPage();
+  if (deaf) await page.evaluateOnNewDocument(() => { delete window.BroadcastChannel; });
   await addSerialDouble(page, gongModule);
   await page.evaluateOnNewDocument(storageDouble);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
@@ -124,6 +126,25 @@ try {
       `${label}: B saves a name, A saves the same: A is asked "ACHTUNG … schon vorhanden" (${first}, ${second})`);
     await leaveSave(a);
     for (const p of [a, b, fresh]) await p.close();
+  }
+  // A page that missed another's write has no overwrite question to ask; the store still
+  // refuses to replace the version it never saw.
+  {
+    const deaf = await newPage(urlOne, { deaf: true });
+    const b = await newPage(urlOne);
+    await saveAs(b, 'taub');
+    const before = await bytesOf(b, '/c/taub.lid');
+    await deaf.bringToFront();
+    await deaf.keyboard.press('Enter');
+    await waitFor(deaf, 'Ges.-Zeilenanzahl: 2');
+    const outcome = await saveAs(deaf, 'taub');
+    const status = await deaf.$eval('#status', (e) => e.textContent);
+    if (outcome === 'refused') await leaveSave(deaf);
+    const fresh = await newPage(urlOne);
+    const after = await bytesOf(fresh, '/c/taub.lid');
+    check(outcome === 'refused' && JSON.stringify(after) === JSON.stringify(before),
+      `a page that did not hear of B's file: its save of the same name is refused, B's file stays ("${status}")`);
+    for (const p of [deaf, b, fresh]) await p.close();
   }
 
   // ---- IndexedDB refuses, aborts, never finishes ------------------------------------
