@@ -6,15 +6,10 @@
 // node journey_storage.mjs URL_ONE URL_TWO WORKDIR GONG_MODULE
 import fs from 'node:fs';
 import path from 'node:path';
-import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
+import { addSerialDouble, journey, rows, waitFor } from './browser.mjs';
 
 const [urlOne, urlTwo, work, gongModule] = process.argv.slice(2);
-let failures = 0;
-let passes = 0;
-function check(ok, what) {
-  if (ok) passes++; else failures++;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
+const { check, run } = journey();
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const shows = async (page, text) => (await rows(page)).some((r) => r.includes(text));
 
@@ -36,7 +31,7 @@ function storageDouble() {
   };
 }
 
-const { browser, close } = await launch();
+let browser = null;
 const dialogs = [];
 // deaf: a page that never hears of the other tabs' writes (no BroadcastChannel).
 async function newPage(url, { deaf = false } = {}) {
@@ -109,7 +104,20 @@ async function reload(page) {
   await toEditor(page);
 }
 
-try {
+// F5 on COM port n (Down to COM1, Up to COM2), then F1: store and check.
+async function transfer(page, n) {
+  await page.keyboard.press('F5');
+  await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
+  for (let i = 0; i < 4 && !(await shows(page, `COM-Port-Nummer: ${n}`)); i++) {
+    await page.keyboard.press(n === 1 ? 'ArrowDown' : 'ArrowUp');
+    await pause(100);
+  }
+  await waitFor(page, `COM-Port-Nummer: ${n} ist eingestellt.`);
+  await page.keyboard.press('F1');
+}
+
+await run(async (b) => {
+  browser = b;
   // ---- two pages of one profile -----------------------------------------------------
   for (const [label, urlA, urlB] of [['one path', urlOne, urlOne], ['two paths of one origin', urlOne, urlTwo]]) {
     const tag = urlA === urlB ? 'e' : 'z';
@@ -191,19 +199,9 @@ try {
   await serialPage.click('#connect');
   await serialPage.waitForFunction(() => window.tuergong.serial.chosen !== null);
   await serialPage.focus('#terminal textarea');
-  async function transfer(page) {
-    await page.keyboard.press('F5');
-    await waitFor(page, 'HIER STEHT DIE AKTUELLE INFO');
-    for (let i = 0; i < 4 && !(await shows(page, 'COM-Port-Nummer: 1')); i++) {
-      await page.keyboard.press('ArrowDown');
-      await pause(100);
-    }
-    await waitFor(page, 'COM-Port-Nummer: 1 ist eingestellt.');
-    await page.keyboard.press('F1');
-  }
   for (const call of ['open', 'getSignals', 'write']) {
     await serialPage.evaluate((c) => { window.serialDouble.hanging = null; window.serialDouble.hang[c] = true; }, call);
-    await transfer(serialPage);
+    await transfer(serialPage, 1);
     await serialPage.waitForFunction((c) => window.serialDouble.hanging === c, { timeout: 20000 }, call);
     await pause(200);  // the call hangs for a while before the user gives up
     const start = Date.now();
@@ -214,7 +212,7 @@ try {
       if (!back) await pause(20);
     }
     const took = Date.now() - start;
-    await transfer(serialPage);
+    await transfer(serialPage, 1);
     let ok = false;
     try { await waitFor(serialPage, 'ALLES OK', 60000); ok = true; } catch (e) { console.log(e.message); }
     check(back && ok, `Web Serial ${call} never settles: ESC brings the editor back after ${took} ms, the next F5 gives ALLES OK`);
@@ -225,7 +223,7 @@ try {
   const dropped = await serialPage.evaluate(() => window.tuergong.serial.chosen === null);
   await serialPage.evaluate(() => window.serialDouble.plug());
   await serialPage.waitForFunction(() => window.tuergong.serial.chosen === window.serialDouble.port, { timeout: 5000 }).catch(() => {});
-  await transfer(serialPage);
+  await transfer(serialPage, 1);
   let replugged = false;
   try { await waitFor(serialPage, 'ALLES OK', 60000); replugged = true; } catch (e) { /* below */ }
   check(dropped && replugged, 'adapter pulled out: the port is dropped; plugged in again: F5 on COM1 gives ALLES OK without a click');
@@ -243,14 +241,7 @@ try {
     batch.push(f);
   }
   // During F5 on COM2 (the emulated gong): held until the transfer screen is left.
-  await up.keyboard.press('F5');
-  await waitFor(up, 'HIER STEHT DIE AKTUELLE INFO');
-  for (let i = 0; i < 4 && !(await shows(up, 'COM-Port-Nummer: 2')); i++) {
-    await up.keyboard.press('ArrowUp');
-    await pause(100);
-  }
-  await waitFor(up, 'COM-Port-Nummer: 2 ist eingestellt.');
-  await up.keyboard.press('F1');
+  await transfer(up, 2);
   await waitFor(up, 'SENDEN');
   await (await up.$('#upload')).uploadFile(...batch);
   let allOk = false;
@@ -334,11 +325,4 @@ try {
   check(persisted === true || (persisted === false && note.includes('Laufwerk C: als .zip')),
     `persistent storage asked for after the first save: ${persisted}${persisted ? '' : ` ("${note}")`}`);
   await keep.close();
-} catch (e) {
-  failures++;
-  console.log(`FAIL: ${e.message}`);
-} finally {
-  await close();
-}
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+});
