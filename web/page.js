@@ -401,13 +401,17 @@
     const c = new window.tuergongStorage.Drive(FS, '/c');
     const r = new window.tuergongStorage.Drive(FS, '/rettung', { readOnly: true });
     drives.push(c, r);  // a drive that cannot be read refuses every write
+    const unread = [];
+    let why = '';
     for (const d of drives) {
       try {
         await d.load();
       } catch (e) {
-        statusLine.textContent = `Laufwerk ${d === c ? 'C' : 'R'}: nicht lesbar: ${window.tuergongStorage.reasonOf(e)}`;
+        unread.push(d === c ? 'C:' : 'R:');
+        why = window.tuergongStorage.reasonOf(e);
       }
     }
+    if (unread.length > 0) statusLine.textContent = `Laufwerk ${unread.join(' und ')} nicht lesbar: ${why}`;
     if (!r.db) return;
     const rescued = await unsaved.rescue(r, '/rettung');
     if (rescued.length > 0) {

@@ -33,10 +33,10 @@ function storageDouble() {
 
 let browser = null;
 const dialogs = [];
-// deaf: a page that never hears of the other tabs' writes (no BroadcastChannel).
-async function newPage(url, { deaf = false } = {}) {
+// before: a change of the browser made before the page's scripts run, with its argument.
+async function newPage(url, before = null, arg = null) {
   const page = await browser.newPage();
-  if (deaf) await page.evaluateOnNewDocument(() => { delete window.BroadcastChannel; });
+  if (before) await page.evaluateOnNewDocument(before, arg);
   await addSerialDouble(page, gongModule);
   await page.evaluateOnNewDocument(storageDouble);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
@@ -138,7 +138,7 @@ await run(async (b) => {
   // A page that missed another's write has no overwrite question to ask; the store still
   // refuses to replace the version it never saw.
   {
-    const deaf = await newPage(urlOne, { deaf: true });
+    const deaf = await newPage(urlOne, () => { delete window.BroadcastChannel; });
     const b = await newPage(urlOne);
     await saveAs(b, 'taub');
     const before = await bytesOf(b, '/c/taub.lid');
@@ -316,13 +316,55 @@ await run(async (b) => {
     await page.close();
   }
 
-  // ---- persistent storage, asked for after the first save ----------------------------
-  const keep = await newPage(urlOne);
-  await saveAs(keep, 'bleibt');
-  await keep.waitForFunction(() => typeof window.tuergong.persisted === 'boolean', { timeout: 5000 }).catch(() => {});
-  const persisted = await keep.evaluate(() => window.tuergong.persisted);
-  const note = await keep.$eval('#status', (s) => s.textContent);
-  check(persisted === true || (persisted === false && note.includes('Laufwerk C: als .zip')),
-    `persistent storage asked for after the first save: ${persisted}${persisted ? '' : ` ("${note}")`}`);
-  await keep.close();
+  // ---- persistent storage, asked for once, after the first save ----------------------
+  const browserAnswers = (answer) => {
+    window.persistAsked = 0;
+    StorageManager.prototype.persisted = async () => false;
+    StorageManager.prototype.persist = async () => { window.persistAsked++; return answer; };
+  };
+  for (const answer of [true, false]) {
+    const keep = await newPage(urlOne, browserAnswers, answer);
+    const before = await keep.evaluate(() => window.persistAsked);
+    await saveAs(keep, `bleibt${answer ? 'j' : 'n'}`);
+    await keep.waitForFunction(() => typeof window.tuergong.persisted === 'boolean', { timeout: 5000 }).catch(() => {});
+    const note = await keep.$eval('#status', (e) => e.textContent);
+    await saveAs(keep, `noch${answer ? 'j' : 'n'}`);
+    const asked = await keep.evaluate(() => window.persistAsked);
+    check(before === 0 && asked === 1 && note.includes('Laufwerk C: als .zip') === !answer,
+      `the browser answers ${answer} to keeping the storage: asked once after the first save, ` +
+      `${answer ? 'nothing said' : `the bar says "${note}"`}`);
+    await keep.close();
+  }
+
+  // ---- the files of the earlier mirrored drive, and a drive that cannot be opened ------
+  const earlier = await newPage(urlOne);
+  await earlier.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/c');
+    open.onsuccess = () => {
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put({ timestamp: new Date(2020, 0, 1), mode: 0o100644,
+                                        contents: new Uint8Array([0, 0, 0, 0, 12, 0, 19, 5]) }, '/c/frueher.lid');
+      tx.oncomplete = () => { open.result.close(); resolve(); };
+    };
+  }));
+  await reload(earlier);
+  const listed = (await listing(earlier)).includes('frueher.lid');
+  const asked = await saveAs(earlier, 'frueher');
+  await earlier.keyboard.press(' ');  // yes, replace it
+  await waitFor(earlier, 'Es ist das File: frueher.lid');
+  await reload(earlier);
+  // The reset melody (tempo 16) in place of the stored one (tempo 12).
+  const replaced = JSON.stringify(await bytesOf(earlier, '/c/frueher.lid')) === '[0,0,0,0,16,0,19,5]';
+  check(listed && asked === 'asked' && replaced,
+    `a file the earlier mirrored drive stored is listed (${listed}), asked about (${asked}) and replaced (${replaced})`);
+  await earlier.close();
+
+  const closed = await newPage(urlOne, () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('The user denied permission.', 'SecurityError'); };
+  });
+  const unreadable = await closed.$eval('#status', (e) => e.textContent);
+  const outcome = await saveAs(closed, 'nirgends');
+  check(/Laufwerk C:.* nicht lesbar/.test(unreadable) && outcome === 'refused',
+    `IndexedDB cannot be opened: the bar says so ("${unreadable}") and a save ends on the error screen (${outcome})`);
+  await closed.close();
 });
