@@ -392,61 +392,17 @@
   window.addEventListener('resize', fit);
 
   // ---- the program's side ----------------------------------------------------------------
-  // C: and the rescue drive (R:, the copies of melodies a closed tab had not saved), read
-  // in before the program starts; the program stores each file it completes.
-  const drives = [];
+  // C: and the rescue drive R: (storage.js), read in before the program starts; the
+  // program stores each file it completes.
   const unsaved = window.tuergongUnsaved;
-  let persistAsked = false;
-  async function openDrives() {
-    const c = new window.tuergongStorage.Drive(FS, '/c');
-    const r = new window.tuergongStorage.Drive(FS, '/rettung', { readOnly: true });
-    drives.push(c, r);  // a drive that cannot be read refuses every write
-    const unread = [];
-    let why = '';
-    for (const d of drives) {
-      try {
-        await d.load();
-      } catch (e) {
-        unread.push(d === c ? 'C:' : 'R:');
-        why = window.tuergongStorage.reasonOf(e);
-      }
-    }
-    if (unread.length > 0) statusLine.textContent = `Laufwerk ${unread.join(' und ')} nicht lesbar: ${why}`;
-    if (!r.db) return;
-    const rescued = await unsaved.rescue(r, '/rettung');
-    if (rescued.length > 0) {
-      const names = rescued.map((p) => 'R:\\' + p.split('/').pop()).join(', ');
-      statusLine.textContent = `Ungespeicherte Melodie vom letzten Mal: ${names} (mit F4 laden)`;
-    }
-  }
-  // After the first save: the browser is asked to keep the drives; where it may still
-  // delete them, the user is told how to keep a copy.
-  async function askToKeep() {
-    if (persistAsked || !navigator.storage || !navigator.storage.persist) return;
-    persistAsked = true;
-    let kept = false;
-    try { kept = (await navigator.storage.persisted()) || (await navigator.storage.persist()); } catch (e) { /* no */ }
-    tuergong.persisted = kept;
-    if (!kept) statusLine.textContent = 'Der Browser darf Laufwerk C: löschen: zur Sicherheit »Laufwerk C: als .zip«.';
-  }
-  async function storeFile(temp, target) {
-    const drive = drives.find((d) => d.owns(target));
-    if (!drive) return '';
-    const why = await drive.write(target, FS.readFile(temp));
-    if (why) {
-      const letter = drive.mount === '/c' ? 'C:' : 'R:';
-      statusLine.textContent = `${letter}${target.slice(drive.mount.length).replaceAll('/', '\\')} nicht gespeichert: ${why}`;
-    } else if (drive.mount === '/c') {
-      askToKeep();
-    }
-    return why;
-  }
-  tuergong.drives = drives;
-
+  const say = (text) => { statusLine.textContent = text; };
+  let drives = null;
   window.Module = {
     preRun: [() => {
       addRunDependency('drives');
-      openDrives().finally(() => removeRunDependency('drives'));
+      window.tuergongStorage.openPageDrives(FS, say, unsaved)
+        .then((d) => { drives = tuergong.drives = d; })
+        .finally(() => removeRunDependency('drives'));
       // L: is the song library: read-only, as on a CD.
       for (const name of FS.readdir('/lieder')) {
         if (name !== '.' && name !== '..') FS.chmod('/lieder/' + name, 0o444);
@@ -467,7 +423,7 @@
     tuergongSerial: serial,
     tuergongUploads: uploads,
     tuergongUploaded: uploaded,
-    tuergongStore: storeFile,
+    tuergongStore: (temp, target) => drives.store(temp, target),
     tuergongUnsaved: (bytes) => unsaved.changed(bytes),
   };
 

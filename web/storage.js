@@ -13,7 +13,7 @@ window.tuergongStorage = (() => {
   const kDbVersion = 21;
   const kStoreName = 'FILE_DATA';
   const kBoundMs = 5000;  // a transaction that has not finished by then is given up
-  const kDirMode = 0o40777;
+  const kDirMode = 0o40755;
 
   // A fresh mark for each version of a file; records of the mirrored drive have only
   // their time.
@@ -186,5 +186,60 @@ window.tuergongStorage = (() => {
     }
   }
 
-  return { Drive, reasonOf, boundMs: kBoundMs };
+  // The page's drives: C: and R: (/rettung, read-only for the program: the melodies closed
+  // tabs had not saved, put there by `unsaved`). say(text) writes the page's status line.
+  // Resolves once they are read in; a drive that cannot be read refuses every write.
+  async function openPageDrives(FS, say, unsaved) {
+    const c = new Drive(FS, '/c');
+    const r = new Drive(FS, '/rettung', { readOnly: true });
+    const all = [c, r];
+    const letter = (d) => (d === c ? 'C:' : 'R:');
+    const unread = [];
+    let why = '';
+    for (const d of all) {
+      try {
+        await d.load();
+      } catch (e) {
+        unread.push(letter(d));
+        why = reasonOf(e);
+      }
+    }
+    if (unread.length > 0) say(`Laufwerk ${unread.join(' und ')} nicht lesbar: ${why}`);
+    if (r.db) {
+      const rescued = await unsaved.rescue(r, '/rettung');
+      const names = rescued.map((p) => 'R:\\' + p.split('/').pop()).join(', ');
+      if (names) say(`Ungespeicherte Melodie vom letzten Mal: ${names} (mit F4 laden)`);
+    }
+    let asked = false;
+    const drives = {
+      persisted: null,  // the browser's answer, once asked
+      // After the first save the browser is asked to keep its storage; where it may still
+      // delete it, the user is told how to keep a copy.
+      async askToKeep() {
+        if (asked || !navigator.storage || !navigator.storage.persist) return;
+        asked = true;
+        let kept = false;
+        try {
+          kept = (await navigator.storage.persisted()) || (await navigator.storage.persist());
+        } catch (e) { /* taken as no */ }
+        drives.persisted = kept;
+        if (!kept) say('Der Browser darf Laufwerk C: löschen: zur Sicherheit »Laufwerk C: als .zip«.');
+      },
+      // The program's complete file `temp` as `target`: '' once stored (or on no drive here).
+      async store(temp, target) {
+        const d = all.find((x) => x.owns(target));
+        if (!d) return '';
+        const failed = await d.write(target, FS.readFile(temp), FS.stat(temp).mode & 0o777);
+        if (failed) {
+          say(`${letter(d)}${target.slice(d.mount.length).replaceAll('/', '\\')} nicht gespeichert: ${failed}`);
+        } else if (d === c) {
+          drives.askToKeep();
+        }
+        return failed;
+      },
+    };
+    return drives;
+  }
+
+  return { Drive, openPageDrives, reasonOf };
 })();

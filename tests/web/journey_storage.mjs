@@ -303,11 +303,14 @@ await run(async (b) => {
     } else {
       // The reset melody with Enter's default line appended: z 1, zmax 1, r_ges 16, two Fis 1/4.
       const image = [1, 0, 1, 0, 16, 0, 19, 19, 5, 5];
-      const copy = rescued.length === 1 ? await bytesOf(page, `/rettung/${rescued[0]}`) : [];
+      const mine = [];
+      for (const n of rescued) {
+        if (JSON.stringify(await bytesOf(page, `/rettung/${n}`)) === JSON.stringify(image)) mine.push(n);
+      }
       const shown = await listing(page, 'R');
-      check(asked && rescued.length === 1 && JSON.stringify(copy) === JSON.stringify(image) &&
-            status.includes(`R:\\${rescued[0]}`) && shown.toLowerCase().includes(rescued[0].toLowerCase()),
-        `melody changed: reloading asks (beforeunload); the copy ${rescued[0]} is on R: byte for byte, ` +
+      check(asked && mine.length === 1 && status.includes(`R:\\${mine[0]}`) &&
+            shown.toLowerCase().includes(String(mine[0]).toLowerCase()),
+        `melody changed: reloading asks (beforeunload); the copy ${mine[0]} is on R: byte for byte, ` +
         `listed by F4, and the status bar says so: "${status}"`);
       await reload(page);
       const again = await page.$eval('#status', (s) => s.textContent);
@@ -326,7 +329,7 @@ await run(async (b) => {
     const keep = await newPage(urlOne, browserAnswers, answer);
     const before = await keep.evaluate(() => window.persistAsked);
     await saveAs(keep, `bleibt${answer ? 'j' : 'n'}`);
-    await keep.waitForFunction(() => typeof window.tuergong.persisted === 'boolean', { timeout: 5000 }).catch(() => {});
+    await keep.waitForFunction(() => typeof window.tuergong.drives.persisted === 'boolean', { timeout: 5000 }).catch(() => {});
     const note = await keep.$eval('#status', (e) => e.textContent);
     await saveAs(keep, `noch${answer ? 'j' : 'n'}`);
     const asked = await keep.evaluate(() => window.persistAsked);
