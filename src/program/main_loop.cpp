@@ -30,7 +30,10 @@ int tuergong_main() {
         code = editor::eingabe();
         files::melody_maybe_changed();
       } while (code == Result::keep_waiting);
-      if (code == Result::quit) break;
+      if (code == Result::quit) {
+        files::keep_unsaved_melody();  // ESC leaves without a question, as it always did
+        break;
+      }
       neu = 1;
     }
   }
