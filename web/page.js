@@ -397,6 +397,7 @@
   const unsaved = window.tuergongUnsaved;
   const say = (text) => { statusLine.textContent = text; };
   let drives = null;
+  let keptNote = '';
   window.Module = {
     preRun: [() => {
       addRunDependency('drives');
@@ -413,8 +414,8 @@
     printErr: (s) => console.warn(s),
     tuergongEnded: (status) => {
       tuergong.exited = status;
-      unsaved.changed(null);  // ended with ESC: the melody was given up
-      statusLine.textContent = 'Programm beendet. Neu laden startet es wieder.';
+      unsaved.changed(null);  // what was not saved is on R: (tuergongKeepUnsaved)
+      statusLine.textContent = `Programm beendet. Neu laden startet es wieder.${keptNote}`;
     },
     tuergongSuspend: suspend,
     tuergongNextKeys: () => (keyChunks.length > 0 ? keyChunks.shift() : null),
@@ -425,6 +426,13 @@
     tuergongUploaded: uploaded,
     tuergongStore: (temp, target) => drives.store(temp, target),
     tuergongUnsaved: (bytes) => unsaved.changed(bytes),
+    tuergongKeepUnsaved: () => {
+      const name = unsaved.keep();
+      if (name) {
+        keptNote = ` Die Melodie von vorher liegt auf ${name}.`;
+        say(`Ungespeicherte Melodie gesichert: ${name} (mit F4 laden)`);
+      }
+    },
   };
 
   term.open(document.getElementById('terminal'));

@@ -206,8 +206,7 @@ window.tuergongStorage = (() => {
     }
     if (unread.length > 0) say(`Laufwerk ${unread.join(' und ')} nicht lesbar: ${why}`);
     if (r.db) {
-      const rescued = await unsaved.rescue(r, '/rettung');
-      const names = rescued.map((p) => 'R:\\' + p.split('/').pop()).join(', ');
+      const names = (await unsaved.rescueInto(r, '/rettung')).join(', ');
       if (names) say(`Ungespeicherte Melodie vom letzten Mal: ${names} (mit F4 laden)`);
     }
     let asked = false;

@@ -2,7 +2,6 @@
 // platform, then the same program as in a terminal. C: is the browser's own storage
 // (mounted by the page before the program starts), L: the song library built into the
 // page, COM1 the serial adapter the user picks (Web Serial), COM2 the emulated gong.
-#include <dirent.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -23,24 +22,14 @@ namespace {
 // clang-format off
 EM_JS(void, web_program_ended, (int status), { Module.tuergongEnded(status); });
 // clang-format on
-
-bool holds_files(const char* dir) {
-  DIR* d = ::opendir(dir);
-  if (!d) return false;
-  bool any = false;
-  while (const dirent* e = ::readdir(d)) any = any || e->d_name[0] != '.';
-  ::closedir(d);
-  return any;
-}
 }  // namespace
 
 int main() {
   // Emscripten starts with a umask that leaves new files no permission at all.
   ::umask(022);
-  // R: holds the copies of melodies a closed tab had not saved, shown while there are any.
-  dos::DriveMap drives{{'C', "/c"}, {'L', "/lieder"}};
-  if (holds_files("/rettung")) drives['R'] = "/rettung";
-  dos::install_drives(drives, "/c");
+  // R: holds the copies of melodies not saved (the page keeps them, see web_storage.h),
+  // a drive while there are any.
+  dos::install_drives({{'C', "/c"}, {'L', "/lieder"}}, "/c", "", "/rettung");
   ::setenv("TUERGONG_COM1", "webserial", 0);
   ::setenv("TUERGONG_COM2", "sim", 0);
   ::setenv("TUERGONG_COM3", "none", 0);

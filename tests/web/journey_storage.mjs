@@ -282,40 +282,69 @@ await run(async (b) => {
     `an upload while on L: is stored on C:\\: ${fromL && fromL.text}`);
   await up.close();
 
-  // ---- the melody not saved when the tab goes ----------------------------------------
-  // A fresh profile's rescue drive is empty; the page asks only while the melody differs.
-  for (const changed of [false, true]) {
+  // ---- the melody not saved when the tab goes, or when the program lets it go -------
+  // The reset melody with Enter's default line appended: z 1, zmax 1, r_ges 16, two Fis 1/4.
+  const image = JSON.stringify([1, 0, 1, 0, 16, 0, 19, 19, 5, 5]);
+  const copiesOf = async (page, since) => {
+    const found = [];
+    for (const n of await files(page, '/rettung')) {
+      if (!since.includes(n) && JSON.stringify(await bytesOf(page, `/rettung/${n}`)) === image) found.push(n);
+    }
+    return found;
+  };
+  // How the melody is let go, and whether a copy is made before the reload (the program's
+  // own ways out) or after it (the tab went).
+  const loadFromL = async (page) => {
+    await page.keyboard.press('F4');
+    await waitFor(page, 'Laufwerk');
+    await page.keyboard.press('L');
+    for (let i = 0; i < 30 && !(await rows(page)).some((r) => /L:\\[a-z0-9]+\.lid/.test(r)); i++) {
+      await page.keyboard.press('ArrowDown');
+      await pause(50);
+    }
+    await page.keyboard.press('Enter');
+    await waitFor(page, 'geladen');
+  };
+  const quit = async (page) => {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.tuergong.exited !== null, { timeout: 10000 });
+  };
+  for (const [how, change, letGo, copyAt] of [
+    ['nothing changed, F4 and ESC only', false, listing, 'none'],
+    ['the tab reloaded', true, null, 'reload'],
+    ['F4 loads a file over it', true, loadFromL, 'at once'],
+    ['ESC ends the program', true, quit, 'at once'],
+  ]) {
     const page = await newPage(urlOne);
-    const rescuedBefore = (await files(page, '/rettung')).filter((n) => n.startsWith('RET'));
-    if (changed) {
+    const before = await files(page, '/rettung');
+    if (change) {
       await page.keyboard.press('Enter');
       await waitFor(page, 'Ges.-Zeilenanzahl: 2');
-    } else {
-      await listing(page);  // keys in the editor that change nothing
     }
+    if (letGo) await letGo(page);
+    const atOnce = await copiesOf(page, before);
+    const noteAtOnce = await page.$eval('#status', (e) => e.textContent);
     dialogs.length = 0;
     await reload(page);
     const asked = dialogs.includes('beforeunload');
-    const rescued = (await files(page, '/rettung')).filter((n) => n.startsWith('RET') && !rescuedBefore.includes(n));
-    const status = await page.$eval('#status', (s) => s.textContent);
-    if (!changed) {
-      check(!asked && rescued.length === 0, 'melody unchanged (F4 and ESC only): reloading asks nothing and keeps no copy');
-    } else {
-      // The reset melody with Enter's default line appended: z 1, zmax 1, r_ges 16, two Fis 1/4.
-      const image = [1, 0, 1, 0, 16, 0, 19, 19, 5, 5];
-      const mine = [];
-      for (const n of rescued) {
-        if (JSON.stringify(await bytesOf(page, `/rettung/${n}`)) === JSON.stringify(image)) mine.push(n);
-      }
-      const shown = await listing(page, 'R');
-      check(asked && mine.length === 1 && status.includes(`R:\\${mine[0]}`) &&
-            shown.toLowerCase().includes(String(mine[0]).toLowerCase()),
-        `melody changed: reloading asks (beforeunload); the copy ${mine[0]} is on R: byte for byte, ` +
-        `listed by F4, and the status bar says so: "${status}"`);
+    const after = await copiesOf(page, before);
+    const status = await page.$eval('#status', (e) => e.textContent);
+    let ok;
+    if (copyAt === 'none') {
+      ok = !asked && after.length === 0;
+    } else if (copyAt === 'reload') {
+      const shown = after.length === 1 ? await listing(page, 'R') : '';
+      ok = asked && atOnce.length === 0 && after.length === 1 && status.includes(`R:\\${after[0]}`) &&
+           shown.toLowerCase().includes(after[0].toLowerCase());
       await reload(page);
-      const again = await page.$eval('#status', (s) => s.textContent);
-      check(!again.includes('Ungespeicherte Melodie'), `the copy is announced once (then: "${again}")`);
+      const again = await page.$eval('#status', (e) => e.textContent);
+      ok = ok && !again.includes('Ungespeicherte Melodie');
+    } else {
+      ok = !asked && atOnce.length === 1 && noteAtOnce.includes(`R:\\${atOnce[0]}`) &&
+           JSON.stringify(after) === JSON.stringify(atOnce);
     }
+    check(ok, `unsaved melody, ${how}: asked on reload ${asked}, copy on R: byte for byte ` +
+      `${copyAt === 'none' ? 'none' : `${copyAt} (${atOnce.length ? atOnce : after})`}, the bar: "${copyAt === 'reload' ? status : noteAtOnce}"`);
     await page.close();
   }
 

@@ -13,6 +13,7 @@ EM_ASYNC_JS(int, web_store_file, (const char* temp, const char* target), {
 EM_JS(void, web_unsaved, (const uint8_t* bytes, int length), {
   Module.tuergongUnsaved(length > 0 ? HEAPU8.slice(bytes, bytes + length) : null);
 });
+EM_JS(void, web_keep_unsaved, (), { Module.tuergongKeepUnsaved(); });
 // clang-format on
 }  // namespace
 
@@ -25,5 +26,7 @@ bool store_browser_file(const std::string& temp_path, const std::string& target_
 void offer_unsaved_melody(std::span<const uint8_t> bytes) {
   web_unsaved(bytes.data(), static_cast<int>(bytes.size()));
 }
+
+void keep_unsaved_melody_in_page() { web_keep_unsaved(); }
 
 }  // namespace dos::disk

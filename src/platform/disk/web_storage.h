@@ -19,4 +19,8 @@ bool store_browser_file(const std::string& temp_path, const std::string& target_
 // as long as the tab may close.
 void offer_unsaved_melody(std::span<const uint8_t> bytes);
 
+// Has the page put that image on the rescue drive now, as the next RETnnnnn.LID (the
+// program's own ways out that lose the melody: ESC, F4 or the gong's read-back over it).
+void keep_unsaved_melody_in_page();
+
 }  // namespace dos::disk
