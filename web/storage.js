@@ -71,7 +71,6 @@ window.tuergongStorage = (() => {
       this.readOnly = readOnly;
       this.db = null;
       this.seen = new Map();  // path -> mark of the version the memory holds
-      this.onChange = null;   // called with the path when another tab changed a file
     }
 
     owns(path) { return path.startsWith(this.mount + '/'); }
@@ -98,7 +97,9 @@ window.tuergongStorage = (() => {
       });
       await finished(tx);
       all.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));  // folders before what they hold
-      for (const [path, rec] of all) this.apply(path, rec);
+      for (const [path, rec] of all) {
+        try { this.apply(path, rec); } catch (e) { console.warn(`${path} nicht gelesen: ${e}`); }
+      }
     }
 
     // The memory copy of one path as the record says (none: the file has gone).
@@ -143,7 +144,6 @@ window.tuergongStorage = (() => {
       await finished(tx);
       if (markOf(req.result) === this.seen.get(path)) return;
       this.apply(path, req.result);
-      if (this.onChange) this.onChange(path);
     }
 
     // Stores `bytes` as the file `path` (its folders too), replacing only the version the
