@@ -17,22 +17,25 @@
 namespace {
 
 int g_hook_fd = -1;
+int g_also_sent = 0;  // a further signal that arrives while the handler runs, or 0
 void hook() {
   const char c = 'h';
   [[maybe_unused]] auto r = write(g_hook_fd, &c, 1);
+  if (g_also_sent != 0) raise(g_also_sent);
 }
 
 const std::string kReset = "<reset>";
 
 // The program's start on the terminal: the shell's modes saved, raw mode, the handlers
 // and a hook installed; then the signal. Runs in a child, which the signal ends.
-[[noreturn]] void start_then_receive(int tty, int hook_fd, int sig) {
+[[noreturn]] void start_then_receive(int tty, int hook_fd, int sig, int also) {
   platform::terminal_modes_save(tty);
   termios raw{};
   tcgetattr(tty, &raw);
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
   g_hook_fd = hook_fd;
+  g_also_sent = also;
   platform::add_last_moment_hook(hook);
   platform::terminal_signals_install(tty, kReset);
   platform::key_protocol_pushed(tty);  // the terminal answered the keyboard protocol's query
@@ -43,13 +46,18 @@ const std::string kReset = "<reset>";
 }  // namespace
 
 TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) {
+  // A closing window sends a second signal while the first is handled: it waits, and the
+  // work is done once, the program ending by the first.
   const struct {
     int sig;
+    int also;
     const char* what;
   } cases[] = {
-      {SIGHUP, "the terminal went away"},
-      {SIGTERM, "kill"},
-      {SIGINT, "Ctrl-C"},
+      {SIGHUP, 0, "the terminal went away"},
+      {SIGTERM, 0, "kill"},
+      {SIGINT, 0, "Ctrl-C"},
+      {SIGHUP, SIGHUP, "a second hang-up"},
+      {SIGHUP, SIGTERM, "a hang-up and a TERM"},
   };
   for (const auto& c : cases) {
     testing_support::PtyPair pty;
@@ -66,7 +74,7 @@ TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) 
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) start_then_receive(tty, hook_pipe[1], c.sig);
+    if (pid == 0) start_then_receive(tty, hook_pipe[1], c.sig, c.also);
     close(hook_pipe[1]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -81,8 +89,11 @@ TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) 
     const std::string expected = "\x1b[<u" + kReset;
     const auto reset = pty.read_master(expected.size());
     EXPECT_EQ(std::string(reset.begin(), reset.end()), expected) << c.what;
-    char ran = 0;
-    EXPECT_EQ(read(hook_pipe[0], &ran, 1), 1) << c.what << ": the hook did not run";
+    char ran[2] = {};
+    EXPECT_EQ(read(hook_pipe[0], ran, 2), 1) << c.what << ": the hook did not run once";
+    fcntl(pty.master, F_SETFL, O_NONBLOCK);  // the child has ended: all it wrote is there
+    char more[64];
+    EXPECT_LE(read(pty.master, more, sizeof more), 0) << c.what << ": the terminal was reset again";
     close(hook_pipe[0]);
     close(tty);
   }
