@@ -98,3 +98,54 @@ TEST(EndingSignals, EachGivesTheShellItsModesBackRunsTheHooksAndEndsTheProgram) 
     close(tty);
   }
 }
+
+// No key ends the program, not even in the moments the display library is not in raw mode
+// (its start, the last screen and the notes): Ctrl+\\, Ctrl+C and Ctrl+Z typed then are
+// bytes of the input, and from the end on those keys are ignored. Afterwards the shell has
+// its signal keys again. The child has the pty as its controlling terminal, as the program
+// has its window, and reads a line each time; it reports what it read.
+TEST(EndingSignals, NoKeyEndsTheProgramWhileItRunsNorAtItsEnd) {
+  testing_support::PtyPair pty;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    const int tty = open(pty.slave_path.c_str(), O_RDWR);  // the controlling terminal
+    termios shell{};
+    tcgetattr(tty, &shell);
+    shell.c_lflag |= ISIG | ICANON;
+    shell.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(tty, TCSANOW, &shell);
+    char line[16];
+    {
+      const platform::KeysSendNoSignals quiet(tty);
+      [[maybe_unused]] auto w = write(report[1], "r", 1);
+      const auto n = read(tty, line, sizeof line);
+      w = write(report[1], n == 4 ? "4" : "?", 1);
+    }
+    termios after{};
+    tcgetattr(tty, &after);
+    [[maybe_unused]] auto w = write(report[1], (after.c_lflag & ISIG) ? "s" : "?", 1);
+    const auto n = read(tty, line, sizeof line);
+    w = write(report[1], n == 1 ? "1" : "?", 1);
+    _exit(0);
+  }
+  close(report[1]);
+  char c = 0;
+  ASSERT_EQ(read(report[0], &c, 1), 1);
+  pty.write_master({0x1c, 0x03, 0x1a, '\n'});  // Ctrl+\\, Ctrl+C, Ctrl+Z
+  ASSERT_EQ(read(report[0], &c, 1), 1);
+  EXPECT_EQ(c, '4') << "the keys did not arrive as bytes";
+  ASSERT_EQ(read(report[0], &c, 1), 1);
+  EXPECT_EQ(c, 's') << "the shell's signal keys are not back";
+  pty.write_master({0x1c, 0x03, '\n'});  // signals now, ignored: the line is empty
+  ASSERT_EQ(read(report[0], &c, 1), 1);
+  EXPECT_EQ(c, '1');
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "ended by signal " << WTERMSIG(status);
+  close(report[0]);
+}
