@@ -106,7 +106,9 @@ TEST(RewriteInPlace, AStopAtEveryStepLeavesTheOldOrTheNewMelodyNeverAnEmptyFile)
     }
     const auto copies = kept_copies(state / "tuergong");
     EXPECT_EQ(copies, c.copy_kept ? std::vector<Bytes>{c.before} : std::vector<Bytes>{}) << what;
-    if (c.copy_kept) EXPECT_TRUE(files::melody_from_image(copies.front()).has_value()) << what;
+    if (c.copy_kept) {
+      EXPECT_TRUE(files::melody_from_image(copies.front()).has_value()) << what;
+    }
     unsetenv("XDG_STATE_HOME");
   }
 }
