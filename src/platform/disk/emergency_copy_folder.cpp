@@ -164,6 +164,34 @@ const char* emergency_copy_keep() {
 #endif
 }
 
+int emergency_copy_hold(std::span<const uint8_t> bytes) {
+  State& s = state();
+  if (s.folder[0] == '\0' || bytes.empty()) return -1;
+  if (s.latest_known &&
+      std::equal(bytes.begin(), bytes.end(), s.latest_bytes, s.latest_bytes + s.latest_size) &&
+      fs::exists(copy_path(s.latest).text))
+    return 0;
+  const Failure failure_before = s.failure;
+  sigset_t before{};
+  lock_writers(before);
+  Path whole;
+  unsigned number = 0;
+  if (make_folder() && write_whole(bytes.data(), bytes.size(), whole)) {
+    number = place_copy(whole.text);
+    ::unlink(whole.text);
+  }
+  if (number > 0) remember_latest(number, bytes.data(), bytes.size());
+  unlock_writers(before);
+  s.failure = failure_before;  // said by whoever holds it, not after the end
+  return number > 0 ? static_cast<int>(number) : -1;
+}
+
+void emergency_copy_release(int number) {
+  if (number <= 0) return;
+  ::unlink(copy_path(static_cast<unsigned>(number)).text);
+  if (state().latest == static_cast<unsigned>(number)) state().latest_known = false;
+}
+
 int emergency_copies_held() {
   return state().folder[0] == '\0' ? 0 : static_cast<int>(copies_in_folder().size());
 }
