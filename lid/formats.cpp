@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "lid/abc.h"
+#include "lid/abc_writer.h"
 #include "lid/lilypond.h"
 #include "lid/rtttl.h"
 #include "lid/sound.h"
@@ -58,9 +59,13 @@ constexpr std::array<FormatRow, 9> kFormats = {{
     {.format = Format::abc,
      .names = {"abc"},
      .label = "ABC",
-     .about = "ABC über abc2midi",
+     .about = "ABC, gelesen über abc2midi",
      .read = [](std::span<const uint8_t> b,
                 const ReadOptions& o) { return read_abc(text_of(b), o.midi, o.name); },
+     .write =
+         [](const Melody& m, const WriteOptions& o, const platform::ByteSink& out) {
+           return write_text_of(write_abc(m, o.title, o.metre), out);
+         },
      .voices =
          [](std::span<const uint8_t> b, const ReadOptions& o) {
            const AbcMidi abc = abc_to_midi(text_of(b), o.name);
