@@ -703,7 +703,9 @@ TEST(Browser, TheCopiesAreDriveROnlyWhileThereAreAnyAndTheHintNamesIt) {
         {34, c.first_row + 1, "R:", kYellow},
         {44, c.first_row + 1, "R", kYellow},
     }));
-    if (c.library) EXPECT_TRUE(p.shows(25, 11, "Laufwerk L: (Taste L)!"));
+    if (c.library) {
+      EXPECT_TRUE(p.shows(25, 11, "Laufwerk L: (Taste L)!"));
+    }
     press(p, {'r'});
     press(p, key::Enter);
     const Outcome o = browse();
