@@ -268,6 +268,19 @@ TEST(DiskShortNames, AFileTheProgramMakesTakesTheNameItWasSavedUnder) {
             (std::vector<std::string>{"ABC~2.LID", "abc.lid"}));
 }
 
+TEST(DiskShortNames, AFileSavedTwiceUnderItsNameHoldsItAlone) {
+  // Saved twice: the name stays its own, and once it has gone, a file the program makes
+  // under the same name takes it; the first, if it comes back, gets an alias.
+  dos::disk::ShortNameBook book;
+  book.give("LIED.LID", "lied.lid");
+  book.give("LIED.LID", "lied.lid");
+  EXPECT_EQ(book.assign({"lied.lid"}), (std::vector<std::string>{"LIED.LID"}));
+  book.assign({});
+  book.give("LIED.LID", "Lied.lid");
+  EXPECT_EQ(book.assign({"Lied.lid", "lied.lid"}),
+            (std::vector<std::string>{"LIED.LID", "LIED~1.LID"}));
+}
+
 TEST(DiskShortNames, ListedNamesNameTheirEntriesWhateverAppearsOrGoes) {
   // The two ways a name went astray: a new file equal but for case to a loaded one, and a
   // directory whose alias was freed while it was the current directory.
