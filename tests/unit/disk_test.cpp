@@ -2,7 +2,9 @@
 // case-blind paths, short names and aliases, directory search, files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
+#include "platform/disk/rewrite_in_place.h"
 #include "platform/disk/short_names.h"
 #include "platform/disk/song_library.h"
 #include "platform/disk/wildcard.h"
@@ -611,6 +614,46 @@ TEST(DiskFiles, AFileWrittenInPiecesReplacesTheTargetOnlyWhenComplete) {
       target, [&](const PieceWriter& write) { return write(piece); }, dos::disk::Overwrite::never));
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(drives.read_file("ziel.wav").size(), 2 * piece.size());
+}
+
+// The in-place rewrite opens nothing but a regular file (or a link to one): a folder,
+// fifo or device is refused without an open, which an inotify watch on the folder would
+// see, and nothing is emptied.
+TEST(DiskFiles, TheInPlaceRewriteOpensNoFolderFifoOrDevice) {
+  TempDrives drives;
+  drives.make_dir("folder");
+  drives.write_text("file", "old");
+  ASSERT_EQ(::mkfifo(drives.host("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("file", drives.host("link"));
+  // A copy of /dev/null's node, where this user may make devices.
+  const bool device = ::mknod(drives.host("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, drives.root().c_str(), IN_OPEN), 0);
+  const auto opened = [&] {  // the names opened since last asked
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        names.emplace_back(e->len ? e->name : "");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    return names;
+  };
+  for (const char* name : {"folder", "fifo", "device"}) {
+    if (std::string(name) == "device" && !device) continue;
+    errno = 0;
+    EXPECT_EQ(dos::disk::open_in_place(drives.host(name)), -1) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+    EXPECT_EQ(opened(), std::vector<std::string>{}) << name << " was opened";
+  }
+  const int fd = dos::disk::open_in_place(drives.host("link"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(opened(), std::vector<std::string>{"file"});
+  EXPECT_TRUE(dos::disk::finish_in_place(fd));
+  EXPECT_TRUE(drives.read_file("file").empty());
+  ::close(watch);
 }
 
 TEST(DiskFiles, InjectedFaultsStopWritesLikeAFullDisk) {

@@ -9,10 +9,18 @@
 namespace dos::disk {
 
 int open_in_place(const std::string& path) {
-  // Non-blocking, so that a fifo put there meanwhile cannot hold the open up.
+  // What is no regular file is not even opened: opening a device can act on it (a serial
+  // line raises DTR, a tape rewinds), a fifo's open waits for a reader.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EEXIST;
+    return -1;
+  }
+  // Non-blocking, so that a fifo put there meanwhile cannot hold the open up; looked at
+  // again once open, for what was put there meanwhile.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EEXIST;

@@ -10,7 +10,7 @@ namespace dos::disk {
 
 // Opens the regular file `path` (or the one a link leads to) for writing and empties it:
 // the descriptor, or -1 with errno set when it cannot be written or is no regular file
-// (a fifo or device is never opened for good, and never emptied).
+// (EEXIST: a folder, fifo or device is neither opened nor emptied).
 int open_in_place(const std::string& path);
 
 // Flushes the rewritten file to the disk and closes it: false (errno set) when either failed.
