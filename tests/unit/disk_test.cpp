@@ -656,6 +656,51 @@ TEST(DiskFiles, TheInPlaceRewriteOpensNoFolderFifoOrDevice) {
   ::close(watch);
 }
 
+// The converter's writer follows a link only where the running user owns the link, every
+// link behind it and the file: another user's link, a link through one, and a link to
+// another user's file are refused and leave the file as it was.
+TEST(DiskFiles, AReplacementFollowsOnlyTheUsersOwnLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOther = 65534;
+  TempDrives drives;
+  const auto link = [&](const char* name, const char* to, uid_t owner) {
+    std::filesystem::create_symlink(to, drives.host(name));
+    ASSERT_EQ(::lchown(drives.host(name).c_str(), owner, owner), 0);
+  };
+  drives.write_text("mine.lid", "old");
+  drives.write_text("theirs.lid", "old");
+  ASSERT_EQ(::chown(drives.host("theirs.lid").c_str(), kOther, kOther), 0);
+  link("planted", "mine.lid", kOther);
+  link("to-theirs", "theirs.lid", 0);
+  link("hop", "mine.lid", kOther);
+  link("via-hop", "hop", 0);
+  link("own", "mine.lid", 0);
+  link("via-own", "own", 0);
+  const struct {
+    const char* target;
+    const char* file;
+    bool written;
+  } cases[] = {{"planted", "mine.lid", false},
+               {"to-theirs", "theirs.lid", false},
+               {"via-hop", "mine.lid", false},
+               {"own", "mine.lid", true},
+               {"via-own", "mine.lid", true}};
+  for (const auto& c : cases) {
+    drives.write_text(c.file, "old");
+    dos::disk::Refused refused = dos::disk::Refused::no;
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+    EXPECT_EQ(dos::disk::write_file_replacing(drives.host(c.target), bytes,
+                                              dos::disk::Overwrite::allowed, &refused),
+              c.written)
+        << c.target;
+    EXPECT_EQ(refused, c.written ? dos::disk::Refused::no : dos::disk::Refused::foreign_link)
+        << c.target;
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    EXPECT_EQ(drives.read_file(c.file), c.written ? bytes : old) << c.target;
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.host(c.target))) << c.target;
+  }
+}
+
 TEST(DiskFiles, InjectedFaultsStopWritesLikeAFullDisk) {
   TempDrives drives;
   const int h = dos::create_rw("C:\\voll.lid");
