@@ -18,6 +18,10 @@
 #include "platform/disk/emergency_copy_state.h"
 #include "platform/error_text.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace platform {
 namespace emergency {
 
@@ -249,6 +253,9 @@ void remember_latest(unsigned number, const uint8_t* bytes, size_t size) {
 using namespace emergency;
 
 void emergency_copy_publish(std::span<const uint8_t> bytes) {
+#ifdef __EMSCRIPTEN__
+  dos::disk::offer_unsaved_melody(bytes);  // the page keeps it past the tab (no signals there)
+#endif
   if (bytes.empty() || bytes.size() > kMaxBytes) {
     g_published.store(-1);
     return;

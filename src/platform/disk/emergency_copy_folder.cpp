@@ -18,6 +18,10 @@
 #include "platform/disk/emergency_copy.h"
 #include "platform/disk/emergency_copy_state.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace platform {
 namespace fs = std::filesystem;
 using namespace emergency;
@@ -150,9 +154,14 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
 std::string emergency_copy_folder() { return state().folder; }
 
 const char* emergency_copy_keep() {
+#ifdef __EMSCRIPTEN__
+  dos::disk::keep_unsaved_melody_in_page();  // the page holds the published bytes too
+  return nullptr;
+#else
   const char* written = emergency_copy_write();
   if (written) keep_latest();
   return written;
+#endif
 }
 
 int emergency_copies_held() {
