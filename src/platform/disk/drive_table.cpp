@@ -126,7 +126,7 @@ void install_drives_from_environment() {
     if (value && *value && !(letter == 'L' && std::string_view(value) == "none"))
       roots[letter] = value;
   }
-  if (!roots.contains('C')) roots['C'] = "/";
+  roots.try_emplace('C', "/");
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
   install_drives(roots, cwd ? cwd : "/", library_drive_from_environment());

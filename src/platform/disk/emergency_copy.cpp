@@ -115,7 +115,7 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
   if (folder.size() + 32 >= kMaxPath) folder.clear();
   std::string shown = folder;
   if (home != nullptr && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
-    shown = "~" + shown.substr(std::strlen(home));
+    shown = std::string("~").append(shown, std::strlen(home));
   std::strncpy(g_shown_folder, shown.c_str(), sizeof g_shown_folder - 1);
   std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);
   std::strncpy(g_prefix, prefix.c_str(), sizeof g_prefix - 1);
