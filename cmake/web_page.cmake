@@ -6,8 +6,9 @@
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(XTERM_DIR ${WEB_DIR}/node_modules/@xterm/xterm)
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js)
-  message(FATAL_ERROR "xterm.js is missing: run `npm ci` in web/ (./setup.sh --web does)")
+set(ABCJS_DIR ${WEB_DIR}/node_modules/abcjs)
+if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js OR NOT EXISTS ${ABCJS_DIR}/dist/abcjs-basic-min.js)
+  message(FATAL_ERROR "xterm.js or abcjs is missing: run `npm ci` in web/ (./setup.sh --web does)")
 endif()
 
 # The melody converter's readers, for uploads in the text form, RTTTL and MIDI (playing
@@ -18,7 +19,7 @@ add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
 target_link_libraries(lid_formats PUBLIC tuergong_logic)
 
-add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp)
+add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
 tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
 target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
 set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
@@ -32,8 +33,10 @@ target_link_options(tuergong PRIVATE
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's script and the terminal go beside the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css)
+# The page's scripts and the terminal go beside the page, and the notation library that the
+# staff loads when it is first shown.
+set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
+               ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)

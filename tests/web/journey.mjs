@@ -194,11 +194,13 @@ try {
     sizes.push(`${path.basename(file)} ${(gz / 1024).toFixed(1)}`);
   }
   console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
-  // The page's folder, which a web host gets, holds what the page loads and nothing more.
+  // The page's folder, which a web host gets, holds what the page loads and nothing more:
+  // at the start, or when a part of it is first shown (the staff's notation library).
+  const onDemand = ['abcjs-basic-min.js'];
   const served = fs.readdirSync(webDir, { recursive: true })
     .filter((f) => fs.statSync(path.join(webDir, f)).isFile()).sort();
-  const fetched = [...loaded].filter((u) => u.startsWith(origin))
-    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')).sort();
+  const fetched = [...[...loaded].filter((u) => u.startsWith(origin))
+    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')), ...onDemand].sort();
   check(served.join(' ') === fetched.join(' '),
     `the page's folder holds exactly what the page loads: holds ${served.join(' ')}; loaded ${fetched.join(' ')}`);
   check(total <= kBudgetBytes && sizes.length >= 6,
@@ -285,9 +287,13 @@ try {
     `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
   check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
     `upload notiz.doc refused: ${uploads[1].text}`);
-  // ABC needs abc2midi, which no page can run: refused as such, not with a package to install.
-  check(!uploads[2].ok && uploads[2].text.includes('tuergong-lid') && !uploads[2].text.includes('Paket'),
-    `upload tune.abc refused for the page: ${uploads[2].text}`);
+  // ABC through the page's notation library, as tuergong-lid reads it through abc2midi
+  // (removed again, as the uploads below, for the archive's check).
+  const nativeTune = path.join(work, 'tune.lid');
+  execFileSync(lidTool, ['convert', tune, nativeTune], { stdio: 'pipe' });
+  const pageTune = await page.evaluate(() => { const b = Array.from(window.Module.FS.readFile('/c/tune.lid')); window.Module.FS.unlink('/c/tune.lid'); return b; });
+  check(uploads[2].ok && Buffer.from(pageTune).equals(fs.readFileSync(nativeTune)),
+    `upload tune.abc: ${uploads[2].text}, the bytes tuergong-lid makes of it`);
   // RTTTL and MIDI the same way (into C:\ as the others, then removed again so the
   // archive below holds what the journey made).
   for (const [file, name] of [[path.join(sourceDir, 'tests/fuzz/corpus/fuzz_lid_rtttl/ode.rtttl'), 'ode.lid'],

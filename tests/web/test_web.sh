@@ -37,3 +37,5 @@ serve_page "$web/site" "$work/http.log"
 node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$(cd "$here/../.." && pwd)" \
   "$web/test/gong_double.mjs"
+# The staff beside the editor (its notation library loaded only when it is shown).
+node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid"
