@@ -6,21 +6,22 @@
 #   ci     bash .ci/run, the whole suite (goal: 10 minutes)
 # The packages must be installed (as after a first ./test.sh); the machine's load is
 # reported beside the figure, as a busy machine makes it longer. Exits 1 on a missed goal.
-#   bench/fresh_clone.sh start|ci [CORES]   (CORES: default 0,1)
+#   bench/fresh_clone.sh start|ci [CORES] [REVISION]   (CORES: default 0,1; REVISION: HEAD,
+#   or an earlier one for comparison)
 set -uo pipefail
-mode=${1:-start} cores=${2:-0,1}
+mode=${1:-start} cores=${2:-0,1} revision=${3:-HEAD}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 socket=fresh-clone-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 clone="$work/Meine Lieder für den Gong/tür gong"
 mkdir -p "$(dirname "$clone")"
-git clone -q "$src" "$clone" || exit 1
+git clone -q "$src" "$clone" && git -C "$clone" checkout -q "$(git -C "$src" rev-parse "$revision")" || exit 1
 now() { date +%s.%N; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.1f", a - b }'; }
 within() { awk -v t="$1" -v g="$2" 'BEGIN { exit !(t <= g) }'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-echo "clone of $(git -C "$src" rev-parse --short HEAD) in $clone; load before: $(load) on $(nproc) cores"
+echo "clone of $(git -C "$clone" rev-parse --short HEAD) in $clone; load before: $(load) on $(nproc) cores"
 
 case $mode in
   start)

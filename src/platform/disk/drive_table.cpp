@@ -142,7 +142,7 @@ void install_drives_from_environment(const std::string& rescue) {
     const std::string name = std::string("TUERGONG_DRIVE_") + letter;
     const char* value = std::getenv(name.c_str());
     const bool turned_off =
-        (letter == 'L' || letter == 'R') && value && std::string_view(value) == "none";
+        (letter == 'L' || letter == 'R') && value != nullptr && std::string_view(value) == "none";
     if (value && *value && !turned_off) roots[letter] = value;
   }
   roots.try_emplace('C', "/");
