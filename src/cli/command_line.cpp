@@ -193,29 +193,20 @@ Command& Command::flag(const std::string& names, bool& value, const std::string&
   return *this;
 }
 
-Command& Command::option(const std::string& names, std::string& value, const std::string& help,
+template <class T>
+Command& Command::option(const std::string& names, T& value, const std::string& help,
                          const Takes& takes) {
   apply(app_->add_option(names, value, help), takes);
   return *this;
 }
-
-Command& Command::option(const std::string& names, std::optional<std::string>& value,
-                         const std::string& help, const Takes& takes) {
-  apply(app_->add_option(names, value, help), takes);
-  return *this;
-}
-
-Command& Command::option(const std::string& names, std::optional<int>& value,
-                         const std::string& help, const Takes& takes) {
-  apply(app_->add_option(names, value, help), takes);
-  return *this;
-}
-
-Command& Command::option(const std::string& names, std::vector<std::string>& values,
-                         const std::string& help, const Takes& takes) {
-  apply(app_->add_option(names, values, help), takes);
-  return *this;
-}
+template Command& Command::option(const std::string&, std::string&, const std::string&,
+                                  const Takes&);
+template Command& Command::option(const std::string&, std::optional<std::string>&,
+                                  const std::string&, const Takes&);
+template Command& Command::option(const std::string&, std::optional<int>&, const std::string&,
+                                  const Takes&);
+template Command& Command::option(const std::string&, std::vector<std::string>&, const std::string&,
+                                  const Takes&);
 
 Command& Command::help_flag(const std::string& names, const std::string& help) {
   app_->set_help_flag(names, help);

@@ -68,15 +68,11 @@ class Command {
   // A flag; one that takes no value refuses "--help=0" and the like.
   Command& flag(const std::string& names, bool& value, const std::string& help = "",
                 bool takes_no_value = false);
-  // An option (names with dashes) or an argument (a name without).
-  Command& option(const std::string& names, std::string& value, const std::string& help = "",
+  // An option (names with dashes) or an argument (a name without), into a std::string,
+  // std::optional<std::string>, std::optional<int> or std::vector<std::string>.
+  template <class T>
+  Command& option(const std::string& names, T& value, const std::string& help = "",
                   const Takes& takes = {});
-  Command& option(const std::string& names, std::optional<std::string>& value,
-                  const std::string& help = "", const Takes& takes = {});
-  Command& option(const std::string& names, std::optional<int>& value, const std::string& help = "",
-                  const Takes& takes = {});
-  Command& option(const std::string& names, std::vector<std::string>& values,
-                  const std::string& help = "", const Takes& takes = {});
   // The help flag under these names ("": none, the program reads --help itself).
   Command& help_flag(const std::string& names = "", const std::string& help = "");
   // The heading the help lists this command under in its parent's help.
