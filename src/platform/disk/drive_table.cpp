@@ -143,7 +143,7 @@ void install_drives_from_environment(const std::string& rescue) {
     const char* value = std::getenv(name.c_str());
     const bool turned_off =
         (letter == 'L' || letter == 'R') && value != nullptr && std::string_view(value) == "none";
-    if (value && *value && !turned_off) roots[letter] = value;
+    if (value != nullptr && *value != '\0' && !turned_off) roots[letter] = value;
   }
   roots.try_emplace('C', "/");
   char buf[4096];
