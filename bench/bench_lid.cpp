@@ -7,7 +7,6 @@
 // the flush of the file to the disk, for comparison). Exits 1 when a goal is missed.
 //   build/bench/bench_lid build/lid/tuergong-lid
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,29 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_count.h"
 #include "lid/formats.h"
 #include "lid/rtttl.h"
 #include "lid/sound.h"
 #include "lid/text_form.h"
 
 extern char** environ;
-
-// The heap this process holds, and its peak: what the library allocates while it reads.
-namespace {
-size_t g_heap = 0, g_heap_peak = 0;
-}
-void* operator new(size_t n) {
-  void* p = std::malloc(n);
-  if (!p) throw std::bad_alloc();
-  g_heap += malloc_usable_size(p);
-  g_heap_peak = std::max(g_heap_peak, g_heap);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p) g_heap -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 namespace fs = std::filesystem;
@@ -183,12 +166,12 @@ std::vector<uint8_t> hostile_midi(size_t bytes) {
 // The time and the heap one read of `bytes` takes, beyond the bytes themselves.
 template <typename F>
 std::pair<double, double> read_cost(F&& read) {
-  const size_t before = g_heap;
-  g_heap_peak = g_heap;
+  const size_t before = bench::heap_in_use();
+  bench::start_peak();
   const auto start = Clock::now();
   read();
   const double ms = ms_since(start);
-  return {ms, static_cast<double>(g_heap_peak - before) / (1 << 20)};
+  return {ms, static_cast<double>(bench::heap_peak() - before) / (1 << 20)};
 }
 
 // Inputs made to cost time or memory: each within its goal.
@@ -250,10 +233,10 @@ int main(int argc, char** argv) {
   const auto midi = big_midi(1 << 20);
   size_t lines = 0;
   const double read_ms = median_ms(5, [&] { lines = lid::read_midi(midi).melody->no.size(); });
-  const size_t before = g_heap;
-  g_heap_peak = g_heap;
+  const size_t before = bench::heap_in_use();
+  bench::start_peak();
   (void)lid::read_midi(midi);
-  const double heap_mb = static_cast<double>(g_heap_peak - before) / (1 << 20);
+  const double heap_mb = static_cast<double>(bench::heap_peak() - before) / (1 << 20);
   const double peak_mb = static_cast<double>(info.peak_kb) / 1024;
   const bool midi_ok =
       read_ms < kMidiGoalMs && heap_mb < kMidiGoalMb && peak_mb < kMidiGoalMb && info.status == 0;

@@ -125,14 +125,12 @@ void help() {
 // Only --help or --version; anything else is a usage error. -1: no option (as after a lone
 // "--"), so the editor starts.
 int command_line(int argc, char** argv) {
-  CLI::App app{"Türgong-Melodie-Editor", "tuergong"};
-  cli::german(app);
-  cli::set_usage(app, kUsage);
-  app.set_help_flag();
+  cli::Program app{"Türgong-Melodie-Editor", "tuergong"};
+  app.usage(kUsage);
+  app.help_flag();
   bool want_help = false, want_version = false;
-  app.add_flag("--help", want_help)->disable_flag_override();
-  app.add_flag("--version", want_version)->disable_flag_override();
-  if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
+  app.flag("--help", want_help, "", true).flag("--version", want_version, "", true);
+  if (const int status = app.parse(argc, argv); status >= 0) return status;
   if (want_help && want_version) {
     std::fprintf(stderr, "tuergong: nur ein Argument erlaubt\n%sMehr mit „tuergong --help“.\n",
                  kUsage);

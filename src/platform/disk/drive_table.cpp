@@ -145,7 +145,7 @@ void install_drives_from_environment(const std::string& rescue) {
         (letter == 'L' || letter == 'R') && value != nullptr && std::string_view(value) == "none";
     if (value != nullptr && *value != '\0' && !turned_off) roots[letter] = value;
   }
-  if (!roots.contains('C')) roots['C'] = "/";
+  roots.try_emplace('C', "/");
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
   install_drives(roots, cwd ? cwd : "/", library_drive_from_environment(),

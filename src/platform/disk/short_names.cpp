@@ -95,7 +95,7 @@ std::string ShortNameBook::take_alias(std::string_view host_name) {
   const bool has_ext = dot != std::string_view::npos && dot > 0;
   std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
   const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
   long first = 1;  // the lowest number with `digits` digits
   for (size_t digits = 1;; ++digits, first *= 10) {
     const size_t tail = 1 + digits;  // "~" and the number

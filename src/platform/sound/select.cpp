@@ -107,7 +107,7 @@ class ProbingSpeaker final : public Speaker {
   }
   std::string end_note() override {
     if (ready()) return found_->note;
-    if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(kAnswerBoundMs))
+    if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(answer_bound_ms()))
       return {};  // ended before a search of normal length could finish: nothing to say
     return program() + ": die Tonausgabe antwortet nicht (TUERGONG_SOUND wählt eine andere).";
   }
