@@ -174,8 +174,8 @@ std::string com_port_list(const ComTable& table) {
                                                                 : "–";
     // Padded to 13 columns (the length of /dev/ttyUSB0 and a blank), counted in characters.
     std::string text = "COM" + std::to_string(n) + "  " + device;
-    const auto columns = std::count_if(device.begin(), device.end(),
-                                       [](char c) { return (c & 0xC0) != 0x80; });
+    const auto columns =
+        std::count_if(device.begin(), device.end(), [](char c) { return (c & 0xC0) != 0x80; });
     text.append(static_cast<size_t>(std::max<std::ptrdiff_t>(13 - columns, 0)) + 1, ' ');
     text += what_it_is(n, p);
     text.erase(text.find_last_not_of(' ') + 1);
