@@ -31,7 +31,7 @@ target_link_options(tuergong PRIVATE
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
 # The page's script and the terminal go beside the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css)
+set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/ports.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)

@@ -137,7 +137,7 @@
   // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes
   // that arrive wake it. The modem lines are read only when the program asks.
   const connectButton = document.getElementById('connect');
-  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
+  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Browsern mit Web Serial.';
   const serial = {
     chosen: null, port: null, writer: null, reader: null,
     rx: [], errors: 0, writing: false, writtenAtMs: -1e12, fault: '',
@@ -159,9 +159,7 @@
         await serial.chosen.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
                                    bufferSize: 255 });
       } catch (e) {
-        serial.fault = e.name === 'InvalidStateError'
-          ? 'Belegt: erst das andere Programm am Port beenden'
-          : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
+        serial.fault = tuergong.serialOpenFault(e, serial.chosen);  // ports.js
         return;
       }
       serial.port = serial.chosen;

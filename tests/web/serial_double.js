@@ -20,6 +20,8 @@
 
     async open(options) {
       if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
+      // A journey's stand-in for what the system refuses (another program holds it, ...).
+      if (wire.openError) throw new DOMException('Failed to open serial port.', wire.openError);
       if (!gong) gong = await (await import('/test/gong_double.mjs')).default();
       wire.opened.push(options);
       const bits = 1 + options.dataBits + (options.parity === 'none' ? 0 : 1) + options.stopBits;
@@ -103,10 +105,16 @@
   let granted = localStorage.getItem('serialDoubleGranted') === '1';
   window.serialDouble.port = port;
   window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
+  // The chooser as the user answers it: wire.chooser 'cancel' closes it without a port.
+  wire.chooser = 'choose';
+  wire.chooserOpened = 0;
   const fake = {
-    // As in the browser: the chooser needs a click, and its choice is remembered.
+    // As in the browser: the chooser needs a gesture (a click or a key), and its choice is
+    // remembered.
     requestPort: async () => {
       if (!navigator.userActivation.isActive) throw new DOMException('Must be handling a user gesture', 'SecurityError');
+      wire.chooserOpened++;
+      if (wire.chooser === 'cancel') throw new DOMException('No port selected by the user.', 'NotFoundError');
       granted = true;
       localStorage.setItem('serialDoubleGranted', '1');
       return port;

@@ -36,3 +36,4 @@ e2e_cleanup
 serve_page "$web" "$work/http.log"
 node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
+node "$here/journey_ports.mjs" "$url"
