@@ -4,11 +4,10 @@
 // the transfer screen with a line on how to choose later; the status bar names what is
 // behind COM1 and COM2 while the transfer screen is open; a port the system refuses shows
 // its everyday cause on the init error screen.
-// node journey_ports.mjs URL
-import fs from 'node:fs';
-import { launch, rows, waitFor } from './browser.mjs';
+// node journey_ports.mjs URL GONG_DOUBLE_MODULE
+import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
 
-const [url] = process.argv.slice(2);
+const [url, gongModule] = process.argv.slice(2);
 let failures = 0;
 let passes = 0;
 function check(ok, what) {
@@ -20,7 +19,7 @@ function check(ok, what) {
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(fs.readFileSync(new URL('./serial_double.js', import.meta.url), 'utf8'));
+  await addSerialDouble(page, gongModule);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   const key = (k) => page.keyboard.press(k);
   const status = () => page.evaluate(() => document.getElementById('status').textContent);
