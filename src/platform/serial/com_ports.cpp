@@ -87,7 +87,9 @@ ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& root
   if (s != "none" && s != "sim" && s != "webserial" && is_char_device(set.setting)) {
     set.kind = PortKind::device;
     set.device = set.setting;
+#ifndef __EMSCRIPTEN__
     set.by_id = by_id_name(roots, set.device);
+#endif
   }
   if (set.kind != PortKind::absent) set.base = base;
   return set;
@@ -98,6 +100,9 @@ ComTable read_com_table(const ComSettingValues& settings, const ProbeRoots& root
   ComTable table;
   for (int n = 1; n <= 4; ++n)
     table[static_cast<size_t>(n - 1)] = com_port_from_setting(n, settings[n - 1], roots);
+#ifdef __EMSCRIPTEN__
+  return table;  // a page has no device tree: its ports are its settings
+#endif
   // An adapter that a setting names already has its number.
   std::vector<Adapter> adapters = usb_adapters(roots);
   std::erase_if(adapters, [&](const Adapter& a) {
