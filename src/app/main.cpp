@@ -139,7 +139,7 @@ int command_line(int argc, char** argv) {
   app.add_flag("--version", want_version)->disable_flag_override();
   app.add_flag("--ports", want_ports)->disable_flag_override();
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
-  if (int{want_help} + int{want_version} + int{want_ports} > 1) {
+  if ((want_help ? 1 : 0) + (want_version ? 1 : 0) + (want_ports ? 1 : 0) > 1) {
     std::fprintf(stderr, "tuergong: nur ein Argument erlaubt\n%sMehr mit „tuergong --help“.\n",
                  kUsage);
     return cli::kUsage;

@@ -22,6 +22,7 @@ for v in TUERGONG_COM1 TUERGONG_COM2 TUERGONG_COM3 TUERGONG_COM4; do unset "$v";
 export TUERGONG_SOUND=none
 
 # A gong emulator on a fresh pty: serve NAME [options]; sets pty_NAME to its path.
+pty_a= pty_b= pty_u=
 serve() {
   local name=$1
   shift
@@ -42,7 +43,7 @@ plug() {
   mkdir "$1/sys/class/tty/$2"
   if [ -n "${4:-}" ]; then ln -s "../../$2" "$1/dev/serial/by-id/$4"; fi
 }
-pull() { rm -rf "$1/dev/$2" "$1/sys/class/tty/$2" "$1/dev/serial/by-id/$3"; }
+pull() { rm -rf "${1:?}/dev/$2" "$1/sys/class/tty/$2" "$1/dev/serial/by-id/$3"; }
 uart() {
   ln -s "$3" "$1/dev/ttyS$2"
   mkdir "$1/sys/class/tty/ttyS$2"

@@ -94,7 +94,7 @@ std::vector<Adapter> usb_adapters(const ProbeRoots& roots) {
   for (const std::string& name : entries(roots.sysfs))
     if (auto t = usb_tty(name); t.second >= 0) ttys.push_back(t);
   std::sort(ttys.begin(), ttys.end());
-  const size_t with_name = found.size();
+  const auto with_name = static_cast<std::ptrdiff_t>(found.size());
   for (const auto& [prefix, number] : ttys) {
     const std::string path = roots.dev + "/" + prefix + std::to_string(number);
     if (!is_char_device(path)) continue;
