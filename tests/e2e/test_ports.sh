@@ -22,7 +22,7 @@ for v in TUERGONG_COM1 TUERGONG_COM2 TUERGONG_COM3 TUERGONG_COM4; do unset "$v";
 export TUERGONG_SOUND=none
 
 # A gong emulator on a fresh pty: serve NAME [options]; sets pty_NAME to its path.
-pty_a= pty_b= pty_u=
+pty_a='' pty_b='' pty_u=''
 serve() {
   local name=$1
   shift

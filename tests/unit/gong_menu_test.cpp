@@ -398,7 +398,8 @@ TEST(GongMenu, APortTheUserMayNotOpenSaysWhyOnTheInitErrorScreen) {
     const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // takes it as
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);  // terminal programs do, without a lock
 
-    expect_as_unprivileged_user(pty.slave_path, "Belegt: erst das andere Programm am Port schließen");
+    expect_as_unprivileged_user(pty.slave_path,
+                                "Belegt: erst das andere Programm am Port schließen");
     close(other);
   }
 }
