@@ -102,6 +102,16 @@ COM2  R/dev/ttyUSB1 USB-Adapter
 COM3  R/dev/ttyUSB2 USB-Adapter
 COM4  R/dev/ttyUSB3 USB-Adapter"
 
+# The editor on the tree $d without any TUERGONG_COMn, its transfer screen on COM1.
+editor_on_tree() {
+  e2e_start "TUERGONG_DEVICE_ROOT='$d' $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+  e2e_wait_for "(Leertaste / Space)"
+  e2e_keys Space
+  e2e_wait_for "Ges.-Zeilenanzahl: 1"
+  e2e_keys F5
+  e2e_wait_for "COM-Port-Nummer: 1 ist eingestellt."
+}
+
 # ---- two adapters, no UART: COM1 and COM2 in by-id order ---------------------------------
 serve a --slot 1
 serve b --slot 2
@@ -109,12 +119,7 @@ d=$tmp/devices
 tree "$d"
 plug "$d" ttyUSB0 "$pty_b" usb-Gong_B_2-if00-port0
 plug "$d" ttyUSB1 "$pty_a" usb-Gong_A_1-if00-port0
-e2e_start "TUERGONG_DEVICE_ROOT='$d' $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
-e2e_wait_for "(Leertaste / Space)"
-e2e_keys Space
-e2e_wait_for "Ges.-Zeilenanzahl: 1"
-e2e_keys F5
-e2e_wait_for "COM-Port-Nummer: 1 ist eingestellt."
+editor_on_tree
 e2e_screen | grep -q "existiert NICHT" && fail "COM1 shown as absent with an adapter plugged in"
 e2e_keys F1
 e2e_wait_for "ES WURDE VERGLICHEN! ALLES OK!!!!!"
@@ -143,12 +148,7 @@ serve u --slot 3 --never-answer
 tree "$d"
 uart "$d" 0 "$pty_u"
 plug "$d" ttyUSB0 "$pty_b" usb-Gong_B_2-if00-port0
-e2e_start "TUERGONG_DEVICE_ROOT='$d' $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
-e2e_wait_for "(Leertaste / Space)"
-e2e_keys Space
-e2e_wait_for "Ges.-Zeilenanzahl: 1"
-e2e_keys F5
-e2e_wait_for "COM-Port-Nummer: 1 ist eingestellt."
+editor_on_tree
 e2e_keys Up
 e2e_wait_for "COM-Port-Nummer: 2 ist eingestellt."
 e2e_keys F1

@@ -26,6 +26,27 @@ export async function launch() {
   return { browser, close };
 }
 
+// A journey in a browser of its own: body(browser, check) checks its steps (check(ok,
+// what) prints each); a step that throws fails it. Exits 1 when any check failed.
+export async function runJourney(body) {
+  let passes = 0, failures = 0;
+  const check = (ok, what) => {
+    if (ok) passes++;
+    else failures++;
+    console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
+  };
+  const { browser, close } = await launch();
+  try {
+    await body(browser, check);
+  } catch (e) {
+    check(false, e.message);
+  } finally {
+    await close();
+  }
+  console.log(`${passes} passed, ${failures} failed`);
+  process.exit(failures ? 1 : 0);
+}
+
 // The Web Serial adapter double (serial_double.js) in every document of page, with the
 // emulated gong at its far end: gongModule is the web build's test/gong_double.mjs.
 export async function addSerialDouble(page, gongModule) {

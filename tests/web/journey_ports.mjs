@@ -5,19 +5,10 @@
 // behind COM1 and COM2 while the transfer screen is open; a port the system refuses shows
 // its everyday cause on the init error screen.
 // node journey_ports.mjs URL GONG_DOUBLE_MODULE
-import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
+import { addSerialDouble, rows, runJourney, waitFor } from './browser.mjs';
 
 const [url, gongModule] = process.argv.slice(2);
-let failures = 0;
-let passes = 0;
-function check(ok, what) {
-  if (ok) passes++;
-  else failures++;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
-
-const { browser, close } = await launch();
-try {
+await runJourney(async (browser, check) => {
   const page = await browser.newPage();
   await addSerialDouble(page, gongModule);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
@@ -89,11 +80,31 @@ try {
     await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   }
   check(await wire('chooserOpened') === 2, 'no chooser once an adapter is chosen');
-} catch (e) {
-  failures++;
-  console.log(`FAIL: ${e.message}`);
-} finally {
-  await close();
-}
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+
+  // On Windows (and macOS) an adapter missing from the chooser lacks its driver, and the
+  // system's refusal is another program holding the port.
+  const windows = await browser.newPage();
+  // The same profile: the port granted above is forgotten first.
+  await windows.evaluateOnNewDocument(() => localStorage.removeItem('serialDoubleGranted'));
+  await addSerialDouble(windows, gongModule);
+  await windows.evaluateOnNewDocument(() => {
+    Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => ({ platform: 'Windows' }) });
+  });
+  await windows.goto(url);
+  await waitFor(windows, '(Leertaste / Space)');
+  await windows.focus('#terminal textarea');
+  await windows.keyboard.press(' ');
+  await waitFor(windows, 'Ges.-Zeilenanzahl: 1');
+  await windows.keyboard.press('F5');
+  await waitFor(windows, 'COM-Port-Nummer: 1 ist eingestellt.');
+  await windows.evaluate(() => { window.serialDouble.chooser = 'cancel'; });
+  await windows.keyboard.press('F1');
+  await windows.waitForFunction(() => document.getElementById('status').textContent.includes('Treiber'),
+    { timeout: 10000 });
+  check(true, 'Windows: a closed chooser names the missing driver as the cause of a missing adapter');
+  await windows.evaluate(() => { window.serialDouble.chooser = 'choose'; window.serialDouble.openError = 'NetworkError'; });
+  await windows.keyboard.press('F1');
+  const refused = await waitFor(windows, 'Status: FF');
+  check(refused.some((row) => row.includes('Belegt: erst das andere Programm am Port schließen')),
+    'Windows: the system refusing the port is "Belegt: erst das andere Programm am Port schließen"');
+});
