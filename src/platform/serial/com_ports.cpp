@@ -122,10 +122,13 @@ ComTable read_com_table(const ComSettingValues& settings, const ProbeRoots& root
   // Adapters still plugged in keep the numbers this run gave them.
   for (size_t i = 0; before && i < table.size(); ++i) {
     if (table[i].origin != PortOrigin::none || (*before)[i].origin != PortOrigin::adapter) continue;
-    for (size_t a = 0; a < adapters.size(); ++a)
-      if (!placed[a] && key(adapters[a].by_id, adapters[a].device) ==
-                            key((*before)[i].by_id, (*before)[i].device))
-        place(i, a);
+    for (size_t a = 0; a < adapters.size(); ++a) {
+      if (placed[a] || key(adapters[a].by_id, adapters[a].device) !=
+                           key((*before)[i].by_id, (*before)[i].device))
+        continue;
+      place(i, a);
+      break;
+    }
   }
   // The others take the free numbers in their order.
   size_t next = 0;
