@@ -1,7 +1,7 @@
 // The page's COM ports in headless chromium, with the adapter double for Web Serial and a
-// fresh profile (no port granted yet): F5 F1 on COM1 before any choice opens the chooser
-// from the key press and ends with "ALLES OK"; a chooser closed without a port returns to
-// the transfer screen with a line on how to choose later; the status bar names what is
+// fresh profile (no port granted yet): F5 F1 or F2 on COM1 before any choice opens the
+// chooser from the key press, and F1 ends with "ALLES OK"; a chooser closed without a port
+// returns to the transfer screen with a line on how to choose later; the status bar names what is
 // behind COM1 and COM2 while the transfer screen is open; a port the system refuses shows
 // its everyday cause on the init error screen.
 // node journey_ports.mjs URL GONG_DOUBLE_MODULE
@@ -37,11 +37,12 @@ await runJourney(async (browser, check) => {
   const before = await rows(page);
 
   // The chooser closed without a port: the transfer screen as it was, and how to choose later.
+  // F2 (reading the gong) asks for the adapter as F1 does.
   await page.evaluate(() => { window.serialDouble.chooser = 'cancel'; });
-  await key('F1');
+  await key('F2');
   await statusShows('Kein Adapter gewählt. Später: F1 oder F2 auf COM1');
   const after = await rows(page);
-  check(await wire('chooserOpened') === 1, 'F1 on COM1 opened the chooser, the key press its gesture');
+  check(await wire('chooserOpened') === 1, 'F2 on COM1 opened the chooser, the key press its gesture');
   check(JSON.stringify(after) === JSON.stringify(before) && await wire('opened').then((o) => o.length) === 0,
     `a cancelled chooser returns to the transfer screen unchanged, nothing opened: "${await status()}"`);
 
