@@ -1,9 +1,9 @@
 // The page's COM ports in headless chromium, with the adapter double for Web Serial and a
 // fresh profile (no port granted yet): F5 F1 or F2 on COM1 before any choice opens the
 // chooser from the key press, and F1 ends with "ALLES OK"; a chooser closed without a port
-// returns to the transfer screen with a line on how to choose later; the status bar names what is
-// behind COM1 and COM2 while the transfer screen is open; a port the system refuses shows
-// its everyday cause on the init error screen.
+// returns to the transfer screen with a line on how to choose later; the status bar names
+// what is behind COM1 and COM2 while the transfer screen is open; a port the system refuses
+// shows its everyday cause on the init error screen.
 // node journey_ports.mjs URL GONG_DOUBLE_MODULE
 import { addSerialDouble, rows, runJourney, waitFor } from './browser.mjs';
 
