@@ -383,7 +383,10 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   const int tty = open_raw(pty);
   ASSERT_GE(tty, 0);
   platform::RealClock clock;
-  platform::TerminalKeyboard keyboard(tty, clock, 20'000);
+  // An escape delay long enough that a loaded machine's pty does not split Del's sequence
+  // across it (its ESC would then be a key of its own).
+  constexpr int64_t kEscDelayUs = 200'000;
+  platform::TerminalKeyboard keyboard(tty, clock, kEscDelayUs);
   pty.write_master({'a'});
   wait_readable(tty);
   keyboard.take_input();
@@ -396,7 +399,7 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   wait_readable(tty);
   keyboard.take_input();
   keyboard.screen_shown(true);  // enlarged before the ESC is decided: it is still ESC there
-  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + 20'000);
+  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + kEscDelayUs);
   while (!keyboard.leave_requested() && keyboard.wake_deadline_us() != platform::kForever) {
     clock.wait(keyboard.wake_deadline_us(), {});
     keyboard.take_input();

@@ -26,25 +26,27 @@ export async function launch() {
   return { browser, close };
 }
 
-// A journey in a browser of its own: body(browser, check) checks its steps (check(ok,
-// what) prints each); a step that throws fails it. Exits 1 when any check failed.
-export async function runJourney(body) {
+// A journey's checks, each printed as it is made; run(body) hands body a fresh browser,
+// counts an exception as a failure, closes the browser and ends with the verdict.
+export function journey() {
   let passes = 0, failures = 0;
   const check = (ok, what) => {
-    if (ok) passes++;
-    else failures++;
+    if (ok) passes++; else failures++;
     console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
   };
-  const { browser, close } = await launch();
-  try {
-    await body(browser, check);
-  } catch (e) {
-    check(false, e.message);
-  } finally {
-    await close();
-  }
-  console.log(`${passes} passed, ${failures} failed`);
-  process.exit(failures ? 1 : 0);
+  const run = async (body) => {
+    const { browser, close } = await launch();
+    try {
+      await body(browser);
+    } catch (e) {
+      check(false, e.message);
+    } finally {
+      await close();
+    }
+    console.log(`${passes} passed, ${failures} failed`);
+    process.exit(failures ? 1 : 0);
+  };
+  return { check, run };
 }
 
 // The Web Serial adapter double (serial_double.js) in every document of page, with the

@@ -5,10 +5,11 @@
 // what is behind COM1 and COM2 while the transfer screen is open; a port the system refuses
 // shows its everyday cause on the init error screen.
 // node journey_ports.mjs URL GONG_DOUBLE_MODULE
-import { addSerialDouble, rows, runJourney, waitFor } from './browser.mjs';
+import { addSerialDouble, journey, rows, waitFor } from './browser.mjs';
 
 const [url, gongModule] = process.argv.slice(2);
-await runJourney(async (browser, check) => {
+const { check, run } = journey();
+await run(async (browser) => {
   const page = await browser.newPage();
   await addSerialDouble(page, gongModule);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
