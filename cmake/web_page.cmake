@@ -35,7 +35,7 @@ set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.ht
 # The page's scripts and the terminal go beside the page, and the notation library that the
 # staff loads when it is first shown.
 set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/storage.js ${WEB_DIR}/unsaved.js
-               ${WEB_DIR}/serial_guard.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
+               ${WEB_DIR}/serial_guard.js ${WEB_DIR}/staff.js ${WEB_DIR}/ports.js ${XTERM_DIR}/lib/xterm.js
                ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})

@@ -43,6 +43,8 @@ node "$here/journey.mjs" "$url" "$work" \
 node "$here/journey_waits.mjs" "$url" || status=1
 # The staff beside the editor (its notation library loaded only when it is shown).
 node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
+# The COM ports: the chooser on F1 and F2, the status bar, the refusals.
+node "$here/journey_ports.mjs" "$url" "$web/test/gong_double.mjs" || status=1
 
 # The files and waits when things go wrong, the page also served under a second path of
 # the same origin (two copies of the page share its storage).
