@@ -339,7 +339,8 @@ bool stop_ends_the_melody(const std::vector<int16_t>& samples, const std::vector
   size_t tones = 0;
   while (tones < want.size() && want[tones].line <= stop_line) ++tones;
   const auto got = tone_runs::runs(samples);
-  std::printf("  Space in line %zu: %zu tones recorded, %zu expected", stop_line, got.size(), tones);
+  std::printf("  Space in line %zu: %zu tones recorded, %zu expected", stop_line, got.size(),
+              tones);
   if (got.size() != tones || tones == 0) {
     std::printf(" (goal: equal)\n  goal MISSED\n");
     return false;
@@ -368,7 +369,8 @@ PeerCost paplay_cost(const SoundServer& server, const std::vector<Tone>& want, d
   {
     const auto bytes = platform::render_wav(changes, static_cast<int64_t>(play_ms * 1000));
     std::ofstream(wav, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   const int64_t s0 = bench::cpu_ns(server.server_pid());
   const auto t0 = Clock::now();
@@ -417,7 +419,9 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   double server_idle_cpu = 0, unrecorded_cpu = 0, unrecorded_server_cpu = 0;
   std::vector<int16_t> stopped;  // the play stopped with Space, recorded
   const auto server_ns = [&] { return server ? bench::cpu_ns(server->server_pid()) : 0; };
-  const auto percent = [](int64_t ns, double ms) { return 100.0 * static_cast<double>(ns) / (ms * 1e6); };
+  const auto percent = [](int64_t ns, double ms) {
+    return 100.0 * static_cast<double>(ns) / (ms * 1e6);
+  };
   const auto play_for = [&](double ms) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
   };
@@ -554,15 +558,18 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
       "             the tones that are not the exact wave: worst %.3f Hz off%s\n",
       exact_waves, got.size(), worst_hz, worst_hz_long, worst_hz_off,
       server_mode ? " (goal: all within 0.5 Hz)" : " (goal: there are none)");
-  std::printf("  CPU: %.3f %% of one core while playing, %.3f %% idle in the editor; exit after ESC %.2f s\n",
-              play_cpu, idle_cpu, exit_s);
+  std::printf(
+      "  CPU: %.3f %% of one core while playing, %.3f %% idle in the editor; exit after ESC %.2f "
+      "s\n",
+      play_cpu, idle_cpu, exit_s);
   bool cpu_met = true;
   if (server_mode) {
     const double ours = unrecorded_cpu + unrecorded_server_cpu;
     const double theirs = peer.client + peer.server;
     std::printf(
         "       unrecorded: editor %.3f %% + sound server %.3f %% = %.3f %%; paplay (the WAV, its\n"
-        "       defaults) %.3f %% + server %.3f %% = %.3f %%: %.2f x (goal <= %.0f x); server idle %.3f %%\n",
+        "       defaults) %.3f %% + server %.3f %% = %.3f %%: %.2f x (goal <= %.0f x); server idle "
+        "%.3f %%\n",
         unrecorded_cpu, unrecorded_server_cpu, ours, peer.client, peer.server, theirs,
         theirs > 0 ? ours / theirs : 0.0, kPeerCpuGoal, server_idle_cpu);
     cpu_met = peer.ok && ours <= kPeerCpuGoal * theirs;

@@ -65,8 +65,8 @@ class Announcer {
     return unsigned{w.gap_ms} + w.note_ms;
   }
   int16_t tempo_;
-  int16_t current_ = 0;  // the line that starts at 0 ms
-  int16_t next_ = 0;     // the first line not yet told
+  int16_t current_ = 0;   // the line that starts at 0 ms
+  int16_t next_ = 0;      // the first line not yet told
   unsigned next_ms_ = 0;  // when it starts
   bool told_all_ = false;
 };
