@@ -31,7 +31,8 @@ constexpr const char* kNoDevice = "kein Sound-Server, kein Audiogerät";
 // playback device (ALSA, or OSS's), or a PipeWire socket. Without one, loading SDL2 and the
 // libraries it needs (libpulse and libX11 among them, which stay) would only cost memory.
 bool sound_device_may_be_there() {
-  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != '\0')
+    return true;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec)) {
     const std::string name = e.path().filename().string();
@@ -39,7 +40,8 @@ bool sound_device_may_be_there() {
   }
   if (std::filesystem::exists("/dev/dsp", ec)) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime && std::filesystem::exists(std::string(runtime) + "/pipewire-0", ec);
+  return runtime != nullptr && *runtime != '\0' &&
+         std::filesystem::exists(std::string(runtime) + "/pipewire-0", ec);
 }
 
 // A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
