@@ -724,6 +724,30 @@ TEST(SelectSpeaker, TheSearchForADeviceNeverHoldsUpTheStart) {
   EXPECT_FALSE(maps_name("libSDL2")) << "SDL2 stays loaded although it found no device";
 }
 
+// With neither a sound server nor a sound card (nor a driver chosen for SDL2), SDL2 is not
+// even tried, and the note after the end says what was missing.
+TEST(SelectSpeaker, WithoutServerAndSoundCardTheNoteSaysSo) {
+  std::error_code ec;
+  if (fs::exists("/dev/snd", ec) || fs::exists("/dev/dsp", ec) ||
+      !platform::find_pc_speaker_device("").empty())
+    GTEST_SKIP() << "this machine has a sound card or a PC speaker";
+  const TempDir dir;
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("PULSE_SERVER", nullptr);
+  env.set("PULSE_RUNTIME_PATH", nullptr);
+  env.set("SDL_AUDIODRIVER", nullptr);
+  env.set("XDG_RUNTIME_DIR", dir.path.c_str());  // no sound server there
+  platform::VirtualClock clock;
+  const auto choice = platform::select_speaker(clock);
+  ASSERT_TRUE(search_ends(*choice.speaker));
+  EXPECT_NE(choice.speaker->end_note().find(
+                "keine Tonausgabe gefunden (kein Sound-Server, kein Audiogerät, kein "
+                "PC-Lautsprecher)."),
+            std::string::npos)
+      << choice.speaker->end_note();
+}
+
 // A sound server that takes the connection and never answers: the search gives up after
 // its bound, and tries no other sound library (they would ask the same server).
 TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
