@@ -119,10 +119,10 @@ grep -q "Ohne --spur und --kanal gelesen: Spur 2, Kanal 1, denn sie liegt am hö
   fail "spuren says not why: $(cat out)"
 expect_status 0 "$lid" convert "$data/zweiunddreissigstel.mid" z.txt
 expect_err "Hinweis: Tempo: Geschwindigkeit 5 (11 ms je Einheit), samt der Lücke vor jeder Zeile: Quelle 3,0 s, im Gong 3,0 s"
-expect_err "Warnung: 8 Längen gerundet, größte Abweichung 1/32"
-grep -q "Tick 61" err && fail "the places show without --ausführlich: $(cat err)"
+expect_err "Warnung: 8 Längen gerundet, größte Abweichung eine Zweiunddreißigstel"
+grep -q "Takt 1, eine Zweiunddreißigstel nach Schlag 1" err && fail "the places show without --ausführlich: $(cat err)"
 expect_status 0 "$lid" convert --ausführlich -f "$data/zweiunddreissigstel.mid" z.txt
-expect_err "zweiunddreissigstel.mid: Warnung: Tick 61: Länge 1/32 zu 1/16 gerundet"
+expect_err "zweiunddreissigstel.mid: Warnung: Takt 1, eine Zweiunddreißigstel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 geschrieben"
 expect_status 0 "$lid" convert -q -f "$data/zweiunddreissigstel.mid" z.txt
 [ ! -s err ] || fail "-q said: $(cat err)"
 expect_status 1 "$lid" convert --leise --spur 7 "$data/zwei_stimmen.mid" x.txt
