@@ -100,7 +100,7 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const ReadOptio
 }
 
 std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title,
-                                  const Metre& metre) {
+                                  const Sheet& sheet) {
   switch (f) {
     case Format::lid:
       return files::image_of(m);
@@ -113,14 +113,14 @@ std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view ti
     case Format::wav:
       return write_wav(m);
     default:
-      return bytes_of(write_lilypond(m, title, metre));
+      return bytes_of(write_lilypond(m, title, sheet));
   }
 }
 
 bool write_melody(Format f, const Melody& m, std::string_view title, const platform::ByteSink& out,
-                  const Metre& metre) {
+                  const Sheet& sheet) {
   if (f == Format::wav) return write_wav(m, out);
-  return out(write_melody(f, m, title, metre));
+  return out(write_melody(f, m, title, sheet));
 }
 
 }  // namespace lid

@@ -248,6 +248,7 @@ struct ConvertArgs {
   Input input;
   std::optional<std::string> to;
   std::optional<Metre> takt;
+  std::optional<KeySignature> tonart;
   bool force = false;
 };
 
@@ -284,16 +285,16 @@ int convert(const ConvertArgs& a) {
     return kFailed;
   }
   const std::string title = a.input.read.name.value_or(title_for(a.in, a.out));
-  const Metre metre = a.takt.value_or(read->metre.value_or(Metre{}));
+  const Sheet sheet = sheet_of(*read, a.takt, a.tonart);
   if (*out_format != Format::pdf && *out_format != Format::png)
     return write_output(
         a.out,
         [&](const dos::disk::PieceWriter& write) {
-          return write_melody(*out_format, m, title, write, metre);
+          return write_melody(*out_format, m, title, write, sheet);
         },
         a.force);
 
-  const auto ly = write_melody(Format::ly, m, title, metre);
+  const auto ly = write_melody(Format::ly, m, title, sheet);
   const auto engraved = engrave(std::string(ly.begin(), ly.end()),
                                 *out_format == Format::pdf ? Engraving::pdf : Engraving::png);
   if (engraved.file) return write_output(a.out, *engraved.file, a.force);
@@ -341,6 +342,10 @@ std::string metre_error(const std::string& text) {
       unit < 1 || unit > 64 || (unit & (unit - 1)) != 0)
     return "Taktart wie 3/4 oder 6/8 erwartet, nicht „" + text + "“";
   return "";
+}
+
+std::string key_error(const std::string& text) {
+  return key_named(text) ? "" : "Tonart wie G-Dur, fis-Moll oder Es erwartet, nicht „" + text + "“";
 }
 
 }  // namespace
@@ -392,9 +397,17 @@ int run(int argc, char** argv) {
   std::optional<std::string> takt;
   convert_cmd
       ->add_option("--takt", takt,
-                   fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"))
+                   fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI- oder ABC-Datei "
+                       "oder 4/4"))
       ->type_name("TAKT")
       ->check(metre_error);
+  std::optional<std::string> tonart;
+  convert_cmd
+      ->add_option("--tonart", tonart,
+                   fit("Noten: die Tonart (G-Dur, e-Moll …) statt der aus der MIDI- oder "
+                       "ABC-Datei oder der mit den wenigsten Vorzeichen"))
+      ->type_name("TONART")
+      ->check(key_error);
   input_options(convert_cmd, conv.input);
 
   std::string play_file;
@@ -431,6 +444,7 @@ int run(int argc, char** argv) {
     std::sscanf(takt->c_str(), "%d/%d", &beats, &unit);
     conv.takt = Metre{beats, unit};
   }
+  if (tonart) conv.tonart = key_named(*tonart);
   if (*voices_cmd) return list_voices_of(voice_files, voice_input);
   if (*info) {
     std::vector<InfoRow> rows;

@@ -48,6 +48,15 @@ struct KeySignature {
   bool operator==(const KeySignature&) const = default;
 };
 
+// What sheet music takes from the source beyond the lines: the time signature, the length
+// of a short first bar (an upbeat, in duration units; 0 for none) and the key signature
+// (none: the key in which the notes need the fewest accidentals).
+struct Sheet {
+  Metre metre;
+  double upbeat_units = 0;
+  std::optional<KeySignature> key;
+};
+
 struct ReadResult {
   std::optional<Melody> melody;   // nothing when the input was refused
   Message error;                  // why, when refused

@@ -201,7 +201,7 @@ TEST(LilyPond, ChoosesTheKeyTheClefAndTakesTheTimeSignature) {
        {"\\clef \"treble_8\""}},
   };
   for (const Case& c : cases) {
-    const std::string ly = write_lilypond(c.m, "x", c.metre);
+    const std::string ly = write_lilypond(c.m, "x", {c.metre});
     for (const char* part : c.parts)
       EXPECT_NE(ly.find(part), std::string::npos) << c.what << ": " << part << " in\n" << ly;
   }
