@@ -1,11 +1,14 @@
-# The page: tuergong.html (from web/tuergong.html), tuergong.js, tuergong.wasm and
-# tuergong.data (the song library as drive L:), beside the page's script and the terminal
-# (xterm.js and its CSS, vendored from web/node_modules, which `npm ci` fills from
-# web/package-lock.json).
+# The page, in a folder of its own (site/, what a web host gets): tuergong.html (from
+# web/tuergong.html), tuergong.js, tuergong.wasm and tuergong.data (the song library as
+# drive L:), beside the page's script and the terminal (xterm.js and its CSS, vendored
+# from web/node_modules, which `npm ci` fills from web/package-lock.json). Nothing else
+# goes there: the rest of the build tree stays unpublished.
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(XTERM_DIR ${WEB_DIR}/node_modules/@xterm/xterm)
-if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js)
-  message(FATAL_ERROR "xterm.js is missing: run `npm ci` in web/ (./setup.sh --web does)")
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(ABCJS_DIR ${WEB_DIR}/node_modules/abcjs)
+if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js OR NOT EXISTS ${ABCJS_DIR}/dist/abcjs-basic-min.js)
+  message(FATAL_ERROR "xterm.js or abcjs is missing: run `npm ci` in web/ (./setup.sh --web does)")
 endif()
 
 # The melody converter's readers, for uploads in the text form, RTTTL and MIDI (playing
@@ -16,10 +19,10 @@ add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
 target_link_libraries(lid_formats PUBLIC tuergong_logic)
 
-add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp)
+add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
 tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
 target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
-set_target_properties(tuergong PROPERTIES SUFFIX ".html")
+set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
 target_link_options(tuergong PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
@@ -30,21 +33,24 @@ target_link_options(tuergong PRIVATE
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's script and the terminal go beside the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css)
+# The page's scripts and the terminal go beside the page, and the notation library that the
+# staff loads when it is first shown.
+set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
+               ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${CMAKE_BINARY_DIR}/${name}
+  add_custom_command(OUTPUT ${SITE_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${SITE_DIR}/${name}
                      DEPENDS ${asset})
-  list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+  list(APPEND copied ${SITE_DIR}/${name})
 endforeach()
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
 
 # The browser journey's serial adapter double answers with the emulator's gong engine,
-# compiled to one self-contained script in build-web/test/ (the page never loads it).
+# compiled to one self-contained script in build-web/test/, outside the page's folder (the
+# journey hands it to the double; the page never loads it).
 add_executable(gong_double tests/web/gong_double.cpp)
 target_link_libraries(gong_double PRIVATE gong_emu)
 set_target_properties(gong_double PROPERTIES SUFFIX ".mjs" RUNTIME_OUTPUT_DIRECTORY

@@ -537,10 +537,20 @@ struct Pick {
   std::string why;  // empty when there was nothing to choose
 };
 
-// The voice a listener calls the tune. Never the drums (channel 10). A voice that carries
-// a tune has at least a quarter of the starts of the busiest one. A track named for the
-// melody wins while it has a tenth of those starts or sounds for a quarter of the piece:
-// of several, the plainest name ("Solo" before "Solo-Harmony" and "Solo-2"), then the
+// How many notes a voice needs to count as the tune, as a share 1 / N of the starts of the
+// busiest voice. A track named for the melody is trusted with a tenth, or with fewer where
+// it sounds for a quarter of the piece: a tune of long notes over a busy accompaniment
+// (arpeggios, a walking bass) has few starts. A voice chosen only for lying highest needs a
+// quarter, so that a few high notes (a descant, a fill) do not outrank the tune.
+constexpr int kNamedShare = 10;
+constexpr int kNamedSounding = 4;
+constexpr int kHighestShare = 4;
+// Added to the median key of a voice no accompanying instrument plays: more than any key
+// (0 to 127), so such a voice ranks above every accompanying one.
+constexpr int kNotBackground = 1000;
+
+// The voice a listener calls the tune. Never the drums (channel 10), nor a voice with too
+// few notes (above). A track named for the melody wins: of several, the plainest name ("Solo" before "Solo-Harmony" and "Solo-2"), then the
 // most notes. abc2midi names its first music track after the tune's title, which makes it
 // the tune unless it is an accompanying instrument or lies an octave below another voice
 // (a bass written first). Else the voice that lies highest, by its median key, of those
@@ -559,10 +569,11 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   auto named_tracks = std::count_if(song.track_names.begin() + 1, song.track_names.end(),
                                     [](const std::string& n) { return !n.empty(); });
   auto name_of = [&](VoiceKey k) { return song.track_names[static_cast<size_t>(k.first)]; };
-  auto enough = [&](VoiceKey k) { return song.voices.at(k).onsets * 4 >= busiest; };
+  auto enough = [&](VoiceKey k) { return song.voices.at(k).onsets * kHighestShare >= busiest; };
   auto fair_share = [&](VoiceKey k) {
     const VoiceEvents& e = song.voices.at(k);
-    return e.onsets * 10 >= busiest || static_cast<double>(e.sounding) * 4 >= length;
+    return e.onsets * kNamedShare >= busiest ||
+           static_cast<double>(e.sounding) * kNamedSounding >= length;
   };
   // The median key of the highest voice with enough notes that does not accompany.
   int top_median = -1;
@@ -586,7 +597,7 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
     const int rank = titled ? 0 : melody_rank(name_of(k));
     if (rank < 3 && fair_share(k)) named.push_back({k, rank, v.notes, median, titled});
     // A background (pad, effect, bass) is only taken when there is nothing else.
-    const int height = median + (background(program) ? 0 : 1000);
+    const int height = median + (background(program) ? 0 : kNotBackground);
     if (enough(k) && height > highest_rank) {
       highest_rank = height;
       highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +

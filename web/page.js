@@ -121,6 +121,7 @@
       speaker.set(hz, audioTime);
     }
     lastAtMs = atMs;
+    if (window.Module.tuergongStaff) window.Module.tuergongStaff.sounded(audioTime);
     tuergong.tones.push({ hz, atMs, audioTime });
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
@@ -246,7 +247,16 @@
   // program's current directory through the drive services, converted to .lid.
   const uploads = [];
   document.getElementById('upload').addEventListener('change', async (e) => {
-    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    for (const f of e.target.files) {
+      let bytes = new Uint8Array(await f.arrayBuffer());
+      if (/\.abc$/i.test(f.name)) {
+        try { bytes = await tuergong.abcToMidi(bytes); } catch (err) {
+          uploaded(`${f.name}: nicht übernommen (${err.message})`, false);
+          continue;
+        }
+      }
+      uploads.push({ name: f.name, bytes });
+    }
     e.target.value = '';
     wake();
     term.focus();
@@ -339,9 +349,9 @@
     return out;
   }
 
-  // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
+  // ---- screen size: 80 x 25 cells scaled to the room the window (and the staff) leave ---
   function fit() {
-    const area = document.getElementById('screen');
+    const area = document.getElementById('termbox');
     const w = area.clientWidth, h = area.clientHeight;
     const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
     if (term.options.fontSize !== size) term.options.fontSize = size;

@@ -7,9 +7,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, rows, waitFor } from './browser.mjs';
+import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
 
-const [url, work, lidTool, wavinfo, webDir, sourceDir] = process.argv.slice(2);
+const [url, work, lidTool, wavinfo, webDir, sourceDir, gongModule] = process.argv.slice(2);
 const kBudgetBytes = 400 * 1024;  // everything the page loads, gzip-compressed
 let failures = 0;
 let passes = 0;
@@ -169,7 +169,7 @@ async function transferScreenOn(page, n) {
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(fs.readFileSync(new URL('./serial_double.js', import.meta.url), 'utf8'));
+  await addSerialDouble(page, gongModule);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 1024, height: 720 });
   const key = (k) => page.keyboard.press(k);
@@ -194,6 +194,15 @@ try {
     sizes.push(`${path.basename(file)} ${(gz / 1024).toFixed(1)}`);
   }
   console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
+  // The page's folder, which a web host gets, holds what the page loads and nothing more:
+  // at the start, or when a part of it is first shown (the staff's notation library).
+  const onDemand = ['abcjs-basic-min.js'];
+  const served = fs.readdirSync(webDir, { recursive: true })
+    .filter((f) => fs.statSync(path.join(webDir, f)).isFile()).sort();
+  const fetched = [...[...loaded].filter((u) => u.startsWith(origin))
+    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')), ...onDemand].sort();
+  check(served.join(' ') === fetched.join(' '),
+    `the page's folder holds exactly what the page loads: holds ${served.join(' ')}; loaded ${fetched.join(' ')}`);
   check(total <= kBudgetBytes && sizes.length >= 6,
     `download budget: ${(total / 1024).toFixed(1)} KB gzip of at most ${kBudgetBytes / 1024} KB`);
   sameScreen(await rows(page), 'native-title.txt', 'title screen');
@@ -278,9 +287,13 @@ try {
     `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
   check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
     `upload notiz.doc refused: ${uploads[1].text}`);
-  // ABC needs abc2midi, which no page can run: refused as such, not with a package to install.
-  check(!uploads[2].ok && uploads[2].text.includes('tuergong-lid') && !uploads[2].text.includes('Paket'),
-    `upload tune.abc refused for the page: ${uploads[2].text}`);
+  // ABC through the page's notation library, as tuergong-lid reads it through abc2midi
+  // (removed again, as the uploads below, for the archive's check).
+  const nativeTune = path.join(work, 'tune.lid');
+  execFileSync(lidTool, ['convert', tune, nativeTune], { stdio: 'pipe' });
+  const pageTune = await page.evaluate(() => { const b = Array.from(window.Module.FS.readFile('/c/tune.lid')); window.Module.FS.unlink('/c/tune.lid'); return b; });
+  check(uploads[2].ok && Buffer.from(pageTune).equals(fs.readFileSync(nativeTune)),
+    `upload tune.abc: ${uploads[2].text}, the bytes tuergong-lid makes of it`);
   // RTTTL and MIDI the same way (into C:\ as the others, then removed again so the
   // archive below holds what the journey made).
   for (const [file, name] of [[path.join(sourceDir, 'tests/fuzz/corpus/fuzz_lid_rtttl/ode.rtttl'), 'ode.lid'],

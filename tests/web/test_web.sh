@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The page in a real browser: serves build-web/ on a free port of 127.0.0.1 and runs the
-# journey in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
+# The page in a real browser: serves the page's folder (build-web/site/) on a free port of
+# 127.0.0.1 and runs the journey in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
 # tones are compared with the native renderer's).
 # test_web.sh BUILD_WEB_DIR NATIVE_BUILD_DIR
 set -euo pipefail
@@ -33,6 +33,9 @@ e2e_tmux capture-pane -e -p -t e2e >"$work/native-editor.ansi"
 e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
-serve_page "$web" "$work/http.log"
+serve_page "$web/site" "$work/http.log"
 node "$here/journey.mjs" "$url" "$work" \
-  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
+  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$(cd "$here/../.." && pwd)" \
+  "$web/test/gong_double.mjs"
+# The staff beside the editor (its notation library loaded only when it is shown).
+node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid"
