@@ -13,8 +13,8 @@ namespace lid {
 namespace {
 
 struct Tune {
-  std::string number;  // of its X: field
-  std::string title;   // its first T: field
+  std::string number;         // of its X: field
+  std::string title;          // its first T: field
   size_t begin = 0, end = 0;  // its text, from the X: line on
 };
 
@@ -94,15 +94,19 @@ double upbeat_of(std::string_view tune) {
   };
   for (size_t i = 0; i < music.size(); ++i) {
     const char c = music[i];
-    if (c == '"') skip_to(i, '"');
-    else if (c == '!') skip_to(i, '!');
-    else if (c == '{') skip_to(i, '}');
-    else if (c == '[' && i + 2 < music.size() && std::isalpha(static_cast<unsigned char>(music[i + 1])) &&
-             music[i + 2] == ':')
+    if (c == '"')
+      skip_to(i, '"');
+    else if (c == '!')
+      skip_to(i, '!');
+    else if (c == '{')
+      skip_to(i, '}');
+    else if (c == '[' && i + 2 < music.size() &&
+             std::isalpha(static_cast<unsigned char>(music[i + 1])) && music[i + 2] == ':')
       skip_to(i, ']');
     else if (c == '|' || c == ':' || c == ']') {
       if (counted) break;
-    } else if (c == '(' && i + 1 < music.size() && std::isdigit(static_cast<unsigned char>(music[i + 1]))) {
+    } else if (c == '(' && i + 1 < music.size() &&
+               std::isdigit(static_cast<unsigned char>(music[i + 1]))) {
       const int p = music[i + 1] - '0';
       tuplet = (p == 3 || p == 6 ? 2.0 : p == 2 || p == 4 || p == 8 ? 3.0 : 2.0) / p;
       tuplet_notes = p;

@@ -60,9 +60,14 @@ int nearest_length(double units) {
 
 std::string describe_units(double units) {
   // The note values from the whole (160 units) down to the 1/128, each half the one before.
-  static constexpr std::array<const char*, 8> kValues = {
-      "Ganze",       "Halbe",          "Viertel",         "Achtel", "Sechzehntel",
-      "Zweiunddreißigstel", "Vierundsechzigstel", "Hundertachtundzwanzigstel"};
+  static constexpr std::array<const char*, 8> kValues = {"Ganze",
+                                                         "Halbe",
+                                                         "Viertel",
+                                                         "Achtel",
+                                                         "Sechzehntel",
+                                                         "Zweiunddreißigstel",
+                                                         "Vierundsechzigstel",
+                                                         "Hundertachtundzwanzigstel"};
   for (size_t k = 2; k <= 5; ++k)  // a triplet: two thirds of its value
     if (std::abs(units - 160.0 / (1 << k) * 2 / 3) < kExact)
       return std::string("eine ") + kValues[k] + "triole";
@@ -72,7 +77,7 @@ std::string describe_units(double units) {
   std::vector<std::string> parts;
   if (const long wholes = steps / 128; wholes > 0) {
     static constexpr std::array<const char*, 13> kCounts = {
-        "",     "eine", "zwei", "drei", "vier", "fünf", "sechs",
+        "",       "eine", "zwei", "drei", "vier", "fünf", "sechs",
         "sieben", "acht", "neun", "zehn", "elf",  "zwölf"};
     parts.push_back((wholes < 13 ? std::string(kCounts[wholes]) : std::to_string(wholes)) +
                     " Ganze");
@@ -86,7 +91,8 @@ std::string describe_units(double units) {
     parts.push_back(std::string(dotted ? "eine punktierte " : "eine ") + kValues[k]);
     if (dotted) ++k;
   }
-  std::string words = std::abs(static_cast<double>(steps) * kFinest - units) < kExact ? "" : "etwa ";
+  std::string words =
+      std::abs(static_cast<double>(steps) * kFinest - units) < kExact ? "" : "etwa ";
   for (size_t i = 0; i < parts.size(); ++i)
     words += (i == 0 ? "" : i + 1 == parts.size() ? " und " : ", ") + parts[i];
   return words;
@@ -145,7 +151,9 @@ namespace {
 constexpr double kLongest = 240;  // the dotted whole, the longest length
 
 // A rest the longest length cannot hold: it becomes several lines.
-bool long_rest(const SourceNote& n) { return n.pitch == kPause && n.units > kLongest + kArticulation; }
+bool long_rest(const SourceNote& n) {
+  return n.pitch == kPause && n.units > kLongest + kArticulation;
+}
 
 // The lengths of the lines that last `ms` at r_ges, the gap before each included: dotted
 // wholes, then the length nearest to what is left (none where that is nearer).
@@ -161,7 +169,7 @@ std::vector<int> rest_lengths(double ms, int16_t r_ges) {
 // The lines for the notes at a tempo, up to the line limit, and what was approximated.
 struct Fitted {
   Melody m;
-  size_t kept = 0;                 // notes and rests of the source that made lines
+  size_t kept = 0;                     // notes and rests of the source that made lines
   double source_ms = 0, tempo_ms = 0;  // all kept; those that set the tempo
   long tempo_units = 0;
   size_t tempo_lines = 0;
@@ -253,8 +261,7 @@ ReadResult assemble(const CollectedNotes& collected, int max_lines) {
                               std::to_string(collected.total() - f.kept) + " Noten und Pausen)"});
   }
   summed_up(r.warnings, std::move(f.moved),
-            std::to_string(f.moved.size()) +
-                " Noten außerhalb des Tonumfangs um Oktaven versetzt");
+            std::to_string(f.moved.size()) + " Noten außerhalb des Tonumfangs um Oktaven versetzt");
   summed_up(r.warnings, std::move(f.rounded),
             std::to_string(f.rounded.size()) + " Längen gerundet, größte Abweichung " +
                 describe_units(f.worst_off));
@@ -270,8 +277,7 @@ ReadResult assemble(const CollectedNotes& collected, int max_lines) {
   const double gong_ms = static_cast<double>(m.r_ges) * step;  // one r_ges more adds a step
   const double tempo_step =
       static_cast<double>(f.tempo_units) + kGap * static_cast<double>(f.tempo_lines);
-  const std::string durations =
-      "Quelle " + seconds(f.source_ms) + ", im Gong " + seconds(gong_ms);
+  const std::string durations = "Quelle " + seconds(f.source_ms) + ", im Gong " + seconds(gong_ms);
   const std::string speed = "Geschwindigkeit " + std::to_string(speed_value(m.r_ges)) + " (" +
                             std::to_string(m.r_ges) + " ms je Einheit)";
   // Beyond the editor's tempos when the notes' own tempo lies more than half a step away.

@@ -62,10 +62,10 @@ const Key& key_of(const Melody& m) {
 }
 
 // The keys by their number of signs, -7 (seven flats) to 7, major and minor.
-constexpr std::array<const char*, 15> kMajorKeys = {"ces", "ges", "des", "as", "es", "b", "f", "c",
-                                                    "g",   "d",   "a",   "e",  "h",  "fis", "cis"};
-constexpr std::array<const char*, 15> kMinorKeys = {"as", "es", "b",   "f",   "c",   "g",   "d", "a",
-                                                    "e",  "h",  "fis", "cis", "gis", "dis", "ais"};
+constexpr std::array<const char*, 15> kMajorKeys = {
+    "ces", "ges", "des", "as", "es", "b", "f", "c", "g", "d", "a", "e", "h", "fis", "cis"};
+constexpr std::array<const char*, 15> kMinorKeys = {
+    "as", "es", "b", "f", "c", "g", "d", "a", "e", "h", "fis", "cis", "gis", "dis", "ais"};
 
 // The letters C D E F G A H as steps 0 to 6, and their pitch classes.
 constexpr std::array<int, 7> kNatural = {0, 2, 4, 5, 7, 9, 11};
@@ -77,10 +77,30 @@ struct Spelling {
   int alter = 0;
 };
 // The notes outside a key, raised (cis, dis, fis, gis, ais) or lowered (des, es, ges, as, b).
-constexpr std::array<Spelling, 12> kRaised = {
-    {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {5, 0}, {5, 1}, {6, 0}}};
-constexpr std::array<Spelling, 12> kLowered = {{{0, 0}, {1, -1}, {1, 0}, {2, -1}, {2, 0}, {3, 0},
-                                                {4, -1}, {4, 0}, {5, -1}, {5, 0}, {6, -1}, {6, 0}}};
+constexpr std::array<Spelling, 12> kRaised = {{{0, 0},
+                                               {0, 1},
+                                               {1, 0},
+                                               {1, 1},
+                                               {2, 0},
+                                               {3, 0},
+                                               {3, 1},
+                                               {4, 0},
+                                               {4, 1},
+                                               {5, 0},
+                                               {5, 1},
+                                               {6, 0}}};
+constexpr std::array<Spelling, 12> kLowered = {{{0, 0},
+                                                {1, -1},
+                                                {1, 0},
+                                                {2, -1},
+                                                {2, 0},
+                                                {3, 0},
+                                                {4, -1},
+                                                {4, 0},
+                                                {5, -1},
+                                                {5, 0},
+                                                {6, -1},
+                                                {6, 0}}};
 
 int floor_mod(int a, int n) { return ((a % n) + n) % n; }
 
@@ -172,7 +192,8 @@ std::string pitch_of(int note, const KeySignature& key, int toward) {
   const Spelling sp = spelling(key_number % 12, key, toward);
   std::string name = kLetters[static_cast<size_t>(sp.step)];
   if (sp.alter > 0) name += "is";
-  if (sp.alter < 0) name = name == "h" ? "b" : name == "e" || name == "a" ? name + "s" : name + "es";
+  if (sp.alter < 0)
+    name = name == "h" ? "b" : name == "e" || name == "a" ? name + "s" : name + "es";
   const int octave = static_cast<int>(std::floor((key_number - sp.alter - 48) / 12.0));
   return name + std::string(static_cast<size_t>(std::max(octave, 0)), '\'') +
          std::string(static_cast<size_t>(std::max(-octave, 0)), ',');
@@ -229,7 +250,8 @@ Sheet sheet_of(const ReadResult& read, const std::optional<Metre>& takt,
 std::optional<KeySignature> key_named(std::string_view name) {
   std::string text(name);
   const size_t cut = text.find_first_of("- ");
-  std::string tonic = text.substr(0, cut), mode = cut == std::string::npos ? "" : text.substr(cut + 1);
+  std::string tonic = text.substr(0, cut),
+              mode = cut == std::string::npos ? "" : text.substr(cut + 1);
   if (tonic.empty()) return std::nullopt;
   auto lower = [](std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -278,8 +300,8 @@ std::string write_lilypond(const Melody& m, std::string_view title, const Sheet&
   out += std::string("    \\clef ") + clef_of(m) + "\n";
   out += std::string("    \\key ") + key_names[static_cast<size_t>(key.fifths + 7)] +
          (key.minor ? " \\minor\n" : " \\major\n");
-  out += "    \\time " + std::to_string(sheet.metre.beats) + "/" + std::to_string(sheet.metre.unit) +
-         "\n";
+  out += "    \\time " + std::to_string(sheet.metre.beats) + "/" +
+         std::to_string(sheet.metre.unit) + "\n";
   if (sheet.upbeat_units > 0) out += "    \\partial " + partial_of(sheet.upbeat_units) + "\n";
   // The tempo a player needs to play the melody as long as the gong, gaps included.
   out += "    \\tempo 4 = " + std::to_string(beat(m)) + "\n   ";

@@ -42,7 +42,6 @@ SheetKey sheet_key(const Melody& m);
 // title.
 std::string utf8_text(std::string_view s);
 
-
 enum class Engraving { pdf, png };
 
 struct Engraved {

@@ -58,12 +58,12 @@ struct Sheet {
 };
 
 struct ReadResult {
-  std::optional<Melody> melody;   // nothing when the input was refused
-  Message error;                  // why, when refused
-  std::vector<Message> warnings;  // every approximation made on the way, one line per kind
-  std::vector<Message> notes;     // what the reader chose for the user (voice, tempo)
-  std::optional<Metre> metre;     // the time signature of most of the source, where it has one
-  double upbeat_units = 0;        // a short first bar (duration units), 0 where it is whole
+  std::optional<Melody> melody;     // nothing when the input was refused
+  Message error;                    // why, when refused
+  std::vector<Message> warnings;    // every approximation made on the way, one line per kind
+  std::vector<Message> notes;       // what the reader chose for the user (voice, tempo)
+  std::optional<Metre> metre;       // the time signature of most of the source, where it has one
+  double upbeat_units = 0;          // a short first bar (duration units), 0 where it is whole
   std::optional<KeySignature> key;  // the source's key signature, where it has one
 };
 

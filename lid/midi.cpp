@@ -62,7 +62,7 @@ struct Song {
   std::map<VoiceKey, VoiceEvents> voices;
   std::vector<std::pair<uint64_t, Metre>> metres;       // the time signatures and where
   std::vector<std::pair<uint64_t, KeySignature>> keys;  // the key signatures and where
-  int unended = 0;             // notes still sounding when their track ended
+  int unended = 0;  // notes still sounding when their track ended
 };
 
 struct Failure {
@@ -356,9 +356,9 @@ std::optional<Value> held_longest(const std::vector<std::pair<uint64_t, Value>>&
     at->second += to - from;
   }
   if (held.empty()) return std::nullopt;
-  return std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) {
-           return a.second < b.second;
-         })->first;
+  return std::max_element(held.begin(), held.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 // The bars of a file by its time signatures (4/4 until the first): each change begins a
@@ -385,14 +385,14 @@ class Bars {
 
   struct Position {
     int bar = 1;
-    int beat = 1;          // from 1, in the time signature's note value
-    double after = 0;      // units after that beat, on a 1/32 grid
+    int beat = 1;           // from 1, in the time signature's note value
+    double after = 0;       // units after that beat, on a 1/32 grid
     double to_bar_end = 0;  // units from the tick to the next bar line
   };
   Position at(uint64_t tick) const {
-    const Segment& s = *std::prev(std::upper_bound(
-        segments_.begin(), segments_.end(), tick,
-        [](uint64_t t, const Segment& seg) { return t < seg.tick; }));
+    const Segment& s =
+        *std::prev(std::upper_bound(segments_.begin(), segments_.end(), tick,
+                                    [](uint64_t t, const Segment& seg) { return t < seg.tick; }));
     const double bar = bar_ticks(s.metre), offset = static_cast<double>(tick - s.tick);
     const auto whole_bars = static_cast<int>(std::floor(offset / bar + kExact));
     const double in_bar = std::max(0.0, offset - whole_bars * bar);
@@ -514,8 +514,8 @@ bool names_the_melody(const std::string& name) {
 int melody_rank(const std::string& name) {
   if (!names_the_melody(name)) return 3;
   const std::string lower = lower_case(name);
-  for (const char* word : {"harm", "2", "3", "4", "ii", "second", "zweit", "back", "chor",
-                           "choir", "double", "dbl", "copy", "kopie", "echo", "unis"})
+  for (const char* word : {"harm", "2", "3", "4", "ii", "second", "zweit", "back", "chor", "choir",
+                           "double", "dbl", "copy", "kopie", "echo", "unis"})
     if (lower.find(word) != std::string::npos) return 2;
   std::string letters;
   for (char c : lower)
@@ -550,11 +550,12 @@ constexpr int kHighestShare = 4;
 constexpr int kNotBackground = 1000;
 
 // The voice a listener calls the tune. Never the drums (channel 10), nor a voice with too
-// few notes (above). A track named for the melody wins: of several, the plainest name ("Solo" before "Solo-Harmony" and "Solo-2"), then the
-// most notes. abc2midi names its first music track after the tune's title, which makes it
-// the tune unless it is an accompanying instrument or lies an octave below another voice
-// (a bass written first). Else the voice that lies highest, by its median key, of those
-// not played by an accompanying instrument where there are any. Nothing when all is drums.
+// few notes (above). A track named for the melody wins: of several, the plainest name ("Solo"
+// before "Solo-Harmony" and "Solo-2"), then the most notes. abc2midi names its first music track
+// after the tune's title, which makes it the tune unless it is an accompanying instrument or lies
+// an octave below another voice (a bass written first). Else the voice that lies highest, by its
+// median key, of those not played by an accompanying instrument where there are any. Nothing when
+// all is drums.
 std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   int busiest = 0, voices = 0;
   for (const auto& [k, v] : count)
@@ -592,8 +593,8 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   for (const auto& [k, v] : count) {
     if (k.second == kPercussionChannel) continue;
     const int median = median_key(v), program = song.voices.at(k).program;
-    const bool titled = k.first > 0 && !title.empty() && name_of(k) == title &&
-                        named_tracks == 1 && !background(program) && median + 12 > top_median;
+    const bool titled = k.first > 0 && !title.empty() && name_of(k) == title && named_tracks == 1 &&
+                        !background(program) && median + 12 > top_median;
     const int rank = titled ? 0 : melody_rank(name_of(k));
     if (rank < 3 && fair_share(k)) named.push_back({k, rank, v.notes, median, titled});
     // A background (pad, effect, bass) is only taken when there is nothing else.
@@ -749,7 +750,8 @@ std::vector<Note> one_voice(std::vector<Note> notes, int division, const Bars& b
                             bars.where(first_under) + ")"});
   if (cut)
     warnings.push_back({0, 0,
-                        counted(cut, "Note", "Noten") + " beim Einsatz einer höheren gekürzt (erste in " +
+                        counted(cut, "Note", "Noten") +
+                            " beim Einsatz einer höheren gekürzt (erste in " +
                             bars.where(first_cut) + ")"});
   return voice;
 }
@@ -850,8 +852,8 @@ CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, 
                               std::vector<Message>& warnings) {
   auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
   auto line = [&](int pitch, double length, uint64_t tick) {
-    return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, bars.where(tick)},
-                      bars.bar(tick)};
+    return SourceNote{
+        pitch, length, length * unit_us / 1000, {0, 0, bars.where(tick)}, bars.bar(tick)};
   };
   constexpr double kShortestRest = 5;
   const double longest = model::zeit[0];
@@ -883,16 +885,15 @@ CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, 
       lines.add(line(kPause, after, length == sound ? n.off : n.on + 6 * song.division));
   }
   const double before = map.us(voice.front().on) / 1000;
-  const double after =
-      (map.us(std::max(song.track_ends[voice.back().track], voice.back().off)) -
-       map.us(voice.back().off)) / 1000;
+  const double after = (map.us(std::max(song.track_ends[voice.back().track], voice.back().off)) -
+                        map.us(voice.back().off)) /
+                       1000;
   const bool lead = units(voice.front().on) >= kShortestRest;
   const bool tail = !notes_dropped && after * 1000 / unit_us >= kShortestRest;
   if (lead || tail)
     warnings.push_back(
         {0, 0,
-         "Stille " +
-             (lead ? "vor dem ersten Ton (" + seconds(before) + ")" : std::string()) +
+         "Stille " + (lead ? "vor dem ersten Ton (" + seconds(before) + ")" : std::string()) +
              (lead && tail ? " und " : "") +
              (tail ? "nach dem letzten Ton (" + seconds(after) + ")" : std::string()) +
              " weggelassen"});
@@ -921,8 +922,8 @@ ReadResult exactly(Melody m) {
     for (size_t i = kEditorLines; i < m.no.size(); ++i) units += kGap + model::zeit_units(m.la[i]);
     r.warnings.push_back({0, 0,
                           "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten: " +
-                              seconds(static_cast<double>(units) * m.r_ges) + " der Quelle fehlen (" +
-                              counted(missing, "Zeile", "Zeilen") + ")"});
+                              seconds(static_cast<double>(units) * m.r_ges) +
+                              " der Quelle fehlen (" + counted(missing, "Zeile", "Zeilen") + ")"});
     m.no.resize(kEditorLines);
     m.la.resize(kEditorLines);
     if (m.z >= kEditorLines) m.z = 0;

@@ -234,9 +234,17 @@ TEST(LilyPond, ChoosesTheKeyTheClefSpellingAndTakesTheSheet) {
        melody(16, {17, 19, 20, 17}, {5, 5, 5, 3}),
        {{3, 4}, 40, KeySignature{1, true}},
        {"\\key e \\minor", "\\time 3/4\n    \\partial 4\n", " e'4 fis'4 g'4 e'2"}},
-      {"an upbeat of a dotted quarter in 6/8", melody(16, {13}, {5}), {{6, 8}, 60, std::nullopt}, {"\\partial 4.\n"}},
-      {"an upbeat of five sixteenths", melody(16, {13}, {5}), {{4, 4}, 50, std::nullopt}, {"\\partial 16*5\n"}},
-      {"a sharp key's own E sharp", melody(16, {18, 19}, {5, 5}), {{4, 4}, 0, KeySignature{6, false}},
+      {"an upbeat of a dotted quarter in 6/8",
+       melody(16, {13}, {5}),
+       {{6, 8}, 60, std::nullopt},
+       {"\\partial 4.\n"}},
+      {"an upbeat of five sixteenths",
+       melody(16, {13}, {5}),
+       {{4, 4}, 50, std::nullopt},
+       {"\\partial 16*5\n"}},
+      {"a sharp key's own E sharp",
+       melody(16, {18, 19}, {5, 5}),
+       {{4, 4}, 0, KeySignature{6, false}},
        {"\\key fis \\major", " eis'4 fis'4"}},
   };
   for (const Case& c : cases) {
@@ -252,12 +260,18 @@ TEST(LilyPond, KnowsTheKeysByTheirGermanNames) {
     std::optional<KeySignature> key;
   };
   const Case cases[] = {
-      {"G-Dur", KeySignature{1, false}},   {"fis-Moll", KeySignature{3, true}},
-      {"Es", KeySignature{-3, false}},     {"e", KeySignature{1, true}},
-      {"B-Dur", KeySignature{-2, false}},  {"h moll", KeySignature{2, true}},
-      {"Ces-Dur", KeySignature{-7, false}}, {"ais-Moll", KeySignature{7, true}},
-      {"X-Dur", std::nullopt},             {"G-Lydisch", std::nullopt},
-      {"gis-Dur", std::nullopt},           {"", std::nullopt},
+      {"G-Dur", KeySignature{1, false}},
+      {"fis-Moll", KeySignature{3, true}},
+      {"Es", KeySignature{-3, false}},
+      {"e", KeySignature{1, true}},
+      {"B-Dur", KeySignature{-2, false}},
+      {"h moll", KeySignature{2, true}},
+      {"Ces-Dur", KeySignature{-7, false}},
+      {"ais-Moll", KeySignature{7, true}},
+      {"X-Dur", std::nullopt},
+      {"G-Lydisch", std::nullopt},
+      {"gis-Dur", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(key_named(c.name), c.key) << c.name;
 }

@@ -82,7 +82,7 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
        "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der meisten Noten\n"
        "6 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
        "1 Länge um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
-    "angeglichen\n"},
+       "angeglichen\n"},
       {"zweiunddreissigstel.mid",
        {},
        "Tempo 5\nC 1/16\nD 1/16\nE 1/16\nF 1/16\nG 1/16\nA 1/16\nH 1/16\nC_h 1/16\nC_h 1/4\n"
@@ -94,7 +94,7 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
        "bis H_h) fallen\n"
        "8 Längen gerundet, größte Abweichung eine Zweiunddreißigstel\n"
        "2 Längen um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
-           "angeglichen\n"},
+       "angeglichen\n"},
       {"ausserhalb.mid",
        {},
        "Tempo 7\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\n",
