@@ -86,8 +86,8 @@ std::string describe_units(double units) {
   const long part = steps % 128;
   for (size_t k = 1; k < kValues.size(); ++k) {
     const long bit = 128 >> k;
-    if (!(part & bit)) continue;
-    const bool dotted = k + 1 < kValues.size() && (part & (bit >> 1));
+    if ((part & bit) == 0) continue;
+    const bool dotted = k + 1 < kValues.size() && (part & (bit >> 1)) != 0;
     parts.push_back(std::string(dotted ? "eine punktierte " : "eine ") + kValues[k]);
     if (dotted) ++k;
   }

@@ -294,11 +294,12 @@ SheetKey sheet_key(const Melody& m) {
 std::string write_lilypond(const Melody& m, std::string_view title, const Sheet& sheet) {
   const KeySignature key = sheet.key.value_or(signature_of(key_of(m)));
   const auto& key_names = key.minor ? kMinorKeys : kMajorKeys;
+  const int key_index = key.fifths + 7;  // the tables run from seven flats to seven sharps
   std::string out = std::string("\\version \"") + kVersion + "\"\n\\language \"deutsch\"\n";
   out += "\\header {\n  title = \"" + escaped(title) + "\"\n  tagline = ##f\n}\n";
   out += "\\score {\n  {\n";
   out += std::string("    \\clef ") + clef_of(m) + "\n";
-  out += std::string("    \\key ") + key_names[static_cast<size_t>(key.fifths + 7)] +
+  out += std::string("    \\key ") + key_names[static_cast<size_t>(key_index)] +
          (key.minor ? " \\minor\n" : " \\major\n");
   out += "    \\time " + std::to_string(sheet.metre.beats) + "/" +
          std::to_string(sheet.metre.unit) + "\n";

@@ -217,7 +217,7 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
           song.metres.size() < kMarksKept)
         song.metres.push_back({tick, Metre{body[0], 1 << body[1]}});
       if (type == 0x59 && body.size() >= 2 && song.keys.size() < kMarksKept) {
-        const int fifths = static_cast<int8_t>(body[0]);
+        const int fifths = body[0] < 128 ? body[0] : body[0] - 256;  // a signed byte
         if (fifths >= -7 && fifths <= 7 && body[1] <= 1)
           song.keys.push_back({tick, KeySignature{fifths, body[1] == 1}});
       }
@@ -378,8 +378,9 @@ class Bars {
           std::ceil(static_cast<double>(tick - last.tick) / bar_ticks(last.metre) - kExact));
       segments_.push_back({tick, metre, last.first_bar + bars});
     }
-    if (segments_.size() > 1 && segments_[1].tick <= bar_ticks(segments_[0].metre) + kExact &&
-        segments_[1].tick < bar_ticks(segments_[1].metre) - kExact)
+    const auto second = segments_.size() > 1 ? static_cast<double>(segments_[1].tick) : 0.0;
+    if (segments_.size() > 1 && second <= bar_ticks(segments_[0].metre) + kExact &&
+        second < bar_ticks(segments_[1].metre) - kExact)
       for (Segment& s : segments_) --s.first_bar;
   }
 
@@ -882,7 +883,9 @@ CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, 
     lines.add(line(n.pitch, length, n.on));
     const double after = span - model::zeit[nearest_length(length)];
     if (rest_follows && after >= kShortestRest)
-      lines.add(line(kPause, after, length == sound ? n.off : n.on + 6 * song.division));
+      lines.add(line(
+          kPause, after,
+          length == sound ? n.off : n.on + uint64_t{6} * static_cast<uint64_t>(song.division)));
   }
   const double before = map.us(voice.front().on) / 1000;
   const double after = (map.us(std::max(song.track_ends[voice.back().track], voice.back().off)) -
