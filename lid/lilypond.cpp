@@ -10,6 +10,7 @@
 
 #include "lid/program.h"
 #include "lid/rtttl.h"
+#include "lid/spelling.h"
 #include "platform/console/cp437.h"
 
 namespace lid {
@@ -67,49 +68,17 @@ constexpr std::array<const char*, 15> kMajorKeys = {
 constexpr std::array<const char*, 15> kMinorKeys = {
     "as", "es", "b", "f", "c", "g", "d", "a", "e", "h", "fis", "cis", "gis", "dis", "ais"};
 
-// The letters C D E F G A H as steps 0 to 6, and their pitch classes.
+// The letters C D E F G A H (0 to 6 as in spelling.h), and their pitch classes.
 constexpr std::array<int, 7> kNatural = {0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<const char*, 7> kLetters = {"c", "d", "e", "f", "g", "a", "h"};
-
-// A note as written: a letter and its alteration (+1 a sharp, -1 a flat).
-struct Spelling {
-  int step = 0;
-  int alter = 0;
-};
-// The notes outside a key, raised (cis, dis, fis, gis, ais) or lowered (des, es, ges, as, b).
-constexpr std::array<Spelling, 12> kRaised = {{{0, 0},
-                                               {0, 1},
-                                               {1, 0},
-                                               {1, 1},
-                                               {2, 0},
-                                               {3, 0},
-                                               {3, 1},
-                                               {4, 0},
-                                               {4, 1},
-                                               {5, 0},
-                                               {5, 1},
-                                               {6, 0}}};
-constexpr std::array<Spelling, 12> kLowered = {{{0, 0},
-                                                {1, -1},
-                                                {1, 0},
-                                                {2, -1},
-                                                {2, 0},
-                                                {3, 0},
-                                                {4, -1},
-                                                {4, 0},
-                                                {5, -1},
-                                                {5, 0},
-                                                {6, -1},
-                                                {6, 0}}};
 
 int floor_mod(int a, int n) { return ((a % n) + n) % n; }
 
 // What a key signature does to a letter: sharps go on F C G D A E H in that order, flats on
 // H E A D G C F.
-int signature_alter(const KeySignature& key, int step) {
-  static constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
+int signature_alter(const KeySignature& key, int letter) {
   for (int i = 0; i < std::abs(key.fifths); ++i)
-    if (kSharpOrder[static_cast<size_t>(key.fifths > 0 ? i : 6 - i)] == step)
+    if (kSharpOrder[static_cast<size_t>(key.fifths > 0 ? i : 6 - i)] == letter)
       return key.fifths > 0 ? 1 : -1;
   return 0;
 }
@@ -120,19 +89,19 @@ int signature_alter(const KeySignature& key, int step) {
 // else raised on the way up, lowered on the way down, by the side of the key where the
 // line stays. `toward`: the semitones to the next note of another pitch.
 Spelling spelling(int pitch_class, const KeySignature& key, int toward) {
-  for (int step = 0; step < 7; ++step) {
-    const int alter = signature_alter(key, step);
-    if (floor_mod(kNatural[static_cast<size_t>(step)] + alter, 12) == pitch_class)
-      return {step, alter};
+  for (int letter = 0; letter < 7; ++letter) {
+    const int alter = signature_alter(key, letter);
+    if (floor_mod(kNatural[static_cast<size_t>(letter)] + alter, 12) == pitch_class)
+      return {letter, alter};
   }
-  if (toward == 1) return kRaised[static_cast<size_t>(pitch_class)];
-  if (toward == -1) return kLowered[static_cast<size_t>(pitch_class)];
-  const int leading = floor_mod(4 * key.fifths + 4, 7);  // the major tonic's step is 4 x fifths
+  if (toward == 1) return kSharpSpelling[static_cast<size_t>(pitch_class)];
+  if (toward == -1) return kFlatSpelling[static_cast<size_t>(pitch_class)];
+  const int leading = floor_mod(4 * key.fifths + 4, 7);  // the major tonic's letter: 4 x fifths
   const int alter = signature_alter(key, leading) + 1;
   if (floor_mod(kNatural[static_cast<size_t>(leading)] + alter, 12) == pitch_class)
     return {leading, alter};
   const bool raised = toward > 0 || (toward == 0 && key.fifths >= 0);
-  return (raised ? kRaised : kLowered)[static_cast<size_t>(pitch_class)];
+  return (raised ? kSharpSpelling : kFlatSpelling)[static_cast<size_t>(pitch_class)];
 }
 
 // The key with the fewest accidentals as a signature, for sources that state none.
@@ -190,7 +159,7 @@ std::string escaped(std::string_view s) {
 std::string pitch_of(int note, const KeySignature& key, int toward) {
   const int key_number = note + 47;  // note index 1, C_t, is MIDI key 48, LilyPond's c
   const Spelling sp = spelling(key_number % 12, key, toward);
-  std::string name = kLetters[static_cast<size_t>(sp.step)];
+  std::string name = kLetters[static_cast<size_t>(sp.letter)];
   if (sp.alter > 0) name += "is";
   if (sp.alter < 0)
     name = name == "h" ? "b" : name == "e" || name == "a" ? name + "s" : name + "es";
