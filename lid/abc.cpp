@@ -67,10 +67,10 @@ std::optional<double> fraction(std::string_view value) {
   return static_cast<double>(a) / b;
 }
 
-// How long the first bar of a tune is, in duration units (a whole note is 160), when it is
-// shorter than the metre's bar: the upbeat. 0 when the first bar is whole or the tune
-// cannot be read that far. Counted are notes, rests, chords and tuplets with their
-// lengths; chord names, decorations, grace notes, ties and inline fields pass by.
+// How long the first bar of a tune is from its first note on, in duration units (a whole
+// note is 160), when that is shorter than the metre's bar: the upbeat. 0 when the first bar is
+// whole or the tune cannot be read that far. Counted are notes, rests, chords and tuplets with
+// their lengths; chord names, decorations, grace notes, ties and inline fields pass by.
 double upbeat_of(std::string_view tune) {
   double bar = 1, unit = 0;
   bool body = false;
@@ -132,6 +132,9 @@ double upbeat_of(std::string_view tune) {
         den *= d == 0 ? 2 : d;
       }
       i = k - 1;
+      // Rests before the first note are silence, which the gong leaves out.
+      const bool rest = c == 'z' || c == 'x';
+      if (rest && !counted) continue;
       total += unit * num / den * (tuplet_notes > 0 ? tuplet : 1);
       if (tuplet_notes > 0 && --tuplet_notes == 0) tuplet = 1;
       counted = true;

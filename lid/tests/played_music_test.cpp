@@ -319,6 +319,15 @@ TEST(PlayedMusic, AbcTunesGiveTheirTuneUpbeatAndKey) {
         "4",
         3.5,
         ""}},
+      {"a first bar that opens with a rest: the upbeat counted from the first note",
+       "X:1\nT:Pause zuerst\nM:3/8\nL:1/16\nK:Dm\nzF2 | F2G2A2 | d6 |]\n",
+       {"Tempo 5\nF 1/8\nF 1/8\nG 1/8\nA 1/8\nD_h 1/4_V\n",
+        "",
+        {3, 8},
+        "\\key d \\minor",
+        "8",
+        1.75,
+        "Stille vor dem ersten Ton (0,1 s) weggelassen"}},
   };
   for (const Case& c : cases) check(c.what, read_abc(c.abc, {}, std::nullopt), c.expected);
 }
