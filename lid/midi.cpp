@@ -801,7 +801,11 @@ std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<N
   double line_start = 0;
   for (const Note& n : voice) {
     const double on = units(n.on), off = units(n.off);
-    if (!whole(on) || !whole(off) || !rests(line_start, on - kGap)) return std::nullopt;
+    // Each line begins with the gap: notes that follow each other without it are music
+    // from elsewhere, however round their lengths.
+    if (!whole(on) || !whole(off) || on - kGap < line_start - kExact ||
+        !rests(line_start, on - kGap))
+      return std::nullopt;
     const auto length = exact_length(off - on);
     const auto note = note_index(n.pitch);
     if (!length || !note) return std::nullopt;

@@ -32,10 +32,11 @@ struct TestTrack {
   int program = 0, channel = 0;
   std::vector<TestNote> notes;
 };
-// What the first track says besides the tempo (120 a quarter): time and key signatures.
+// What the first track says: time and key signatures, the tempo.
 struct Conductor {
   std::vector<std::pair<int, Metre>> metres;
   std::optional<KeySignature> key;
+  uint32_t us_per_quarter = 500'000;  // 120 a minute
 };
 
 void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
@@ -74,7 +75,11 @@ std::vector<uint8_t> midi_file(const Conductor& c, const std::vector<TestTrack>&
                             static_cast<uint8_t>(tracks.size() + 1),
                             kQuarter >> 8,
                             kQuarter & 0xFF};
-  std::multimap<int, std::vector<uint8_t>> head = {{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}};
+  const uint32_t us = c.us_per_quarter;
+  std::multimap<int, std::vector<uint8_t>> head = {
+      {0,
+       {0xFF, 0x51, 3, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
+        static_cast<uint8_t>(us)}}};
   for (const auto& [tick, m] : c.metres) {
     const auto power = static_cast<uint8_t>(std::log2(m.unit));
     head.insert({tick, {0xFF, 0x58, 4, static_cast<uint8_t>(m.beats), power, 24, 8}});
@@ -262,6 +267,16 @@ TEST(PlayedMusic, MidiFilesGiveTheirTuneRestsVoiceMetreAndKey) {
         "",
         3.0,
         ""}},
+      {"quarters back to back at 60 a minute, 25 ms a unit: music, not the gong's own timing",
+       midi_file({{{0, {4, 4}}}, std::nullopt, 1'000'000},
+                 {{"", 0, 0, run(0, 8, kQuarter, {60, 62, 64, 65})}}),
+       {"Tempo -7\nC 1/4\nD 1/4\nE 1/4\nF 1/4\nC 1/4\nD 1/4\nE 1/4\nF 1/4\n",
+        "",
+        {4, 4},
+        "",
+        "",
+        8.0,
+        ""}},
       {"a leading tone in a flat key: G minor's F sharp, written fis",
        midi_file({{{0, {4, 4}}}, KeySignature{-2, true}},
                  {{"", 0, 0, run(0, 8, kQuarter, {67, 69, 70, 69, 67, 66, 63, 67})}}),
@@ -276,7 +291,7 @@ TEST(PlayedMusic, MidiFilesGiveTheirTuneRestsVoiceMetreAndKey) {
   for (const Case& c : cases) check(c.what, read_midi(c.file), c.expected);
 
   // The leading tone as LilyPond writes it, though it leaps down to E flat.
-  const ReadResult minor = read_midi(cases[9].file);
+  const ReadResult minor = read_midi(cases[10].file);
   ASSERT_TRUE(minor.melody);
   EXPECT_NE(write_lilypond(*minor.melody, "x", sheet_of(minor)).find(" fis'4 es'4 g'4"),
             std::string::npos);
