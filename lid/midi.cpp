@@ -294,8 +294,8 @@ Song read_song(std::span<const uint8_t> bytes, std::function<void(const Note&)> 
   std::stable_sort(song.tempos.begin(), song.tempos.end(),
                    [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
   auto by_tick = [](const auto& a, const auto& b) { return a.first < b.first; };
-  std::stable_sort(song.metres.begin(), song.metres.end(), by_tick);
-  std::stable_sort(song.keys.begin(), song.keys.end(), by_tick);
+  std::sort(song.metres.begin(), song.metres.end(), by_tick);
+  std::sort(song.keys.begin(), song.keys.end(), by_tick);
   return song;
 }
 
@@ -342,23 +342,23 @@ uint64_t song_end(const Song& song) {
   return end;
 }
 
-// Of values that change along the file, the one that holds for the most ticks up to `end`.
+// Of values that change along the file, the one that holds for the most ticks up to `end`
+// (of equally long ones the first).
 template <typename Value>
 std::optional<Value> held_longest(const std::vector<std::pair<uint64_t, Value>>& changes,
                                   uint64_t end) {
-  std::vector<std::pair<Value, uint64_t>> held;
+  std::vector<uint64_t> held(changes.size(), 0);  // at the first change to each value
+  size_t best = 0;
   for (size_t i = 0; i < changes.size(); ++i) {
     const uint64_t from = std::min(changes[i].first, end);
     const uint64_t to = i + 1 < changes.size() ? std::min(changes[i + 1].first, end) : end;
-    auto at = std::find_if(held.begin(), held.end(),
-                           [&](const auto& h) { return h.first == changes[i].second; });
-    if (at == held.end()) at = held.insert(held.end(), {changes[i].second, 0});
-    at->second += to - from;
+    size_t first = 0;
+    while (!(changes[first].second == changes[i].second)) ++first;
+    held[first] += to - from;
+    if (held[first] > held[best]) best = first;
   }
-  if (held.empty()) return std::nullopt;
-  return std::max_element(held.begin(), held.end(),
-                          [](const auto& a, const auto& b) { return a.second < b.second; })
-      ->first;
+  if (changes.empty()) return std::nullopt;
+  return changes[best].second;
 }
 
 // The bars of a file by its time signatures (4/4 until the first): each change begins a
@@ -608,23 +608,30 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   }
   Pick pick = *highest;
   if (!named.empty()) {
-    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    // The plainest name, then the most notes, then the highest; and the one after it.
+    auto before = [](const Named& a, const Named& b) {
       if (a.rank != b.rank) return a.rank < b.rank;
       if (a.notes != b.notes) return a.notes > b.notes;
       return a.median > b.median;
-    });
-    const Named& best = named.front();
-    pick.key = best.key;
-    if (best.titled)
+    };
+    size_t best = 0;
+    for (size_t i = 1; i < named.size(); ++i)
+      if (before(named[i], named[best])) best = i;
+    size_t next = best == 0 ? 1 : 0;
+    for (size_t i = 0; i < named.size(); ++i)
+      if (i != best && before(named[i], named[next])) next = i;
+    const Named& chosen = named[best];
+    pick.key = chosen.key;
+    if (chosen.titled)
       pick.why = "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)";
     else if (named.size() == 1)
       pick.why = "ihr Name sagt, dass sie die Melodie trägt";
-    else if (best.rank < named[1].rank)
-      pick.why = "ihr Name „" + name_of(best.key) + "“ nennt die Melodie schlichter als „" +
-                 name_of(named[1].key) + "“";
+    else if (chosen.rank < named[next].rank)
+      pick.why = "ihr Name „" + name_of(chosen.key) + "“ nennt die Melodie schlichter als „" +
+                 name_of(named[next].key) + "“";
     else
       pick.why = "ihr Name sagt, dass sie die Melodie trägt, und sie hat mehr Noten als „" +
-                 name_of(named[1].key) + "“";
+                 name_of(named[next].key) + "“";
   }
   if (voices == 1) pick.why.clear();
   return pick;
