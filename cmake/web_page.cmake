@@ -17,7 +17,7 @@ file(GLOB LID_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lid/*.cpp)
 list(FILTER LID_SOURCES EXCLUDE REGEX "/(main|play)\\.cpp$")
 add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
-target_link_libraries(lid_formats PUBLIC tuergong_logic)
+target_link_libraries(lid_formats PUBLIC tuergong_files tuergong_model tuergong_platform)
 
 add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
 tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
@@ -27,7 +27,6 @@ target_link_options(tuergong PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=FS
-  -lidbfs.js
   --shell-file ${WEB_DIR}/tuergong.html
   --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
@@ -35,7 +34,8 @@ set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.ht
 
 # The page's scripts and the terminal go beside the page, and the notation library that the
 # staff loads when it is first shown.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
+set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/storage.js ${WEB_DIR}/unsaved.js
+               ${WEB_DIR}/serial_guard.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
                ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The page in a real browser: serves the page's folder (build-web/site/) on a free port of
-# 127.0.0.1 and runs the journey in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
+# 127.0.0.1 and runs the journeys in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
 # tones are compared with the native renderer's).
 # test_web.sh BUILD_WEB_DIR NATIVE_BUILD_DIR
 set -euo pipefail
@@ -16,6 +16,7 @@ source "$here/serve.sh"
 cleanup() {
   e2e_cleanup
   [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "${second_server:-}" ] && kill "$second_server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,8 +35,23 @@ e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
 serve_page "$web/site" "$work/http.log"
+status=0
 node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$(cd "$here/../.." && pwd)" \
-  "$web/test/gong_double.mjs"
+  "$web/test/gong_double.mjs" || status=1
+# The program's waits yield to the browser.
+node "$here/journey_waits.mjs" "$url" || status=1
 # The staff beside the editor (its notation library loaded only when it is shown).
-node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid"
+node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
+
+# The files and waits when things go wrong, the page also served under a second path of
+# the same origin (two copies of the page share its storage).
+mkdir "$work/site"
+ln -s "$web/site" "$work/site/eins"
+ln -s "$web/site" "$work/site/zwei"
+first_server=$server
+serve_page "$work/site" "$work/http-site.log" eins/tuergong.html
+second_server=$server
+server=$first_server
+node "$here/journey_storage.mjs" "$url" "${url/eins/zwei}" "$work" "$web/test/gong_double.mjs" || status=1
+exit "$status"

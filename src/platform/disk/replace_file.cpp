@@ -77,11 +77,10 @@ mode_t default_file_mode() {
   return 0666 & ~mask;
 }
 
-// Makes the rename itself durable.
+// Makes the rename itself durable (in the browser the file was stored before the rename).
 void flush_directory(const std::string& file_path) {
 #ifdef __EMSCRIPTEN__
   (void)file_path;
-  persist_browser_drive();  // in the browser: written back to the page's storage
 #else
   const std::string dir = file_path.substr(0, file_path.rfind('/') + 1);
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,17 +92,23 @@ void flush_directory(const std::string& file_path) {
 
 // Gives the new file the target's name: replacing, or only while the name is free.
 bool take_name(const Replacement& r, Overwrite overwrite) {
-  if (overwrite == Overwrite::allowed)
-    return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  if (overwrite == Overwrite::allowed) {
 #ifdef __EMSCRIPTEN__
-  // The browser's file system has neither the exclusive rename nor hard links, and only
-  // this program writes to it, so nothing can take the name between the look and the rename.
+    if (!store_browser_file(r.temp_path, r.target_path)) return false;
+#endif
+    return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  }
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has neither the exclusive rename nor hard links; nothing of
+  // this tab runs between the look and the rename, and the storage refuses a file that
+  // another tab has written since this one saw it.
   struct stat st;
   if (::lstat(r.target_path.c_str(), &st) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  return store_browser_file(r.temp_path, r.target_path) &&
+         ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
 #else
   if (::renameat2(AT_FDCWD, r.temp_path.c_str(), AT_FDCWD, r.target_path.c_str(),
                   RENAME_NOREPLACE) == 0)
@@ -114,6 +119,30 @@ bool take_name(const Replacement& r, Overwrite overwrite) {
   ::unlink(r.temp_path.c_str());
   return true;
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a link that the link at `path` leads to (directly or further on) has another
+// owner than `owner`; each link's text is read against the folder the link stands in.
+bool chain_changes_owner(std::string path, uid_t owner) {
+  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit; look_at's stat passed
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n < 0 || static_cast<size_t>(n) == sizeof to) return false;
+    std::string next(to, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      const size_t slash = path.rfind('/');
+      next.insert(0, slash == std::string::npos ? "" : path.substr(0, slash + 1));
+    }
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (st.st_uid != owner) return true;
+    path = std::move(next);
+  }
+  return false;
 }
 
 }  // namespace
@@ -146,6 +175,7 @@ std::optional<Target> look_at(const std::string& path) {
     if (!real) return std::nullopt;
     t.file = real;
     std::free(real);
+    t.chain_changes_owner = chain_changes_owner(path, t.link_st.st_uid);
   }
   t.kind = S_ISREG(t.st.st_mode) ? Target::Kind::file : Target::Kind::not_a_file;
   return t;
@@ -153,7 +183,7 @@ std::optional<Target> look_at(const std::string& path) {
 
 bool own_link(const Target& t) {
   const uid_t me = ::geteuid();
-  return !t.is_link || (t.link_st.st_uid == me && t.st.st_uid == me);
+  return !t.is_link || (t.link_st.st_uid == me && !t.chain_changes_owner && t.st.st_uid == me);
 }
 
 bool lies_below(const std::string& file, const std::string& root) {
