@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -11,8 +13,9 @@ namespace lid {
 namespace {
 
 struct Tune {
-  std::string number;  // of its X: field
-  std::string title;   // its first T: field
+  std::string number;         // of its X: field
+  std::string title;          // its first T: field
+  size_t begin = 0, end = 0;  // its text, from the X: line on
 };
 
 std::string trimmed(std::string_view s) {
@@ -43,11 +46,101 @@ void for_each_line(std::string_view text, Each each) {
 std::vector<Tune> tunes_of(std::string_view text) {
   std::vector<Tune> tunes;
   for_each_line(text, [&](std::string_view line, char field) {
-    if (field == 'X') tunes.push_back({trimmed(line.substr(2)), ""});
+    const auto at = static_cast<size_t>(line.data() - text.data());
+    if (field == 'X') {
+      if (!tunes.empty()) tunes.back().end = at;
+      tunes.push_back({trimmed(line.substr(2)), "", at, text.size()});
+    }
     if (field == 'T' && !tunes.empty() && tunes.back().title.empty())
       tunes.back().title = trimmed(line.substr(2));
   });
   return tunes;
+}
+
+// A fraction of a field, "3/4" or "1/8"; C is 4/4 and C| is 2/2.
+std::optional<double> fraction(std::string_view value) {
+  const std::string v = trimmed(value);
+  if (v == "C") return 1.0;
+  if (v == "C|") return 1.0;
+  int a = 0, b = 0;
+  if (std::sscanf(v.c_str(), "%d/%d", &a, &b) != 2 || a <= 0 || b <= 0) return std::nullopt;
+  return static_cast<double>(a) / b;
+}
+
+// How long the first bar of a tune is from its first note on, in duration units (a whole
+// note is 160), when that is shorter than the metre's bar: the upbeat. 0 when the first bar is
+// whole or the tune cannot be read that far. Counted are notes, rests, chords and tuplets with
+// their lengths; chord names, decorations, grace notes, ties and inline fields pass by.
+double upbeat_of(std::string_view tune) {
+  double bar = 1, unit = 0;
+  bool body = false;
+  std::string music;
+  for_each_line(tune, [&](std::string_view line, char field) {
+    if (!body) {
+      if (field == 'M') bar = fraction(line.substr(2)).value_or(bar);
+      if (field == 'L') unit = fraction(line.substr(2)).value_or(unit);
+      if (field == 'K') body = true;
+      return;
+    }
+    if (!field) music.append(line.substr(0, line.find('%'))).append(" ");
+  });
+  if (unit == 0) unit = bar < 0.75 ? 1.0 / 16 : 1.0 / 8;
+  double total = 0, tuplet = 1;
+  int tuplet_notes = 0;
+  bool counted = false;
+  auto skip_to = [&](size_t& i, char close) {
+    const size_t at = music.find(close, i + 1);
+    i = at == std::string::npos ? music.size() : at;
+  };
+  for (size_t i = 0; i < music.size(); ++i) {
+    const char c = music[i];
+    if (c == '"')
+      skip_to(i, '"');
+    else if (c == '!')
+      skip_to(i, '!');
+    else if (c == '{')
+      skip_to(i, '}');
+    else if (c == '[' && i + 2 < music.size() &&
+             std::isalpha(static_cast<unsigned char>(music[i + 1])) && music[i + 2] == ':')
+      skip_to(i, ']');
+    else if (c == '|' || c == ':' || c == ']') {
+      if (counted) break;
+    } else if (c == '(' && i + 1 < music.size() &&
+               std::isdigit(static_cast<unsigned char>(music[i + 1]))) {
+      const int p = music[i + 1] - '0';
+      tuplet = (p == 3 || p == 6 ? 2.0 : p == 2 || p == 4 || p == 8 ? 3.0 : 2.0) / p;
+      tuplet_notes = p;
+      ++i;
+    } else if (std::strchr("ABCDEFGabcdefgzx[", c)) {
+      // A chord lasts as the number after its bracket says (its notes' own lengths unread).
+      if (c == '[') {
+        const size_t close = music.find(']', i);
+        if (close == std::string::npos) break;
+        i = close;
+      }
+      double num = 0, den = 1;
+      size_t k = i + 1;
+      while (k < music.size() && (music[k] == '\'' || music[k] == ',')) ++k;
+      while (k < music.size() && std::isdigit(static_cast<unsigned char>(music[k])))
+        num = num * 10 + (music[k++] - '0');
+      if (num == 0) num = 1;
+      while (k < music.size() && music[k] == '/') {
+        ++k;
+        double d = 0;
+        while (k < music.size() && std::isdigit(static_cast<unsigned char>(music[k])))
+          d = d * 10 + (music[k++] - '0');
+        den *= d == 0 ? 2 : d;
+      }
+      i = k - 1;
+      // Rests before the first note are silence, which the gong leaves out.
+      const bool rest = c == 'z' || c == 'x';
+      if (rest && !counted) continue;
+      total += unit * num / den * (tuplet_notes > 0 ? tuplet : 1);
+      if (tuplet_notes > 0 && --tuplet_notes == 0) tuplet = 1;
+      counted = true;
+    }
+  }
+  return counted && total < bar - 1e-9 ? total * 160 : 0;
 }
 
 // The tune a --name means: its X: number, its title, or a part of its title.
@@ -112,6 +205,7 @@ AbcMidi abc_to_midi(std::string_view text, const std::optional<std::string>& nam
     return out;
   }
   out.midi.assign(bytes.begin(), bytes.end());
+  out.upbeat_units = upbeat_of(text.substr(tune->begin, tune->end - tune->begin));
   if (tunes.size() > 1 && !name)
     out.note = "die Datei hält " + std::to_string(tunes.size()) + " Stücke; gelesen " +
                label(*tune) + " (--name wählt ein anderes)";
@@ -123,6 +217,7 @@ ReadResult read_abc(std::string_view text, const MidiChoice& choice,
   const AbcMidi abc = abc_to_midi(text, name);
   if (!abc.error.empty()) return refused(0, 0, abc.error);
   ReadResult r = read_midi(abc.midi, choice);
+  if (abc.upbeat_units > 0) r.upbeat_units = abc.upbeat_units;
   if (r.melody && !abc.note.empty()) r.warnings.insert(r.warnings.begin(), {0, 0, abc.note});
   return r;
 }

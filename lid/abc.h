@@ -16,7 +16,8 @@ namespace lid {
 struct AbcMidi {
   std::vector<uint8_t> midi;
   std::string error;
-  std::string note;  // which of several tunes was taken
+  std::string note;         // which of several tunes was taken
+  double upbeat_units = 0;  // a first bar shorter than the metre's, in duration units
 };
 AbcMidi abc_to_midi(std::string_view text, const std::optional<std::string>& name);
 

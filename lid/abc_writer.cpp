@@ -5,6 +5,7 @@
 
 #include "lid/lilypond.h"
 #include "lid/rtttl.h"
+#include "lid/spelling.h"
 #include "model/tables.h"
 
 namespace lid {
@@ -23,39 +24,8 @@ int length_of(int la) { return 2 * model::zeit_units(la); }
 // (a piece cut off by a bar line can be as short as that).
 constexpr std::array<int, 13> kValues = {480, 320, 240, 160, 120, 80, 60, 40, 30, 20, 15, 10, 5};
 
-// The letters C D E F G A B, and where each pitch class stands among them with its
-// accidental (+1 sharp, -1 flat) when the key is written with sharps or with flats.
-struct Spelling {
-  int letter;
-  int alter;
-};
-constexpr std::array<Spelling, 12> kSharpSpelling = {{{0, 0},
-                                                      {0, 1},
-                                                      {1, 0},
-                                                      {1, 1},
-                                                      {2, 0},
-                                                      {3, 0},
-                                                      {3, 1},
-                                                      {4, 0},
-                                                      {4, 1},
-                                                      {5, 0},
-                                                      {5, 1},
-                                                      {6, 0}}};
-constexpr std::array<Spelling, 12> kFlatSpelling = {{{0, 0},
-                                                     {1, -1},
-                                                     {1, 0},
-                                                     {2, -1},
-                                                     {2, 0},
-                                                     {3, 0},
-                                                     {4, -1},
-                                                     {4, 0},
-                                                     {5, -1},
-                                                     {5, 0},
-                                                     {6, -1},
-                                                     {6, 0}}};
+// The letters C D E F G A B; each pitch class among them is in spelling.h.
 constexpr std::array<char, 7> kLetters = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
-// The order in which a signature takes its sharps (F C G D A E B); flats the other way.
-constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
 
 const char* key_name(const SheetKey& k) {
   constexpr std::array<const char*, 12> kNames = {"C",  "Db", "D",  "Eb", "E",  "F",

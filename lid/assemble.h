@@ -1,7 +1,8 @@
 // From notes of the outside world to the gong's lines: every length to the nearest of
-// the gong's ten, every pitch by whole octaves into its three octaves, at most as many
-// lines as the editor holds, at the tempo that lasts as long as the source. Each kind of
-// approximation becomes a warning.
+// the gong's ten, a rest longer than the longest as several lines, every pitch by whole
+// octaves into its three octaves, at most as many lines as the editor holds, at the tempo
+// at which the notes last as long as in the source. Each kind of approximation becomes a
+// warning.
 #pragma once
 #include <array>
 #include <string>
@@ -18,12 +19,15 @@ struct SourceNote {
   int pitch = kPause;  // MIDI key number (A4 = 440 Hz is 69), or kPause
   double units = 0;    // length in duration units (a whole note is 160)
   double ms = 0;       // how long the source sounds it (the line's share of its duration)
-  Message where;       // its position: line and column, or a text such as "Tick 480"
+  Message where;       // its position: line and column, or a text such as "Takt 3, Schlag 2"
+  std::string bar;     // the bar it lies in, "Takt 3", where the source has bars
 };
 
 // The gong's length index nearest to `units` (of two equally near, the longer).
 int nearest_length(double units);
-// A length in the words of music: "1/32", "1/8." or "35/160".
+// A length in the words of music: "eine Zweiunddreißigstel", "eine punktierte Viertel",
+// "eine Achteltriole", "zwei Ganze und eine Halbe", "etwa eine Viertel und eine
+// Vierundsechzigstel".
 std::string describe_units(double units);
 
 // The note index of a MIDI key inside the gong's range, or nothing.
@@ -35,7 +39,7 @@ std::string key_name(int pitch);
 // The tempo whose melody, the gap before every line included, lasts closest to `source_ms`:
 // lines of `units` duration units in all. Halfway between two tempos, the slower.
 int16_t true_tempo(double source_ms, long units, size_t lines);
-// "12,3 s".
+// "12,3 s", from a minute on "2:05 min".
 std::string seconds(double ms);
 
 // The notes a reader keeps: the first `limit` (more than a melody can hold), and of the
@@ -47,6 +51,7 @@ class CollectedNotes {
   void add(const SourceNote& n);
   const std::vector<SourceNote>& kept() const { return kept_; }
   size_t total() const { return kept_.size() + beyond_; }
+  double total_ms() const { return ms_; }  // how long all of them last in the source
   bool empty() const { return total() == 0; }
   // How many notes of each MIDI key there were (pauses and keys beyond 255 are not counted).
   const std::array<size_t, 256>& pitches() const { return pitches_; }
@@ -58,13 +63,16 @@ class CollectedNotes {
   size_t limit_;
   std::vector<SourceNote> kept_;
   size_t beyond_ = 0;
+  double ms_ = 0;
   std::array<size_t, 256> pitches_{};
   bool incomplete_ = false;
 };
 
 // The lines for these notes, with a warning for the lengths rounded, the octave shift that
 // fits the most notes (and the notes that still had to move on their own), and the cut at
-// `max_lines`. The tempo is the true one of the lines kept, said in a note.
+// `max_lines` (where the gong stops, how much of the source it leaves out). The tempo is
+// the true one of the lines kept but the long rests, said in a note; a long rest is then
+// as many lines as last as long as it does at that tempo, the gap before each included.
 ReadResult assemble(const CollectedNotes& notes, int max_lines);
 ReadResult assemble(const std::vector<SourceNote>& notes, int max_lines);
 

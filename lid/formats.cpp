@@ -64,7 +64,7 @@ constexpr std::array<FormatRow, 9> kFormats = {{
                 const ReadOptions& o) { return read_abc(text_of(b), o.midi, o.name); },
      .write =
          [](const Melody& m, const WriteOptions& o, const platform::ByteSink& out) {
-           return write_text_of(write_abc(m, o.title, o.metre), out);
+           return write_text_of(write_abc(m, o.title, o.sheet.metre), out);
          },
      .voices =
          [](std::span<const uint8_t> b, const ReadOptions& o) {
@@ -86,7 +86,7 @@ constexpr std::array<FormatRow, 9> kFormats = {{
      .about = "Noten über LilyPond",
      .write =
          [](const Melody& m, const WriteOptions& o, const platform::ByteSink& out) {
-           return write_text_of(write_lilypond(m, o.title, o.metre), out);
+           return write_text_of(write_lilypond(m, o.title, o.sheet), out);
          }},
     {.format = Format::pdf,
      .names = {"pdf"},
@@ -154,7 +154,7 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const ReadOptio
 }
 
 std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title,
-                                  const Metre& metre) {
+                                  const Sheet& sheet) {
   std::vector<uint8_t> bytes;
   write_melody(
       f, m, title,
@@ -162,14 +162,14 @@ std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view ti
         bytes.insert(bytes.end(), piece.begin(), piece.end());
         return true;
       },
-      metre);
+      sheet);
   return bytes;
 }
 
 bool write_melody(Format f, const Melody& m, std::string_view title, const platform::ByteSink& out,
-                  const Metre& metre) {
+                  const Sheet& sheet) {
   const Writer write = row_of(f).write;
-  return write != nullptr && write(m, WriteOptions{title, metre}, out);
+  return write != nullptr && write(m, WriteOptions{title, sheet}, out);
 }
 
 }  // namespace lid

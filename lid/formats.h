@@ -25,10 +25,10 @@ struct ReadOptions {
 };
 
 // What a writer is given besides the melody: the name, where the format has a place for
-// one, and the time signature of sheet music.
+// one, and what sheet music shows beyond the lines (time signature, upbeat, key).
 struct WriteOptions {
   std::string_view title;
-  Metre metre;
+  Sheet sheet;
 };
 
 using Reader = ReadResult (*)(std::span<const uint8_t> bytes, const ReadOptions& options);
@@ -71,13 +71,13 @@ ReadResult read_melody(Format f, std::span<const uint8_t> bytes, const ReadOptio
 
 // The bytes of a written format (all but pdf and png, which lilypond makes from the ly).
 // `title` names the melody where the format has a place for a name.
-// `metre` is the time signature of the sheet music.
+// `sheet` is what the sheet music shows beyond the lines (time signature, upbeat, key).
 std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view title,
-                                  const Metre& metre = {});
+                                  const Sheet& sheet = {});
 // The same bytes handed to `out`: a WAV file, megabytes long, in pieces of 64 kB, the
 // others in one. False when `out` refused a piece.
 bool write_melody(Format f, const Melody& m, std::string_view title, const platform::ByteSink& out,
-                  const Metre& metre = {});
+                  const Sheet& sheet = {});
 
 // The checked reader of the editor's melody files, with a warning above its line limit.
 ReadResult read_lid(std::span<const uint8_t> bytes);

@@ -10,6 +10,7 @@
 
 #include "lid/program.h"
 #include "lid/rtttl.h"
+#include "lid/spelling.h"
 #include "platform/console/cp437.h"
 
 namespace lid {
@@ -17,11 +18,6 @@ namespace {
 
 // The version of LilyPond the writer is tested with (Debian's 2.24).
 constexpr const char* kVersion = "2.24.0";
-
-constexpr std::array<const char*, 12> kSharpNames = {"c",   "cis", "d",   "dis", "e",   "f",
-                                                     "fis", "g",   "gis", "a",   "ais", "h"};
-constexpr std::array<const char*, 12> kFlatNames = {"c",   "des", "d",  "es", "e", "f",
-                                                    "ges", "g",   "as", "a",  "b", "h"};
 
 // A major key: its tonic's pitch class, its LilyPond name, how many sharps or flats.
 struct Key {
@@ -65,6 +61,51 @@ const Key& key_of(const Melody& m) {
   }
   return *best;
 }
+
+// The keys by their number of signs, -7 (seven flats) to 7, major and minor.
+constexpr std::array<const char*, 15> kMajorKeys = {
+    "ces", "ges", "des", "as", "es", "b", "f", "c", "g", "d", "a", "e", "h", "fis", "cis"};
+constexpr std::array<const char*, 15> kMinorKeys = {
+    "as", "es", "b", "f", "c", "g", "d", "a", "e", "h", "fis", "cis", "gis", "dis", "ais"};
+
+// The letters C D E F G A H (0 to 6 as in spelling.h), and their pitch classes.
+constexpr std::array<int, 7> kNatural = {0, 2, 4, 5, 7, 9, 11};
+constexpr std::array<const char*, 7> kLetters = {"c", "d", "e", "f", "g", "a", "h"};
+
+int floor_mod(int a, int n) { return ((a % n) + n) % n; }
+
+// What a key signature does to a letter: sharps go on F C G D A E H in that order, flats on
+// H E A D G C F.
+int signature_alter(const KeySignature& key, int letter) {
+  for (int i = 0; i < std::abs(key.fifths); ++i)
+    if (kSharpOrder[static_cast<size_t>(key.fifths > 0 ? i : 6 - i)] == letter)
+      return key.fifths > 0 ? 1 : -1;
+  return 0;
+}
+
+// How a pitch class is written in a key: the key's own notes as its signature makes them;
+// any other raised when the line goes on a semitone up, lowered when a semitone down; the
+// leading tone of the key's minor (the raised fifth of the major, fis in B flat) raised;
+// else raised on the way up, lowered on the way down, by the side of the key where the
+// line stays. `toward`: the semitones to the next note of another pitch.
+Spelling spelling(int pitch_class, const KeySignature& key, int toward) {
+  for (int letter = 0; letter < 7; ++letter) {
+    const int alter = signature_alter(key, letter);
+    if (floor_mod(kNatural[static_cast<size_t>(letter)] + alter, 12) == pitch_class)
+      return {letter, alter};
+  }
+  if (toward == 1) return kSharpSpelling[static_cast<size_t>(pitch_class)];
+  if (toward == -1) return kFlatSpelling[static_cast<size_t>(pitch_class)];
+  const int leading = floor_mod(4 * key.fifths + 4, 7);  // the major tonic's letter: 4 x fifths
+  const int alter = signature_alter(key, leading) + 1;
+  if (floor_mod(kNatural[static_cast<size_t>(leading)] + alter, 12) == pitch_class)
+    return {leading, alter};
+  const bool raised = toward > 0 || (toward == 0 && key.fifths >= 0);
+  return (raised ? kSharpSpelling : kFlatSpelling)[static_cast<size_t>(pitch_class)];
+}
+
+// The key with the fewest accidentals as a signature, for sources that state none.
+KeySignature signature_of(const Key& k) { return {k.flats ? -k.signs : k.signs, false}; }
 
 // A melody that lies mostly in the low octave is written in the bass clef, or, when it
 // also climbs above the middle G, in the treble clef an octave down.
@@ -113,18 +154,92 @@ std::string escaped(std::string_view s) {
   return out;
 }
 
-// The pitch in LilyPond's absolute octaves: c is the low octave's C, c' the middle one.
-std::string pitch_of(int note, const Key& key) {
-  const int octave = (note - 1) / 12;
-  const auto& names = key.flats ? kFlatNames : kSharpNames;
-  return std::string(names[(note - 1) % 12]) + std::string(static_cast<size_t>(octave), '\'');
+// The pitch in LilyPond's absolute octaves: c is the low octave's C, c' the middle one;
+// the octave is the letter's, so a his sounds as the C above it.
+std::string pitch_of(int note, const KeySignature& key, int toward) {
+  const int key_number = note + 47;  // note index 1, C_t, is MIDI key 48, LilyPond's c
+  const Spelling sp = spelling(key_number % 12, key, toward);
+  std::string name = kLetters[static_cast<size_t>(sp.letter)];
+  if (sp.alter > 0) name += "is";
+  if (sp.alter < 0)
+    name = name == "h" ? "b" : name == "e" || name == "a" ? name + "s" : name + "es";
+  const int octave = static_cast<int>(std::floor((key_number - sp.alter - 48) / 12.0));
+  return name + std::string(static_cast<size_t>(std::max(octave, 0)), '\'') +
+         std::string(static_cast<size_t>(std::max(-octave, 0)), ',');
+}
+
+// Where the line goes from each note: the semitones to the next note of another pitch, or,
+// where none follows, an octave up or down as it came to this one; 0 where it never moves.
+std::vector<int> directions(const Melody& m) {
+  std::vector<int> toward(m.no.size(), 0);
+  std::vector<size_t> waiting;  // notes whose next different pitch is still to come
+  int came = 0, last = -1;
+  for (size_t i = 0; i < m.no.size(); ++i) {
+    const int note = m.no[i];
+    if (note == 0) continue;
+    std::erase_if(waiting, [&](size_t w) {
+      if (m.no[w] == note) return false;
+      toward[w] = note - m.no[w];
+      return true;
+    });
+    if (last >= 0 && note != last) came = note > last ? 12 : -12;
+    waiting.push_back(i);
+    last = note;
+  }
+  for (size_t w : waiting) toward[w] = came;
+  return toward;
 }
 
 std::string duration_of(int length) {
   return std::to_string(1 << (length / 2)) + (length % 2 == 0 ? "." : "");
 }
 
+// An upbeat's length as LilyPond's \partial takes it: "4", "8.", "16*5".
+std::string partial_of(double units) {
+  long n = std::lround(units / 1.25);  // in 1/128
+  int d = 128;
+  while (n % 2 == 0 && d > 1) n /= 2, d /= 2;
+  if (n == 1) return std::to_string(d);
+  if (n == 3 && d > 1) return std::to_string(d / 2) + ".";
+  return std::to_string(d) + "*" + std::to_string(n);
+}
+
 }  // namespace
+
+Sheet sheet_of(const ReadResult& read, const std::optional<Metre>& takt,
+               const std::optional<KeySignature>& tonart) {
+  Sheet sheet;
+  sheet.metre = takt.value_or(read.metre.value_or(Metre{}));
+  if (read.upbeat_units < 160.0 * sheet.metre.beats / sheet.metre.unit - 1e-6)
+    sheet.upbeat_units = read.upbeat_units;
+  sheet.key = tonart ? tonart : read.key;
+  return sheet;
+}
+
+std::optional<KeySignature> key_named(std::string_view name) {
+  std::string text(name);
+  const size_t cut = text.find_first_of("- ");
+  std::string tonic = text.substr(0, cut),
+              mode = cut == std::string::npos ? "" : text.substr(cut + 1);
+  if (tonic.empty()) return std::nullopt;
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  mode = lower(mode);
+  bool minor = false;
+  if (mode == "moll")
+    minor = true;
+  else if (mode.empty())
+    minor = std::islower(static_cast<unsigned char>(tonic[0])) != 0;
+  else if (mode != "dur")
+    return std::nullopt;
+  const auto& names = minor ? kMinorKeys : kMajorKeys;
+  const auto at = std::find(names.begin(), names.end(), lower(tonic));
+  if (at == names.end()) return std::nullopt;
+  return KeySignature{static_cast<int>(at - names.begin()) - 7, minor};
+}
 
 std::string utf8_text(std::string_view s) {
   std::string out;
@@ -145,19 +260,26 @@ SheetKey sheet_key(const Melody& m) {
   return {k.tonic, k.signs, k.flats};
 }
 
-std::string write_lilypond(const Melody& m, std::string_view title, const Metre& metre) {
-  const Key& key = key_of(m);
+std::string write_lilypond(const Melody& m, std::string_view title, const Sheet& sheet) {
+  const KeySignature key = sheet.key.value_or(signature_of(key_of(m)));
+  const auto& key_names = key.minor ? kMinorKeys : kMajorKeys;
+  const int key_index = key.fifths + 7;  // the tables run from seven flats to seven sharps
   std::string out = std::string("\\version \"") + kVersion + "\"\n\\language \"deutsch\"\n";
   out += "\\header {\n  title = \"" + escaped(title) + "\"\n  tagline = ##f\n}\n";
   out += "\\score {\n  {\n";
   out += std::string("    \\clef ") + clef_of(m) + "\n";
-  out += std::string("    \\key ") + key.name + " \\major\n";
-  out += "    \\time " + std::to_string(metre.beats) + "/" + std::to_string(metre.unit) + "\n";
+  out += std::string("    \\key ") + key_names[static_cast<size_t>(key_index)] +
+         (key.minor ? " \\minor\n" : " \\major\n");
+  out += "    \\time " + std::to_string(sheet.metre.beats) + "/" +
+         std::to_string(sheet.metre.unit) + "\n";
+  if (sheet.upbeat_units > 0) out += "    \\partial " + partial_of(sheet.upbeat_units) + "\n";
   // The tempo a player needs to play the melody as long as the gong, gaps included.
   out += "    \\tempo 4 = " + std::to_string(beat(m)) + "\n   ";
+  const std::vector<int> toward = directions(m);
   for (size_t i = 0; i < m.no.size(); ++i) {
     out += ' ';
-    out += (m.no[i] == 0 ? std::string("r") : pitch_of(m.no[i], key)) + duration_of(m.la[i]);
+    out += (m.no[i] == 0 ? std::string("r") : pitch_of(m.no[i], key, toward[i])) +
+           duration_of(m.la[i]);
     if (i % 8 == 7 && i + 1 < m.no.size()) out += "\n   ";
   }
   out += "\n    \\bar \"|.\"\n  }\n";

@@ -13,6 +13,19 @@
 
 namespace lid {
 
+// The sheet of a source as it was read, with a time signature or a key the user gave in
+// place of the source's (an upbeat stays while it is shorter than a bar).
+Sheet sheet_of(const ReadResult& read, const std::optional<Metre>& takt = {},
+               const std::optional<KeySignature>& tonart = {});
+
+// A key by its German name: "G-Dur", "fis-Moll", "Es" (major), "e" (minor); nothing for
+// a name that is no key of at most seven signs.
+std::optional<KeySignature> key_named(std::string_view name);
+
+// In the sheet's time signature, upbeat and key, the clef that suits the melody's range;
+// the notes outside the key raised where the line rises and lowered where it falls (a
+// minor key's leading tone always raised).
+std::string write_lilypond(const Melody& m, std::string_view title, const Sheet& sheet = {});
 // The major key the sheet music is written in: its tonic's pitch class (0 is C), how many
 // sharps or flats its signature has, and whether they are flats.
 struct SheetKey {
@@ -28,10 +41,6 @@ SheetKey sheet_key(const Melody& m);
 // value, as the editor reads typed bytes, so a file name in the old encoding still makes a
 // title.
 std::string utf8_text(std::string_view s);
-
-// In the given time signature, the key with the fewest accidentals, the clef that suits
-// the melody's range.
-std::string write_lilypond(const Melody& m, std::string_view title, const Metre& metre = {});
 
 enum class Engraving { pdf, png };
 

@@ -263,7 +263,8 @@ struct ConvertArgs {
   std::string in, out;
   Input input;
   std::optional<std::string> to;
-  std::optional<std::string> takt;  // as metre_error checked it
+  std::optional<std::string> takt;    // as metre_error checked it
+  std::optional<std::string> tonart;  // as key_error checked it
   bool force = false;
 };
 
@@ -281,6 +282,10 @@ Metre metre_of(const std::string& text) {
   Metre m;
   std::sscanf(text.c_str(), "%d/%d", &m.beats, &m.unit);
   return m;
+}
+
+std::string key_error(const std::string& text) {
+  return key_named(text) ? "" : "Tonart wie G-Dur, fis-Moll oder Es erwartet, nicht „" + text + "“";
 }
 
 int convert(const ConvertArgs& a) {
@@ -323,16 +328,18 @@ int convert(const ConvertArgs& a) {
     return kFailed;
   }
   const std::string title = a.input.read.name.value_or(title_for(a.in, a.out));
-  const Metre metre = a.takt ? metre_of(*a.takt) : read->metre.value_or(Metre{});
+  const Sheet sheet =
+      sheet_of(*read, a.takt ? std::optional<Metre>(metre_of(*a.takt)) : std::nullopt,
+               a.tonart ? key_named(*a.tonart) : std::nullopt);
   if (!written.engraved)
     return write_output(
         a.out,
         [&](const dos::disk::PieceWriter& write) {
-          return write_melody(*out_format, m, title, write, metre);
+          return write_melody(*out_format, m, title, write, sheet);
         },
         a.force);
 
-  const auto ly = write_melody(Format::ly, m, title, metre);
+  const auto ly = write_melody(Format::ly, m, title, sheet);
   const auto engraved = engrave(std::string(ly.begin(), ly.end()), *written.engraved);
   if (engraved.file) return write_output(a.out, *engraved.file, a.force);
   const std::string kept =
@@ -418,8 +425,13 @@ Action declare_convert(cli::Command& cmd) {
   cmd.flag("-f,--force", a->force, "eine vorhandene Ausgabedatei ersetzen");
   format_option(cmd, a->to, "--nach", "Format der Ausgabe statt ihrer Endung (nötig bei -)");
   cmd.option("--takt", a->takt,
-             fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"),
+             fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI- oder ABC-Datei oder "
+                 "4/4"),
              {.type_name = "TAKT", .check = metre_error});
+  cmd.option("--tonart", a->tonart,
+             fit("Noten: die Tonart (G-Dur, e-Moll …) statt der aus der MIDI- oder ABC-Datei "
+                 "oder der mit den wenigsten Vorzeichen"),
+             {.type_name = "TONART", .check = key_error});
   input_options(cmd, a->input);
   return [a] { return convert(*a); };
 }

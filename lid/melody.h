@@ -41,12 +41,30 @@ struct Metre {
   bool operator==(const Metre&) const = default;
 };
 
+// A key signature: sharps (1 to 7) or flats (-1 to -7), major or minor.
+struct KeySignature {
+  int fifths = 0;
+  bool minor = false;
+  bool operator==(const KeySignature&) const = default;
+};
+
+// What sheet music takes from the source beyond the lines: the time signature, the length
+// of a short first bar (an upbeat, in duration units; 0 for none) and the key signature
+// (none: the key in which the notes need the fewest accidentals).
+struct Sheet {
+  Metre metre;
+  double upbeat_units = 0;
+  std::optional<KeySignature> key;
+};
+
 struct ReadResult {
-  std::optional<Melody> melody;   // nothing when the input was refused
-  Message error;                  // why, when refused
-  std::vector<Message> warnings;  // every approximation made on the way, one line per kind
-  std::vector<Message> notes;     // what the reader chose for the user (voice, tempo)
-  std::optional<Metre> metre;     // the source's time signature, where it has one
+  std::optional<Melody> melody;     // nothing when the input was refused
+  Message error;                    // why, when refused
+  std::vector<Message> warnings;    // every approximation made on the way, one line per kind
+  std::vector<Message> notes;       // what the reader chose for the user (voice, tempo)
+  std::optional<Metre> metre;       // the time signature of most of the source, where it has one
+  double upbeat_units = 0;          // a short first bar (duration units), 0 where it is whole
+  std::optional<KeySignature> key;  // the source's key signature, where it has one
 };
 
 inline ReadResult refused(int line, int column, std::string text) {

@@ -60,8 +60,9 @@ struct Song {
   std::vector<uint64_t> track_ends;
   std::vector<std::string> track_names;  // the first name each track gives itself
   std::map<VoiceKey, VoiceEvents> voices;
-  std::optional<Metre> metre;  // the first time signature
-  int unended = 0;             // notes still sounding when their track ended
+  std::vector<std::pair<uint64_t, Metre>> metres;       // the time signatures and where
+  std::vector<std::pair<uint64_t, KeySignature>> keys;  // the key signatures and where
+  int unended = 0;  // notes still sounding when their track ended
 };
 
 struct Failure {
@@ -212,8 +213,14 @@ void read_track(std::span<const uint8_t> data, uint16_t track, Song& song) {
       }
       if (type == 0x06) keep_mark(song, text_of(body), tick);
       if (type == 0x03 && name.empty()) name = printable(body);
-      if (type == 0x58 && body.size() >= 2 && !song.metre && body[0] > 0 && body[1] < 7)
-        song.metre = Metre{body[0], 1 << body[1]};
+      if (type == 0x58 && body.size() >= 2 && body[0] > 0 && body[1] < 7 &&
+          song.metres.size() < kMarksKept)
+        song.metres.push_back({tick, Metre{body[0], 1 << body[1]}});
+      if (type == 0x59 && body.size() >= 2 && song.keys.size() < kMarksKept) {
+        const int fifths = body[0] < 128 ? body[0] : body[0] - 256;  // a signed byte
+        if (fifths >= -7 && fifths <= 7 && body[1] <= 1)
+          song.keys.push_back({tick, KeySignature{fifths, body[1] == 1}});
+      }
       continue;
     }
     if (first == 0xF0 || first == 0xF7) {
@@ -286,6 +293,9 @@ Song read_song(std::span<const uint8_t> bytes, std::function<void(const Note&)> 
   if (track == 0) throw Failure{"keine Spur in der Datei"};
   std::stable_sort(song.tempos.begin(), song.tempos.end(),
                    [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+  auto by_tick = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::sort(song.metres.begin(), song.metres.end(), by_tick);
+  std::sort(song.keys.begin(), song.keys.end(), by_tick);
   return song;
 }
 
@@ -326,7 +336,101 @@ class TempoMap {
   std::vector<Segment> segments_;
 };
 
-std::string where(uint64_t tick) { return "Tick " + std::to_string(tick); }
+uint64_t song_end(const Song& song) {
+  uint64_t end = 1;
+  for (uint64_t e : song.track_ends) end = std::max(end, e);
+  return end;
+}
+
+// Of values that change along the file, the one that holds for the most ticks up to `end`
+// (of equally long ones the first).
+template <typename Value>
+std::optional<Value> held_longest(const std::vector<std::pair<uint64_t, Value>>& changes,
+                                  uint64_t end) {
+  std::vector<uint64_t> held(changes.size(), 0);  // at the first change to each value
+  size_t best = 0;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const uint64_t from = std::min(changes[i].first, end);
+    const uint64_t to = i + 1 < changes.size() ? std::min(changes[i + 1].first, end) : end;
+    size_t first = 0;
+    while (!(changes[first].second == changes[i].second)) ++first;
+    held[first] += to - from;
+    if (held[first] > held[best]) best = first;
+  }
+  if (changes.empty()) return std::nullopt;
+  return changes[best].second;
+}
+
+// The bars of a file by its time signatures (4/4 until the first): each change begins a
+// bar. A first bar shorter than the bars after it and ended by a change is the upbeat,
+// which a score numbers 0, so that its first whole bar is bar 1.
+class Bars {
+ public:
+  Bars(const Song& song) : division_(song.division) {
+    segments_.push_back({0, Metre{}, 1});
+    for (const auto& [tick, metre] : song.metres) {
+      if (tick == segments_.back().tick) {
+        segments_.back().metre = metre;
+        continue;
+      }
+      const Segment& last = segments_.back();
+      const auto bars = static_cast<int>(
+          std::ceil(static_cast<double>(tick - last.tick) / bar_ticks(last.metre) - kExact));
+      segments_.push_back({tick, metre, last.first_bar + bars});
+    }
+    const auto second = segments_.size() > 1 ? static_cast<double>(segments_[1].tick) : 0.0;
+    if (segments_.size() > 1 && second <= bar_ticks(segments_[0].metre) + kExact &&
+        second < bar_ticks(segments_[1].metre) - kExact)
+      for (Segment& s : segments_) --s.first_bar;
+  }
+
+  struct Position {
+    int bar = 1;
+    int beat = 1;           // from 1, in the time signature's note value
+    double after = 0;       // units after that beat, on a 1/32 grid
+    double to_bar_end = 0;  // units from the tick to the next bar line
+  };
+  Position at(uint64_t tick) const {
+    const Segment& s =
+        *std::prev(std::upper_bound(segments_.begin(), segments_.end(), tick,
+                                    [](uint64_t t, const Segment& seg) { return t < seg.tick; }));
+    const double bar = bar_ticks(s.metre), offset = static_cast<double>(tick - s.tick);
+    const auto whole_bars = static_cast<int>(std::floor(offset / bar + kExact));
+    const double in_bar = std::max(0.0, offset - whole_bars * bar);
+    const double beat = bar / s.metre.beats;
+    Position p;
+    p.bar = s.first_bar + whole_bars;
+    p.beat = static_cast<int>(std::floor(in_bar / beat + kExact)) + 1;
+    p.after = std::round(units(in_bar - (p.beat - 1) * beat) / 5) * 5;
+    if (p.after >= units(beat) - kExact) ++p.beat, p.after = 0;
+    if (p.beat > s.metre.beats) ++p.bar, p.beat = 1;
+    p.to_bar_end = std::round(units(bar - in_bar) / 5) * 5;
+    return p;
+  }
+  // "Takt 12, Schlag 3", "Takt 4, eine Achtel nach Schlag 1", "Auftakt, Schlag 2".
+  std::string where(uint64_t tick) const {
+    const Position p = at(tick);
+    const std::string beat = "Schlag " + std::to_string(p.beat);
+    return bar_name(p.bar) + ", " + (p.after > 0 ? describe_units(p.after) + " nach " : "") + beat;
+  }
+  std::string bar(uint64_t tick) const { return bar_name(at(tick).bar); }
+
+ private:
+  struct Segment {
+    uint64_t tick;
+    Metre metre;
+    int first_bar;
+  };
+  static std::string bar_name(int bar) {
+    return bar == 0 ? "Auftakt" : "Takt " + std::to_string(bar);
+  }
+  double bar_ticks(const Metre& m) const {
+    return static_cast<double>(division_) * 4 * m.beats / m.unit;
+  }
+  double units(double ticks) const { return ticks * kUnitsPerQuarter / division_; }
+  int division_;
+  std::vector<Segment> segments_;
+};
 
 // The order in which notes become a voice: by start, of notes that start together the
 // highest first.
@@ -390,14 +494,37 @@ std::string voice_label(const Song& song, VoiceKey k) {
          std::to_string(k.second + 1);
 }
 
-// A track name that says it holds the tune.
-bool names_the_melody(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(),
+std::string lower_case(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// A track name that says it holds the tune.
+bool names_the_melody(const std::string& name) {
+  const std::string lower = lower_case(name);
   for (const char* word : {"melod", "lead", "solo", "vocal", "voice", "vox", "sing", "tune",
                            "right", "treble", "sopran", "rechts", "gesang", "stimme"})
-    if (name.find(word) != std::string::npos) return true;
+    if (lower.find(word) != std::string::npos) return true;
   return false;
+}
+
+// How plainly a name says that its track holds the tune: 0 the word alone ("Melody",
+// "Solo", "Melodie 1", "Lead:"), 1 the word with more ("Lead Vocal"), 2 a copy or a
+// harmony of it ("Solo-2", "Solo-Harmony", "Lead Harm"), 3 a name that says nothing of it.
+int melody_rank(const std::string& name) {
+  if (!names_the_melody(name)) return 3;
+  const std::string lower = lower_case(name);
+  for (const char* word : {"harm", "2", "3", "4", "ii", "second", "zweit", "back", "chor", "choir",
+                           "double", "dbl", "copy", "kopie", "echo", "unis"})
+    if (lower.find(word) != std::string::npos) return 2;
+  std::string letters;
+  for (char c : lower)
+    if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
+  for (const char* word : {"melody", "melodie", "melodia", "solo", "lead", "vocal", "vocals",
+                           "voice", "vox", "tune", "gesang", "singstimme", "sopran", "soprano"})
+    if (letters == word) return 0;
+  return 1;
 }
 
 // Instruments that accompany rather than sing: the basses, the pads, the synth effects,
@@ -412,55 +539,100 @@ struct Pick {
 };
 
 // How many notes a voice needs to count as the tune, as a share 1 / N of the starts of the
-// busiest voice. A track named for the melody is trusted with a tenth: a tune of long notes
-// over a busy accompaniment (arpeggios, a walking bass) has few starts. A voice chosen only
-// for lying highest needs a quarter, so that a few high notes (a descant, a fill) do not
-// outrank the tune.
+// busiest voice. A track named for the melody is trusted with a tenth, or with fewer where
+// it sounds for a quarter of the piece: a tune of long notes over a busy accompaniment
+// (arpeggios, a walking bass) has few starts. A voice chosen only for lying highest needs a
+// quarter, so that a few high notes (a descant, a fill) do not outrank the tune.
 constexpr int kNamedShare = 10;
+constexpr int kNamedSounding = 4;
 constexpr int kHighestShare = 4;
 // Added to the median key of a voice no accompanying instrument plays: more than any key
 // (0 to 127), so such a voice ranks above every accompanying one.
 constexpr int kNotBackground = 1000;
 
 // The voice a listener calls the tune. Never the drums (channel 10), nor a voice with too
-// few notes (above). A track named for the melody wins (in abc2midi's files the tune's
-// title names its melody track, and only it); else the voice that lies highest, by its
-// median key, of those not played by an accompanying instrument where there are any.
-// Nothing when all is drums.
+// few notes (above). A track named for the melody wins: of several, the plainest name ("Solo"
+// before "Solo-Harmony" and "Solo-2"), then the most notes. abc2midi names its first music track
+// after the tune's title, which makes it the tune unless it is an accompanying instrument or lies
+// an octave below another voice (a bass written first). Else the voice that lies highest, by its
+// median key, of those not played by an accompanying instrument where there are any. Nothing when
+// all is drums.
 std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   int busiest = 0, voices = 0;
   for (const auto& [k, v] : count)
     if (k.second != kPercussionChannel)
       busiest = std::max(busiest, song.voices.at(k).onsets), ++voices;
   if (voices == 0) return std::nullopt;
+  const double length = static_cast<double>(song_end(song));
   const std::string& title = song.track_names.front();
   // abc2midi names its first music track after the tune and leaves the others (chords,
   // bass, drums) unnamed; a file whose tracks all have names ("Track 1", "Track 2") says
   // nothing by a name that repeats the first track's.
   auto named_tracks = std::count_if(song.track_names.begin() + 1, song.track_names.end(),
                                     [](const std::string& n) { return !n.empty(); });
-  std::optional<Pick> named, highest;
-  int named_median = -1, highest_median = -1;
+  auto name_of = [&](VoiceKey k) { return song.track_names[static_cast<size_t>(k.first)]; };
+  auto enough = [&](VoiceKey k) { return song.voices.at(k).onsets * kHighestShare >= busiest; };
+  auto fair_share = [&](VoiceKey k) {
+    const VoiceEvents& e = song.voices.at(k);
+    return e.onsets * kNamedShare >= busiest ||
+           static_cast<double>(e.sounding) * kNamedSounding >= length;
+  };
+  // The median key of the highest voice with enough notes that does not accompany.
+  int top_median = -1;
+  for (const auto& [k, v] : count)
+    if (k.second != kPercussionChannel && enough(k) && !background(song.voices.at(k).program))
+      top_median = std::max(top_median, median_key(v));
+
+  struct Named {
+    VoiceKey key;
+    int rank, notes, median;
+    bool titled;
+  };
+  std::vector<Named> named;
+  std::optional<Pick> highest;
+  int highest_rank = -1;
   for (const auto& [k, v] : count) {
     if (k.second == kPercussionChannel) continue;
-    const int onsets = song.voices.at(k).onsets, median = median_key(v);
-    const std::string& name = song.track_names[static_cast<size_t>(k.first)];
-    const bool titled = k.first > 0 && !title.empty() && name == title && named_tracks == 1;
-    if ((names_the_melody(name) || titled) && onsets * kNamedShare >= busiest &&
-        median > named_median) {
-      named_median = median;
-      named = Pick{k, titled ? "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)"
-                             : "ihr Name sagt, dass sie die Melodie trägt"};
-    }
+    const int median = median_key(v), program = song.voices.at(k).program;
+    const bool titled = k.first > 0 && !title.empty() && name_of(k) == title && named_tracks == 1 &&
+                        !background(program) && median + 12 > top_median;
+    const int rank = titled ? 0 : melody_rank(name_of(k));
+    if (rank < 3 && fair_share(k)) named.push_back({k, rank, v.notes, median, titled});
     // A background (pad, effect, bass) is only taken when there is nothing else.
-    const int rank = median + (background(song.voices.at(k).program) ? 0 : kNotBackground);
-    if (onsets * kHighestShare >= busiest && rank > highest_median) {
-      highest_median = rank;
+    const int height = median + (background(program) ? 0 : kNotBackground);
+    if (enough(k) && height > highest_rank) {
+      highest_rank = height;
       highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +
                             ") unter den Stimmen mit genug Noten"};
     }
   }
-  Pick pick = named ? *named : *highest;
+  Pick pick = *highest;
+  if (!named.empty()) {
+    // The plainest name, then the most notes, then the highest; and the one after it.
+    auto before = [](const Named& a, const Named& b) {
+      if (a.rank != b.rank) return a.rank < b.rank;
+      if (a.notes != b.notes) return a.notes > b.notes;
+      return a.median > b.median;
+    };
+    size_t best = 0;
+    for (size_t i = 1; i < named.size(); ++i)
+      if (before(named[i], named[best])) best = i;
+    size_t next = best == 0 ? 1 : 0;
+    for (size_t i = 0; i < named.size(); ++i)
+      if (i != best && before(named[i], named[next])) next = i;
+    const Named& chosen = named[best];
+    pick.key = chosen.key;
+    if (chosen.titled)
+      pick.why = "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)";
+    else if (named.size() == 1)
+      pick.why = "ihr Name sagt, dass sie die Melodie trägt";
+    else if (chosen.rank < named[next].rank)
+      pick.why = "ihr Name „" + name_of(chosen.key) + "“ nennt die Melodie schlichter als „" +
+                 name_of(named[next].key) + "“";
+    else
+      pick.why = "ihr Name sagt, dass sie die Melodie trägt, und sie hat mehr Noten als „" +
+                 name_of(named[next].key) + "“";
+  }
   if (voices == 1) pick.why.clear();
   return pick;
 }
@@ -534,11 +706,15 @@ std::vector<Note> chosen_notes(std::span<const uint8_t> bytes, const Song& song,
 }
 
 // One voice. Notes that start within a 1/32 of each other sound together: the highest
-// of them is kept, from the first start. A later start cuts a lower note that still
-// sounds; a lower note that starts under a higher one is dropped.
-std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<Message>& warnings) {
+// of them is kept, from the first start. A note that still sounds a little when the next
+// begins (a sixteenth, or a quarter of the shorter of the two) was played legato: it ends
+// where the next begins. Beyond that a later start cuts a lower note that still sounds,
+// and a lower note that starts under a higher one is dropped.
+std::vector<Note> one_voice(std::vector<Note> notes, int division, const Bars& bars,
+                            std::vector<Message>& warnings) {
   std::sort(notes.begin(), notes.end(), sooner);
   const uint64_t together = std::max(1, division / 8);
+  const uint64_t sixteenth = std::max(1, division / 4);
   std::vector<Note> voice;
   int chord = 0, under = 0, cut = 0;
   uint64_t first_chord = 0, first_under = 0, first_cut = 0;
@@ -557,9 +733,13 @@ std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<M
     top.on = notes[i].on;
     i = end;
     if (!voice.empty() && top.on < voice.back().off) {
-      if (top.pitch > voice.back().pitch) {
+      Note& before = voice.back();
+      const uint64_t shorter = std::min(before.off - before.on, top.off - top.on);
+      if (before.off - top.on <= std::max(sixteenth, shorter / 4)) {
+        before.off = top.on;
+      } else if (top.pitch > before.pitch) {
         count(cut, first_cut, top.on);
-        voice.back().off = top.on;
+        before.off = top.on;
       } else {
         count(under, first_under, top.on);
         continue;
@@ -570,17 +750,17 @@ std::vector<Note> one_voice(std::vector<Note> notes, int division, std::vector<M
   if (chord)
     warnings.push_back({0, 0,
                         counted(chord, "tieferer Akkordton", "tiefere Akkordtöne") +
-                            " weggelassen (erster bei " + where(first_chord) + ")"});
+                            " weggelassen (erster in " + bars.where(first_chord) + ")"});
   if (under)
     warnings.push_back({0, 0,
                         counted(under, "Note", "Noten") +
-                            " unter einer klingenden höheren weggelassen (erste bei " +
-                            where(first_under) + ")"});
+                            " unter einer klingenden höheren weggelassen (erste in " +
+                            bars.where(first_under) + ")"});
   if (cut)
     warnings.push_back({0, 0,
                         counted(cut, "Note", "Noten") +
-                            " beim Einsatz einer höheren gekürzt (erste bei " + where(first_cut) +
-                            ")"});
+                            " beim Einsatz einer höheren gekürzt (erste in " +
+                            bars.where(first_cut) + ")"});
   return voice;
 }
 
@@ -628,7 +808,11 @@ std::optional<Melody> lines_in_gong_timing(const Song& song, const std::vector<N
   double line_start = 0;
   for (const Note& n : voice) {
     const double on = units(n.on), off = units(n.off);
-    if (!whole(on) || !whole(off) || !rests(line_start, on - kGap)) return std::nullopt;
+    // Each line begins with the gap: notes that follow each other without it are music
+    // from elsewhere, however round their lengths.
+    if (!whole(on) || !whole(off) || on - kGap < line_start - kExact ||
+        !rests(line_start, on - kGap))
+      return std::nullopt;
     const auto length = exact_length(off - on);
     const auto note = note_index(n.pitch);
     if (!length || !note) return std::nullopt;
@@ -669,46 +853,77 @@ double unit_of_most_notes(const std::vector<Note>& voice, const TempoMap& map,
   return static_cast<double>(tempo) / kUnitsPerQuarter;
 }
 
-// The lines of a voice as it sounds, in units of unit_us, each with its time in the source. A line
-// lasts from its start to the next start; a silence before the next start becomes a rest when it is
-// at least a 1/32 long, else it belongs to the note.
+// The lines of a voice as it sounds, in units of unit_us, each with its time in the source
+// and its place in the bars. A line lasts from its start to the next start; a silence
+// before the next start becomes a rest when it is at least a 1/32 long, else it belongs to
+// the note. A note held longer than the gong's longest length is that length and a rest.
+// The silence before the first note and after the last is no part of the tune: left out
+// with a warning that says how long it was.
 CollectedNotes lines_as_heard(const Song& song, const std::vector<Note>& voice, const TempoMap& map,
-                              double unit_us, bool notes_dropped, std::vector<Message>& warnings) {
+                              const Bars& bars, double unit_us, bool notes_dropped,
+                              std::vector<Message>& warnings) {
   auto units = [&](uint64_t tick) { return map.us(tick) / unit_us; };
   auto line = [&](int pitch, double length, uint64_t tick) {
-    return SourceNote{pitch, length, length * unit_us / 1000, {0, 0, where(tick)}};
+    return SourceNote{
+        pitch, length, length * unit_us / 1000, {0, 0, bars.where(tick)}, bars.bar(tick)};
   };
   constexpr double kShortestRest = 5;
+  const double longest = model::zeit[0];
   CollectedNotes lines;
   if (notes_dropped) lines.set_incomplete();
-  int gaps = 0;
-  if (const double lead = units(voice.front().on); lead >= kShortestRest)
-    lines.add(line(kPause, lead, 0));
+  int gaps = 0, held = 0;
+  uint64_t first_held = 0;
   for (size_t i = 0; i < voice.size(); ++i) {
     const Note& n = voice[i];
     const double on = units(n.on), sound = units(n.off) - on;
-    // The last line reaches to the end of its track, where a written rest may end.
     const bool last = i + 1 == voice.size();
-    const double span =
-        units(last ? std::max(song.track_ends[n.track], n.off) : voice[i + 1].on) - on;
+    const double span = last ? sound : units(voice[i + 1].on) - on;
     const double rest = span - model::zeit[nearest_length(sound)];
-    if (last && rest < kShortestRest) {
-      lines.add(line(n.pitch, sound, n.on));
-    } else if (span - sound < kShortestRest || rest < kShortestRest) {
+    double length = sound;
+    bool rest_follows = !last;
+    if (span - sound < kShortestRest || rest < kShortestRest) {
       gaps += span - sound > kExact ? 1 : 0;
-      lines.add(line(n.pitch, span, n.on));
-    } else {
-      lines.add(line(n.pitch, sound, n.on));
-      lines.add(line(kPause, rest, n.off));
+      length = span;
+      rest_follows = false;
     }
+    if (length > longest + kShortestRest / 4) {
+      if (held++ == 0) first_held = n.on;
+      rest_follows = !last;
+      length = longest;
+    }
+    lines.add(line(n.pitch, length, n.on));
+    const double after = span - model::zeit[nearest_length(length)];
+    if (rest_follows && after >= kShortestRest)
+      lines.add(line(
+          kPause, after,
+          length == sound ? n.off : n.on + uint64_t{6} * static_cast<uint64_t>(song.division)));
   }
+  const double before = map.us(voice.front().on) / 1000;
+  const double after = (map.us(std::max(song.track_ends[voice.back().track], voice.back().off)) -
+                        map.us(voice.back().off)) /
+                       1000;
+  const bool lead = units(voice.front().on) >= kShortestRest;
+  const bool tail = !notes_dropped && after * 1000 / unit_us >= kShortestRest;
+  if (lead || tail)
+    warnings.push_back(
+        {0, 0,
+         "Stille " + (lead ? "vor dem ersten Ton (" + seconds(before) + ")" : std::string()) +
+             (lead && tail ? " und " : "") +
+             (tail ? "nach dem letzten Ton (" + seconds(after) + ")" : std::string()) +
+             " weggelassen"});
+  if (held)
+    warnings.push_back({0, 0,
+                        counted(held, "Note", "Noten") +
+                            " länger als 1_V gehalten, als 1_V und Pause geschrieben (erste in " +
+                            bars.where(first_held) + ")"});
   if (notes_dropped && lines.total() <= static_cast<size_t>(kEditorLines))
     warnings.push_back({0, 0,
                         "nur die ersten " + std::to_string(kNotesKept) +
                             " Noten gelesen (Akkorde aus sehr vielen Tönen)"});
   if (gaps)
-    warnings.push_back(
-        {0, 0, counted(gaps, "Lücke", "Lücken") + " kürzer als 1/32 der Note davor zugeschlagen"});
+    warnings.push_back({0, 0,
+                        counted(gaps, "Lücke", "Lücken") +
+                            " kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen"});
   return lines;
 }
 
@@ -717,9 +932,12 @@ ReadResult exactly(Melody m) {
   ReadResult r;
   if (m.no.size() > static_cast<size_t>(kEditorLines)) {
     const size_t missing = m.no.size() - kEditorLines;
+    long units = 0;
+    for (size_t i = kEditorLines; i < m.no.size(); ++i) units += kGap + model::zeit_units(m.la[i]);
     r.warnings.push_back({0, 0,
-                          "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten (" +
-                              counted(missing, "Zeile fehlt", "Zeilen fehlen") + ")"});
+                          "nach " + std::to_string(kEditorLines) + " Zeilen abgeschnitten: " +
+                              seconds(static_cast<double>(units) * m.r_ges) +
+                              " der Quelle fehlen (" + counted(missing, "Zeile", "Zeilen") + ")"});
     m.no.resize(kEditorLines);
     m.la.resize(kEditorLines);
     if (m.z >= kEditorLines) m.z = 0;
@@ -747,27 +965,35 @@ ReadResult read_midi(std::span<const uint8_t> bytes, const MidiChoice& choice) {
           {0, 0, counted(song.unended, "Note", "Noten") + " ohne Ende, am Spurende beendet"});
     std::vector<Message>& warnings = said.warnings;
     bool dropped = false;
-    std::vector<Note> voice =
-        one_voice(chosen_notes(bytes, song, count, choice, said, dropped), song.division, warnings);
+    const Bars bars(song);
+    std::vector<Note> voice = one_voice(chosen_notes(bytes, song, count, choice, said, dropped),
+                                        song.division, bars, warnings);
     if (dropped && voice.size() > 1) voice.pop_back();  // its chord may lack notes left out
     const TempoMap map(song.tempos, song.division);
+    const uint64_t end = song_end(song);
 
     if (warnings.empty() && !dropped)
       if (auto exact = lines_in_gong_timing(song, voice, map, voice.front().track)) {
         ReadResult r = exactly(std::move(*exact));
         r.notes = said.notes;
-        r.metre = song.metre;
+        r.metre = held_longest(song.metres, end);
         return r;
       }
 
-    // Music from elsewhere: lengths in the time they sound; the gong's tempo is the one
-    // that lasts as long as the source.
+    // Music from elsewhere: lengths in the time they sound; the gong's tempo is the one at
+    // which the notes last as long as in the source.
     const double unit_us = unit_of_most_notes(voice, map, warnings);
-    const CollectedNotes lines = lines_as_heard(song, voice, map, unit_us, dropped, warnings);
+    const CollectedNotes lines = lines_as_heard(song, voice, map, bars, unit_us, dropped, warnings);
     ReadResult r = assemble(lines, kEditorLines);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     r.notes.insert(r.notes.begin(), said.notes.begin(), said.notes.end());
-    r.metre = song.metre;
+    // The sheet music's facts: the metre and key of most of the piece, and the upbeat: the
+    // first note's distance to the next bar line where that is less than a bar.
+    r.metre = held_longest(song.metres, end);
+    r.key = held_longest(song.keys, end);
+    const Metre metre = r.metre.value_or(Metre{});
+    const double to_bar_line = bars.at(voice.front().on).to_bar_end;
+    if (to_bar_line < 160.0 * metre.beats / metre.unit - kExact) r.upbeat_units = to_bar_line;
     return r;
   } catch (const Failure& f) {
     return refused(0, 0, f.text);

@@ -119,10 +119,10 @@ grep -q "Ohne --spur und --kanal gelesen: Spur 2, Kanal 1, denn sie liegt am hö
   fail "spuren says not why: $(cat out)"
 expect_status 0 "$lid" convert "$data/zweiunddreissigstel.mid" z.txt
 expect_err "Hinweis: Tempo: Geschwindigkeit 5 (11 ms je Einheit), samt der Lücke vor jeder Zeile: Quelle 3,0 s, im Gong 3,0 s"
-expect_err "Warnung: 8 Längen gerundet, größte Abweichung 1/32"
-grep -q "Tick 61" err && fail "the places show without --ausführlich: $(cat err)"
+expect_err "Warnung: 8 Längen gerundet, größte Abweichung eine Zweiunddreißigstel"
+grep -q "Takt 1, eine Zweiunddreißigstel nach Schlag 1" err && fail "the places show without --ausführlich: $(cat err)"
 expect_status 0 "$lid" convert --ausführlich -f "$data/zweiunddreissigstel.mid" z.txt
-expect_err "zweiunddreissigstel.mid: Warnung: Tick 61: Länge 1/32 zu 1/16 gerundet"
+expect_err "zweiunddreissigstel.mid: Warnung: Takt 1, eine Zweiunddreißigstel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 geschrieben"
 expect_status 0 "$lid" convert -q -f "$data/zweiunddreissigstel.mid" z.txt
 [ ! -s err ] || fail "-q said: $(cat err)"
 expect_status 1 "$lid" convert --leise --spur 7 "$data/zwei_stimmen.mid" x.txt
@@ -169,9 +169,22 @@ expect_status 0 "$lid" convert --takt 3/4 "$data/dreiachtel.mid" d34.ly
 grep -q '\\time 3/4' d34.ly || fail "--takt 3/4: $(cat d34.ly)"
 expect_status 2 "$lid" convert --takt 3/5 "$data/dreiachtel.mid" d35.ly
 expect_err "Taktart wie 3/4 oder 6/8 erwartet"
+expect_status 0 "$lid" convert --tonart e-Moll "$data/dreiachtel.mid" de.ly
+grep -q '\\key e \\minor' de.ly || fail "--tonart e-Moll: $(cat de.ly)"
+expect_status 2 "$lid" convert --tonart H-Lydisch "$data/dreiachtel.mid" dh.ly
+expect_err "Tonart wie G-Dur, fis-Moll oder Es erwartet, nicht „H-Lydisch“"
+# An ABC tune's upbeat and its key in D minor, with the raised leading tone.
+printf 'X:1\nT:Auftakt\nM:3/4\nL:1/4\nK:Dm\nA | d2 ^c | d3 |]\n' >auftakt.abc
+expect_status 0 "$lid" convert auftakt.abc auftakt.ly
+grep -q '\\partial 4' auftakt.ly || fail "auftakt.ly lacks its upbeat: $(cat auftakt.ly)"
+grep -q '\\key d \\minor' auftakt.ly || fail "auftakt.ly lacks D minor: $(cat auftakt.ly)"
+grep -q " cis''" auftakt.ly || fail "auftakt.ly spells the leading tone otherwise: $(cat auftakt.ly)"
 if command -v lilypond >/dev/null; then
-  lilypond --loglevel=WARNING -o d d.ly >"$tmp/out" 2>"$tmp/err" || fail "lilypond refused d.ly: $(cat err)"
-  [ ! -s err ] || fail "lilypond warns about d.ly: $(cat err)"
+  for ly in d.ly auftakt.ly; do
+    lilypond --loglevel=WARNING -o "${ly%.ly}" "$ly" >"$tmp/out" 2>"$tmp/err" ||
+      fail "lilypond refused $ly: $(cat "$tmp/err")"
+    [ ! -s "$tmp/err" ] || fail "lilypond warns about $ly: $(cat "$tmp/err")"
+  done
 fi
 
 # RTTTL: one of several ringtones by name.

@@ -188,11 +188,11 @@ TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {
     EXPECT_NE(ly.find(part), std::string::npos) << part << " in\n" << ly;
 }
 
-TEST(LilyPond, ChoosesTheKeyTheClefAndTakesTheTimeSignature) {
+TEST(LilyPond, ChoosesTheKeyTheClefSpellingAndTakesTheSheet) {
   struct Case {
     const char* what;
     lid::Melody m;
-    Metre metre;
+    Sheet sheet;
     std::vector<const char*> parts;
   };
   const Case cases[] = {
@@ -202,11 +202,11 @@ TEST(LilyPond, ChoosesTheKeyTheClefAndTakesTheTimeSignature) {
        {"\\key c \\major", "\\clef treble", "\\time 4/4"}},
       {"F sharp and C sharp: D major",
        melody(16, {15, 19, 22, 26, 27}, {5, 5, 5, 5, 5}),
-       {3, 8},
+       {{3, 8}, 0, std::nullopt},
        {"\\key d \\major", "\\time 3/8", " d'4 fis'4 a'4 cis''4 d''4"}},
       {"B flat: F major, spelt with flats",
        melody(16, {18, 22, 23, 25, 0}, {5, 5, 5, 5, 5}),
-       {3, 4},
+       {{3, 4}, 0, std::nullopt},
        {"\\key f \\major", "\\time 3/4", " f'4 a'4 b'4 c''4 r4"}},
       {"no C at all, ending on D: D major rather than G",
        melody(16, {19, 20, 22, 17, 15}, {5, 5, 5, 5, 5}),
@@ -224,12 +224,74 @@ TEST(LilyPond, ChoosesTheKeyTheClefAndTakesTheTimeSignature) {
        melody(16, {1, 5, 8, 30}, {5, 5, 5, 5}),
        {},
        {"\\clef \"treble_8\""}},
+      {"a chromatic line up: sharps", melody(16, {13, 14, 15}, {5, 5, 5}), {}, {" c'4 cis'4 d'4"}},
+      {"a chromatic line down: flats", melody(16, {15, 14, 13}, {5, 5, 5}), {}, {" d'4 des'4 c'4"}},
+      {"B flat major with G minor's leading tone leaping down: still fis",
+       melody(16, {20, 22, 23, 22, 20, 19, 16, 20}, {5, 5, 5, 5, 5, 5, 5, 5}),
+       {},
+       {"\\key b \\major", " g'4 a'4 b'4 a'4 g'4 fis'4 es'4 g'4"}},
+      {"the source's key, E minor, and an upbeat of a quarter",
+       melody(16, {17, 19, 20, 17}, {5, 5, 5, 3}),
+       {{3, 4}, 40, KeySignature{1, true}},
+       {"\\key e \\minor", "\\time 3/4\n    \\partial 4\n", " e'4 fis'4 g'4 e'2"}},
+      {"an upbeat of a dotted quarter in 6/8",
+       melody(16, {13}, {5}),
+       {{6, 8}, 60, std::nullopt},
+       {"\\partial 4.\n"}},
+      {"an upbeat of five sixteenths",
+       melody(16, {13}, {5}),
+       {{4, 4}, 50, std::nullopt},
+       {"\\partial 16*5\n"}},
+      {"a sharp key's own E sharp",
+       melody(16, {18, 19}, {5, 5}),
+       {{4, 4}, 0, KeySignature{6, false}},
+       {"\\key fis \\major", " eis'4 fis'4"}},
   };
   for (const Case& c : cases) {
-    const std::string ly = write_lilypond(c.m, "x", c.metre);
+    const std::string ly = write_lilypond(c.m, "x", c.sheet);
     for (const char* part : c.parts)
       EXPECT_NE(ly.find(part), std::string::npos) << c.what << ": " << part << " in\n" << ly;
   }
+}
+
+TEST(LilyPond, KnowsTheKeysByTheirGermanNames) {
+  struct Case {
+    const char* name;
+    std::optional<KeySignature> key;
+  };
+  const Case cases[] = {
+      {"G-Dur", KeySignature{1, false}},
+      {"fis-Moll", KeySignature{3, true}},
+      {"Es", KeySignature{-3, false}},
+      {"e", KeySignature{1, true}},
+      {"B-Dur", KeySignature{-2, false}},
+      {"h moll", KeySignature{2, true}},
+      {"Ces-Dur", KeySignature{-7, false}},
+      {"ais-Moll", KeySignature{7, true}},
+      {"X-Dur", std::nullopt},
+      {"G-Lydisch", std::nullopt},
+      {"gis-Dur", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_named(c.name), c.key) << c.name;
+}
+
+// The user's time signature or key in place of the source's; an upbeat that no longer fits
+// a bar is dropped.
+TEST(LilyPond, TheUsersMetreAndKeyReplaceTheSources) {
+  ReadResult read;
+  read.metre = Metre{4, 4};
+  read.upbeat_units = 120;
+  read.key = KeySignature{-1, false};
+  const Sheet same = sheet_of(read);
+  EXPECT_EQ(same.metre, (Metre{4, 4}));
+  EXPECT_EQ(same.upbeat_units, 120);
+  EXPECT_EQ(same.key, read.key);
+  const Sheet given = sheet_of(read, Metre{3, 4}, KeySignature{2, false});
+  EXPECT_EQ(given.metre, (Metre{3, 4}));
+  EXPECT_EQ(given.upbeat_units, 0) << "three quarters fill a 3/4 bar: no upbeat";
+  EXPECT_EQ(given.key, (KeySignature{2, false}));
+  EXPECT_FALSE(sheet_of(ReadResult{}).key) << "a source without a key leaves it to the notes";
 }
 
 // A player of the written RTTTL or LilyPond tempo plays the notes as long as the gong plays

@@ -45,8 +45,9 @@ constexpr const char* kBassTold =
     "Quelle 4,0 s, im Gong 4,0 s\n"
     "Spur 2 „Zwei Stimmen“, Kanal 1 (8 Noten) nicht übernommen; wählbar mit --spur und "
     "--kanal\n"
-    "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
-    "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n";
+    "4 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
+    "1 Länge um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
+    "angeglichen\n";
 
 }  // namespace
 
@@ -65,11 +66,12 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
            "Hinweis: Tempo: Geschwindigkeit 4 (12 ms je Einheit), samt der Lücke vor jeder "
            "Zeile: Quelle 4,0 s, im Gong 4,1 s\n"
            "Spur 3, Kanal 2 (5 Noten) nicht übernommen; wählbar mit --spur und --kanal\n"
-           "2 tiefere Akkordtöne weggelassen (erster bei Tick 1)\n"
-           "4 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+           "2 tiefere Akkordtöne weggelassen (erster in Takt 1, Schlag 1)\n"
+           "4 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
            "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs "
            "(C_t bis H_h) fallen\n"
-           "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
+           "2 Längen um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
+           "angeglichen\n"},
       {"zwei_stimmen.mid", {3, std::nullopt}, kBass, kBassTold},
       {"zwei_stimmen.mid", {std::nullopt, 2}, kBass, kBassTold},
       {"tempowechsel.mid",
@@ -78,31 +80,34 @@ TEST(MidiFromAbc2midi, GivesTheLinesAndEveryApproximation) {
        "Hinweis: Tempo: Geschwindigkeit 4 (12 ms je Einheit), samt der Lücke vor jeder Zeile: "
        "Quelle 6,0 s, im Gong 6,0 s\n"
        "Tempowechsel: die Längen folgen der gespielten Zeit im Tempo der meisten Noten\n"
-       "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
-       "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+       "6 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
+       "1 Länge um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
+       "angeglichen\n"},
       {"zweiunddreissigstel.mid",
        {},
        "Tempo 5\nC 1/16\nD 1/16\nE 1/16\nF 1/16\nG 1/16\nA 1/16\nH 1/16\nC_h 1/16\nC_h 1/4\n"
        "Pause 1/4\nA_t 1/2\n",
        "Hinweis: Tempo: Geschwindigkeit 5 (11 ms je Einheit), samt der Lücke vor jeder Zeile: "
        "Quelle 3,0 s, im Gong 3,0 s\n"
-       "8 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+       "8 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
        "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
        "bis H_h) fallen\n"
-       "8 Längen gerundet, größte Abweichung 1/32\n"
-       "2 Längen um weniger als 1/128 an die nächste Länge angeglichen\n"},
+       "8 Längen gerundet, größte Abweichung eine Zweiunddreißigstel\n"
+       "2 Längen um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
+       "angeglichen\n"},
       {"ausserhalb.mid",
        {},
-       "Tempo 7\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\nPause 1/4\n",
-       // abc2midi ends the track a few ticks after the bar: the last rest is a little long.
+       "Tempo 7\nC_h 1/4\nD_h 1/4\nE_h 1/4\nF_h 1/4\nG_h 1/4\nC_t 1/4\nC_h 1/4\n",
+       // The rest written last is silence after the last note: left out.
        "Hinweis: Tempo: Geschwindigkeit 7 (9 ms je Einheit), samt der Lücke vor jeder Zeile: "
-       "Quelle 3,2 s, im Gong 3,1 s\n"
-       "6 Lücken kürzer als 1/32 der Note davor zugeschlagen\n"
+       "Quelle 2,8 s, im Gong 2,7 s\n"
+       "Stille nach dem letzten Ton (0,4 s) weggelassen\n"
+       "6 Lücken kürzer als eine Zweiunddreißigstel der Note davor zugeschlagen\n"
        "alle Noten 2 Oktaven tiefer gesetzt, damit die meisten in den Tonumfang des Gongs (C_t "
        "bis H_h) fallen\n"
-       "Tick 2881: Note außerhalb des Tonumfangs, 1 Oktave tiefer gesetzt\n"
-       "Tick 3360: Länge 42.08/160 zu 1/4 gerundet\n"
-       "1 Länge um weniger als 1/128 an die nächste Länge angeglichen\n"},
+       "Takt 2, Schlag 3: Note außerhalb des Tonumfangs, 1 Oktave tiefer gesetzt\n"
+       "1 Länge um weniger als eine Hundertachtundzwanzigstel an die nächste Länge "
+       "angeglichen\n"},
   };
   for (const Case& c : cases) {
     const auto bytes = data_file(c.file);
@@ -124,10 +129,20 @@ TEST(MidiFromAbc2midi, ASummaryHoldsEveryPlace) {
   std::string places;
   for (const Message& d : summary->detail) places += d.text + "\n";
   EXPECT_EQ(places,
-            "Tick 1: Länge 1/32 zu 1/16 gerundet\nTick 61: Länge 1/32 zu 1/16 gerundet\n"
-            "Tick 121: Länge 1/32 zu 1/16 gerundet\nTick 181: Länge 1/32 zu 1/16 gerundet\n"
-            "Tick 241: Länge 1/32 zu 1/16 gerundet\nTick 301: Länge 1/32 zu 1/16 gerundet\n"
-            "Tick 361: Länge 1/32 zu 1/16 gerundet\nTick 421: Länge 1/32 zu 1/16 gerundet\n");
+            "Takt 1, Schlag 1: eine Zweiunddreißigstel, als 1/16 geschrieben\n"
+            "Takt 1, eine Zweiunddreißigstel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 "
+            "geschrieben\n"
+            "Takt 1, eine Sechzehntel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 "
+            "geschrieben\n"
+            "Takt 1, eine punktierte Sechzehntel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 "
+            "geschrieben\n"
+            "Takt 1, eine Achtel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 geschrieben\n"
+            "Takt 1, eine Achtel und eine Zweiunddreißigstel nach Schlag 1: eine "
+            "Zweiunddreißigstel, als 1/16 geschrieben\n"
+            "Takt 1, eine punktierte Achtel nach Schlag 1: eine Zweiunddreißigstel, als 1/16 "
+            "geschrieben\n"
+            "Takt 1, eine punktierte Achtel und eine Zweiunddreißigstel nach Schlag 1: eine "
+            "Zweiunddreißigstel, als 1/16 geschrieben\n");
 }
 
 TEST(MidiFromAbc2midi, AChoiceWithoutNotesSaysWhereTheNotesAre) {
@@ -200,7 +215,8 @@ TEST(MidiReader, CutsAtTheEditorsLimitAndSaysSo) {
   ASSERT_TRUE(r.melody);
   EXPECT_EQ(r.melody->no.size(), 225u);
   EXPECT_EQ(std::vector<uint8_t>(m.no.begin(), m.no.begin() + 225), r.melody->no);
-  EXPECT_EQ(warnings_of(r), "nach 225 Zeilen abgeschnitten (15 Zeilen fehlen)\n");
+  // 15 eighths with their gaps at 10 ms a unit.
+  EXPECT_EQ(warnings_of(r), "nach 225 Zeilen abgeschnitten: 3,5 s der Quelle fehlen (15 Zeilen)\n");
 }
 
 namespace {
@@ -313,7 +329,11 @@ TEST(MidiReader, AHugeFileKeepsAMelodysWorthOfNotes) {
   ReadResult r = read_midi(type0(run));
   ASSERT_TRUE(r.melody) << r.error.text;
   EXPECT_EQ(r.melody->no, std::vector<uint8_t>(225, 13));
-  EXPECT_NE(warnings_of(r).find("nach 225 Zeilen abgeschnitten (mindestens "), std::string::npos)
+  // Quarters at 120 a minute: of the 65 536 the reader kept, all but the first 225 (and the
+  // last, whose chord may lack notes) are left out.
+  EXPECT_NE(warnings_of(r).find("nach 225 Zeilen abgeschnitten: der Gong hört in Takt 57 auf, "
+                                "mindestens 544:15 min der Quelle fehlen (65310 Noten und Pausen)"),
+            std::string::npos)
       << warnings_of(r);
 
   std::vector<uint8_t> chord = {0, 0x90};  // 70 000 notes at the start, then one more
@@ -338,10 +358,16 @@ TEST(MidiReader, RefusesMoreVoicesThanAnyMusicHas) {
 
 TEST(Assemble, SaysTheLargestRoundingAsANoteValue) {
   auto largest = [](double a, double b) {
-    const ReadResult r = assemble({{60, a, 1000, {}}, {62, b, 1000, {}}}, kEditorLines);
+    const ReadResult r = assemble({{60, a, 1000, {}, ""}, {62, b, 1000, {}, ""}}, kEditorLines);
     return r.warnings.empty() ? "" : r.warnings.back().text;
   };
-  EXPECT_EQ(largest(43.3, 36.7), "2 Längen gerundet, größte Abweichung 1/48");
+  EXPECT_EQ(largest(43.3, 36.7),
+            "2 Längen gerundet, größte Abweichung etwa eine punktierte Vierundsechzigstel");
+  // A quarter and an eighth triplet lies a sixteenth triplet from the dotted quarter.
+  EXPECT_EQ(largest(40 + 40 / 3.0, 36.7),
+            "2 Längen gerundet, größte Abweichung eine Sechzehnteltriole");
   // A note held for eight whole notes becomes the longest length, a dotted whole.
-  EXPECT_EQ(largest(1270, 36.7), "2 Längen gerundet, größte Abweichung 1030/160");
+  EXPECT_EQ(largest(1270, 36.7),
+            "2 Längen gerundet, größte Abweichung sechs Ganze, eine punktierte Viertel und eine "
+            "Sechzehntel");
 }

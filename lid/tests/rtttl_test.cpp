@@ -59,7 +59,7 @@ TEST(Rtttl, WarnsAboutEveryApproximation) {
     all += std::to_string(w.line) + ":" + std::to_string(w.column) + " " + w.text + "\n";
   EXPECT_EQ(all,
             "1:22 Note außerhalb des Tonumfangs, 4 Oktaven tiefer gesetzt\n"
-            "1:16 Länge 1/32 zu 1/16 gerundet\n");
+            "1:16 eine Zweiunddreißigstel, als 1/16 geschrieben\n");
   EXPECT_EQ(lines_of(r), "C_h 1/16\nC_h 1/4\nC_h 1/4\n");
   // 85 units at 1500 / 63 ms each: 2.02 s; the gong's 90 units and 9 of gaps at r_ges 20: 1.98 s.
   ASSERT_EQ(r.notes.size(), 1u);
@@ -170,6 +170,7 @@ TEST(Rtttl, AHugeRingtoneKeepsAMelodysWorthAndCountsAllTheRest) {
   EXPECT_EQ(all,
             "alle Noten 1 Oktave tiefer gesetzt, damit die meisten in den Tonumfang des Gongs "
             "(C_t bis H_h) fallen\n"
-            "nach 225 Zeilen abgeschnitten (99776 Noten und Pausen fehlen)\n");
+            "nach 225 Zeilen abgeschnitten: 798:12 min der Quelle fehlen (99776 Noten und "
+            "Pausen)\n");
   EXPECT_EQ(r.melody->no[0], 1) << "C_t: the first notes an octave lower too";
 }
