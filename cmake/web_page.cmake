@@ -24,7 +24,9 @@ tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
 target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
 set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
 target_link_options(tuergong PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # The converter never waits (its callers store what it made), so its functions need no
+  # code to suspend and resume the program: 29 KB less to load.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=['lid::*']"
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=FS
   --shell-file ${WEB_DIR}/tuergong.html
