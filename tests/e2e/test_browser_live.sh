@@ -4,12 +4,13 @@
 # that is still there, the user walks into the renamed directory, and F3 saves there.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 disk=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$disk"' EXIT
 deep="LIEDER/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF"  # C:\ and this: 63 characters
 mkdir -p "$disk/$deep"
 
-e2e_start "cd '$disk/$deep' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$disk/$deep' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

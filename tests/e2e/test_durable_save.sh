@@ -4,6 +4,7 @@
 # file is flushed before it is renamed to the melody's name, and the directory after it.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 lid="${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/lid/tuergong-lid"
 if ! command -v strace >/dev/null; then
   echo "SKIP: strace is not installed" >&2
@@ -35,7 +36,7 @@ check_order() {
 }
 
 mkdir "$drive/LIEDER"
-e2e_start "cd '$drive/LIEDER' && TUERGONG_DRIVE_C='$drive' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none strace -f -y $calls -o '$drive/editor.log' $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$drive/LIEDER' && TUERGONG_DRIVE_C='$drive' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none strace -f -y $calls -o '$drive/editor.log' \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

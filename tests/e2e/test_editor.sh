@@ -2,7 +2,8 @@
 # Journey: title screen, start, a few editing keys, ESC, and the exit screen stays.
 source "$(dirname "$0")/lib.sh"
 bin=$1
-e2e_start "TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin; printf EXIT=\$?; sleep 60"
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
+e2e_start "TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_expect_row 1 "*******"
 e2e_expect_row 2 "MIT DEM PROGRAMM KANN MAN EINE MELODIE ERSTELLEN UND"

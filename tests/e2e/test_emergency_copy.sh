@@ -6,6 +6,7 @@
 # are drive R: in F4, from where one is loaded and saved to C: again.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
@@ -15,7 +16,7 @@ mkdir -p "$tmp/work"
 # Starts the editor in $tmp/work (drive C:), its state folder under $tmp/state, and opens
 # the editor.
 start() {
-  e2e_start "cd $tmp/work && XDG_STATE_HOME=$tmp/state TUERGONG_DRIVE_C=$tmp/work $ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec $bin'; echo EXIT=\$?; sleep 60"
+  e2e_start "cd $tmp/work && XDG_STATE_HOME=$tmp/state TUERGONG_DRIVE_C=$tmp/work $ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'; echo EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
   e2e_keys Space
   e2e_wait_for "Probieren Sie die Note Fis"

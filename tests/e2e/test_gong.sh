@@ -5,6 +5,7 @@
 # only while the first is on its transfer screen.
 source "$(dirname "$0")/lib.sh"
 bin=$1
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 emu="$(dirname "$1")/tuergong-emu"
 tmp=$(mktemp -d)
 emu_pid=
@@ -30,7 +31,7 @@ e2e_wait_until "tuergong-emu printed its pty" test -s "$tmp/emu.out" || stop
 pty=$(head -n1 "$tmp/emu.out")
 case "$pty" in /dev/*) ;; *) echo "FAIL: tuergong-emu printed no pty path: $pty" >&2; stop ;; esac
 
-e2e_start "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
+e2e_start "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec \"\$bin\""
 e2e_wait_for "(Leertaste / Space)" || stop
 e2e_keys Space
 e2e_wait_for "Ges.-Zeilenanzahl: 1" || stop
@@ -65,7 +66,7 @@ e2e_keys F5
 e2e_wait_for "HIER STEHT DIE AKTUELLE INFO" || stop
 e2e_keys F1
 e2e_wait_for "ES WURDE VERGLICHEN! ALLES OK!!!!!" || stop
-e2e_tmux new-window -d -t e2e:1 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec $bin"
+e2e_tmux new-window -d -t e2e:1 "TUERGONG_COM1=$pty TUERGONG_SOUND=none exec \"\$bin\""
 second() { e2e_tmux capture-pane -p -t e2e:1; }
 second_shows() { second | grep -qF -- "$1"; }
 e2e_wait_until "the second editor's title screen" second_shows "Leertaste" || stop

@@ -7,10 +7,11 @@
 # shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
 source "$(dirname "$0")/lib.sh"
 bin=$1
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 
-e2e_start "TUERGONG_COM1=sim TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=none $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+e2e_start "TUERGONG_COM1=sim TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=none \"\$bin\" 2>$tmp/err; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Ges.-Zeilenanzahl: 1"

@@ -3,6 +3,7 @@
 # plays it into a WAV file; the tones in the file are the melody's notes and lengths.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
 library=$(realpath "$(dirname "$0")/../../LIEDER")
 song=schicks.lid
@@ -26,7 +27,7 @@ for ((i = 0; i < lines; i++)); do
   want_lengths+="$((zeit[la[i]] * r_ges)) "
 done
 
-e2e_start "cd '$disk' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=wav:$disk/play.wav TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$disk' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=wav:$disk/play.wav TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

@@ -5,6 +5,7 @@
 # one, and a save there is refused (read-only). TUERGONG_DRIVE_L=none turns L: off.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 library=$(realpath "$(dirname "$0")/../../LIEDER")
 disk=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$disk"' EXIT
@@ -18,7 +19,7 @@ first_song=$(cd "$library" && find . -maxdepth 1 -name '*.lid' -printf '%f\n' | 
 before=$(cd "$library" && find . -type f -printf '%p %s %T@\n' | sort)
 
 start() {
-  e2e_start "cd '$disk' && env -u TUERGONG_DRIVE_L TUERGONG_DRIVE_C='$disk' $settings $1 $bin; printf EXIT=\$?; sleep 60"
+  e2e_start "cd '$disk' && env -u TUERGONG_DRIVE_L TUERGONG_DRIVE_C='$disk' $settings $1 \"\$bin\"; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
   e2e_keys Space
   e2e_wait_for "Probieren Sie die Note Fis"

@@ -4,13 +4,14 @@
 # starts in the directory where the last browse ended.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 disk=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$disk"' EXIT
 mkdir "$disk/LIEDER"
 # z = 1, zmax = 2, r_ges = 12; notes C, D, pause; lengths 1/4, 1/4, 1/2.
 printf '\x01\x00\x02\x00\x0c\x00\x0d\x0f\x00\x05\x05\x03' >"$disk/LIEDER/lied.lid"
 
-e2e_start "cd '$disk' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$disk' && TUERGONG_DRIVE_C='$disk' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

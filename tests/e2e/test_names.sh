@@ -6,6 +6,7 @@
 # made: the save under MEINEL~1 is refused instead of landing in the newcomer.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 disk=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$disk"' EXIT
 mkdir -p "$disk/c/LIEDER" "$disk/n/Meine Lieder 01"
@@ -20,7 +21,7 @@ fail() {
 bytes() { od -An -tx1 -v "$1" 2>/dev/null | xargs; }
 expect_bytes() { [ "$(bytes "$1")" = "$2" ] || fail "$1 holds '$(bytes "$1")', expected '$2'"; }
 
-e2e_start "cd '$disk/c/LIEDER' && TUERGONG_DRIVE_C='$disk/c' $settings $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$disk/c/LIEDER' && TUERGONG_DRIVE_C='$disk/c' $settings \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -56,7 +57,7 @@ e2e_wait_for "EXIT=0"
 
 e2e_cleanup
 E2E_SOCKET="$E2E_SOCKET-n"  # a server of its own: the first one may still be going away
-e2e_start "cd '$disk/n/Meine Lieder 01' && TUERGONG_DRIVE_N='$disk/n' $settings $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$disk/n/Meine Lieder 01' && TUERGONG_DRIVE_N='$disk/n' $settings \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

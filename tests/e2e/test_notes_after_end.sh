@@ -3,13 +3,14 @@
 # note whole: none is cut, however long its reason.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 delay=123456789012
 note="tuergong: ESCDELAY=$delay: außerhalb von 0 bis 10000 (Millisekunden); es galten 100 ms."
 
-e2e_start "ESCDELAY=$delay $ports TUERGONG_SOUND=none $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+e2e_start "ESCDELAY=$delay $ports TUERGONG_SOUND=none \"\$bin\" 2>$tmp/err; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Escape
 e2e_wait_for "EXIT=0"

@@ -5,6 +5,7 @@
 # note on stderr when there is no sound output at all.
 source "$(dirname "$0")/lib.sh"
 bin=$1
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
@@ -19,7 +20,7 @@ grown_past() { [ "$(data_bytes "$1")" -gt "$2" ]; }
 
 # 1. x (refused: 800 Hz, 300 ms, also after a while of silence), then lines Fis 1/4, G 1/4,
 # E 1/4_V, and F2 from line 3.
-e2e_start "$ports TUERGONG_SOUND=wav:$tmp/a.wav $bin 2>$tmp/err1; printf EXIT=\$?; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/a.wav \"\$bin\" 2>$tmp/err1; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -47,7 +48,7 @@ next_journey 2
 
 # 2. Space during the second of three lines stops there; killed during a tone afterwards,
 # the WAV file is still complete.
-e2e_start "$ports TUERGONG_SOUND=wav:$tmp/b.wav sh -c 'echo \$\$ > $tmp/pid; exec $bin'; printf DONE; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/b.wav sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'; printf DONE; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -82,7 +83,7 @@ next_journey 3
 
 # 3. Killed without warning (SIGKILL) 1.5 s into a whole note: the file is complete and
 # holds the tone up to that moment, within 50 ms.
-e2e_start "$ports TUERGONG_SOUND=wav:$tmp/c.wav sh -c 'echo \$\$ > $tmp/pid; exec $bin'; printf DONE; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=wav:$tmp/c.wav sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'; printf DONE; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -105,7 +106,7 @@ next_journey 4
 
 # 4. No sound output at all: the program runs silently, and says so once after the end.
 if ! ls /dev/input/by-path/*spkr* >/dev/null 2>&1 && ! grep -qs "PC Speaker" /sys/class/input/*/device/name; then
-  e2e_start "env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver $ports $bin 2>$tmp/err3; printf EXIT=\$?; sleep 60"
+  e2e_start "env -u TUERGONG_SOUND SDL_AUDIODRIVER=no-such-driver $ports \"\$bin\" 2>$tmp/err3; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
   e2e_keys Space
   e2e_wait_for "Probieren Sie die Note Fis"

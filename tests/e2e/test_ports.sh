@@ -9,6 +9,7 @@
 # shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
 source "$(dirname "$0")/lib.sh"
 bin=$1
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 emu="$(dirname "$1")/tuergong-emu"
 tmp=$(mktemp -d)
 emus=()
@@ -104,7 +105,7 @@ COM4  R/dev/ttyUSB3 USB-Adapter"
 
 # The editor on the tree $d without any TUERGONG_COMn, its transfer screen on COM1.
 editor_on_tree() {
-  e2e_start "TUERGONG_DEVICE_ROOT='$d' $bin 2>$tmp/err; printf EXIT=\$?; sleep 60"
+  e2e_start "TUERGONG_DEVICE_ROOT='$d' \"\$bin\" 2>$tmp/err; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
   e2e_keys Space
   e2e_wait_for "Ges.-Zeilenanzahl: 1"

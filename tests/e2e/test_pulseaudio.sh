@@ -6,6 +6,7 @@
 # speaks to the server itself, not through SDL2.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 wavinfo=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers/tuergong_wavinfo
 source "$(dirname "$0")/../support/private_pulse.sh"
 
@@ -24,7 +25,7 @@ private_pulse_record "$run" "$run/rec.raw" &
 rec_pid=$!
 
 # Fis 1/4, G 1/4, a pause 1/4, E 1/4_V at the reset tempo (gap 48 ms).
-e2e_start "TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=audio SDL_AUDIODRIVER=pulseaudio $bin 2>$run/err; printf EXIT=\$?; sleep 60"
+e2e_start "TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=audio SDL_AUDIODRIVER=pulseaudio \"\$bin\" 2>$run/err; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

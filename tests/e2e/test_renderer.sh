@@ -4,6 +4,7 @@
 # cursor hidden except during the name entry, and the exit screen in its exact colours.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 ESC=$'\e'
 
@@ -24,7 +25,7 @@ reversed_at() {
 }
 
 for term in xterm-256color xterm; do
-  e2e_start "$ports TUERGONG_SOUND=none TERM=$term $bin; sleep 60"
+  e2e_start "$ports TUERGONG_SOUND=none TERM=$term \"\$bin\"; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
   if [ "$term" = xterm-256color ]; then white="${ESC}[97m" lightblue="${ESC}[94m" yellow="${ESC}[93m"
   else white="${ESC}[1m${ESC}[37m" lightblue="${ESC}[1m${ESC}[34m" yellow="${ESC}[1m${ESC}[33m"; fi
@@ -64,7 +65,7 @@ done
 drive=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$drive"' EXIT
 touch "$drive/a.lid" "$drive/b.lid"
-e2e_start "cd $drive && TUERGONG_DRIVE_C=$drive $ports TUERGONG_SOUND=none TERM=vt100 $bin; sleep 60"
+e2e_start "cd $drive && TUERGONG_DRIVE_C=$drive $ports TUERGONG_SOUND=none TERM=vt100 \"\$bin\"; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

@@ -4,10 +4,11 @@
 # before overwriting, and ESC there keeps the file.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 drive=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$drive"' EXIT
 mkdir "$drive/LIEDER"
-e2e_start "cd '$drive/LIEDER' && TUERGONG_DRIVE_C='$drive' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin; printf EXIT=\$?; sleep 60"
+e2e_start "cd '$drive/LIEDER' && TUERGONG_DRIVE_C='$drive' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

@@ -6,6 +6,7 @@
 # shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 helpers=${TUERGONG_BUILD_DIR:-$(dirname "$bin")}/tests/helpers
 source "$(dirname "$0")/../support/private_pulse.sh"
 
@@ -39,7 +40,7 @@ start_editor() {
   e2e_cleanup
   starts=$((starts + 1))
   E2E_SOCKET="${E2E_SOCKET%-run*}-run$starts"  # a tmux server of its own each time
-  e2e_start "env -u TUERGONG_SOUND XDG_RUNTIME_DIR=$1 HOME=$1 PULSE_RUNTIME_PATH=$1/pulse TUERGONG_SOUND_ANSWER_MS=$2 TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin 2>$run/err; printf EXIT=\$?; sleep 60"
+  e2e_start "env -u TUERGONG_SOUND XDG_RUNTIME_DIR=$1 HOME=$1 PULSE_RUNTIME_PATH=$1/pulse TUERGONG_SOUND_ANSWER_MS=$2 TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none \"\$bin\" 2>$run/err; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
 }
 

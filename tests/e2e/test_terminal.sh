@@ -4,6 +4,7 @@
 # terminal type falls back to a close one or ends at once with a message.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
@@ -12,7 +13,7 @@ modes="stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '"
 # 1. Too small: the notice says how to go on and how to leave; Space typed there is
 # dropped, so after the enlargement the title screen still waits.
 e2e_tmux -f /dev/null new-session -d -x 80 -y 24 -s e2e \
-  "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec $bin'; $modes; printf DONE; sleep 60"
+  "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'; $modes; printf DONE; sleep 60"
 e2e_wait_for "Das Terminal ist zu klein."
 e2e_wait_for "80 x 25"
 e2e_wait_for "ESC beendet das Programm"
@@ -45,7 +46,7 @@ next_journey 2
 
 # 2. ESC at the notice ends the program, the terminal restored; in the editor, Del and
 # ESC typed while the window was too small never act once it fits again.
-e2e_start "$ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; $modes; printf DONE; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=none \"\$bin\"; printf EXIT=\$?; $modes; printf DONE; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -67,7 +68,7 @@ e2e_screen | grep -q "EXIT=0icanon echo DONE" || fail "ESC at the notice: $(e2e_
 next_journey 3
 
 # 3. Other signals whose default ends the program restore the terminal too.
-e2e_start "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec $bin'; $modes; printf DONE; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=none sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'; $modes; printf DONE; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 kill -USR1 "$(cat $tmp/pid)"
 e2e_wait_for "DONE"
@@ -77,7 +78,7 @@ next_journey 4
 # 4. A terminal type without a description here: the closest one, and a note after the
 # end; with a bad sound setting a second one. Each takes one row, so the exit screen's
 # credit lines (rows 12 and 15 of the last screen) move up by two rows only.
-e2e_start "$ports TUERGONG_SOUND=laut TERM=xterm-kitty $bin; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=laut TERM=xterm-kitty \"\$bin\"; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Escape
 e2e_wait_for "TUERGONG_SOUND=laut"
@@ -90,7 +91,7 @@ next_journey 5
 # 5. No full-screen terminal at all: a message naming TERM, status 1, at once, and the
 # terminal's modes as they were.
 for setting in "TERM=dumb" "-u TERM"; do
-  e2e_start "stty -a > $tmp/before; env $setting $ports TUERGONG_SOUND=none $bin 2>$tmp/err; printf EXIT=\$?; stty -a > $tmp/after; printf DONE; sleep 60"
+  e2e_start "stty -a > $tmp/before; env $setting $ports TUERGONG_SOUND=none \"\$bin\" 2>$tmp/err; printf EXIT=\$?; stty -a > $tmp/after; printf DONE; sleep 60"
   e2e_wait_for "DONE"
   e2e_screen | grep -q "EXIT=1" || fail "$setting: $(e2e_screen | grep DONE)"
   grep -q "TERM" "$tmp/err" && grep -q "Bitte TERM" "$tmp/err" || fail "$setting: message '$(cat "$tmp/err")'"
@@ -100,7 +101,7 @@ done
 
 # 7. The escape delay counts from when the bytes arrived: ESC and "[A" 40 ms apart (a slow
 # link) are Up; ESC typed during a beep and "p" 150 ms later are ESC, then p.
-e2e_start "$ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; sleep 60"
+e2e_start "$ports TUERGONG_SOUND=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
@@ -114,7 +115,7 @@ next_journey 7
 drive=$tmp/drive
 mkdir -p "$drive/LIEDER"
 printf 'old' > "$drive/LIEDER/lied1.lid"
-e2e_start "cd $drive/LIEDER && TUERGONG_DRIVE_C=$drive $ports TUERGONG_SOUND=none sh -c 'ulimit -f 0; exec $bin'; printf EXIT=\$?; $modes; printf DONE; sleep 60"
+e2e_start "cd $drive/LIEDER && TUERGONG_DRIVE_C=$drive $ports TUERGONG_SOUND=none sh -c 'ulimit -f 0; exec \"\$bin\"'; printf EXIT=\$?; $modes; printf DONE; sleep 60"
 e2e_wait_for "(Leertaste / Space)"
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"

@@ -6,13 +6,14 @@
 # shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
 source "$(dirname "$0")/lib.sh"
 bin=$1
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
 starts=0
 start() {  # the command before the editor, and its environment
   e2e_cleanup
   starts=$((starts + 1))
   E2E_SOCKET="${E2E_SOCKET%-run*}-run$starts"
-  e2e_start "$1; env $2 $ports TUERGONG_SOUND=none $bin; printf EXIT=\$?; sleep 60"
+  e2e_start "$1; env $2 $ports TUERGONG_SOUND=none \"\$bin\"; printf EXIT=\$?; sleep 60"
 }
 # The editor's resident memory (its pane's shell runs it as its child), in kB.
 editor_rss_kb() {

@@ -7,6 +7,7 @@
 # hidden temporary file.
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
+export bin  # the commands run in tmux name it as "$bin", whatever its path holds
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
 runs=${TUERGONG_WINDOW_CLOSE_RUNS:-5}
@@ -18,7 +19,7 @@ expected=0100010010001314 expected=${expected}0505
 
 # The editor's command line: its pid noted, then the editor in place of the little shell.
 editor_command() {
-  echo "cd $tmp && XDG_STATE_HOME=$tmp/state $settings sh -c 'echo \$\$ > $tmp/pid; exec $bin'"
+  echo "cd $tmp && XDG_STATE_HOME=$tmp/state $settings sh -c 'echo \$\$ > $tmp/pid; exec \"\$bin\"'"
 }
 
 editor_gone() { ! kill -0 "$(cat "$tmp/pid")" 2>/dev/null; }
