@@ -1,7 +1,8 @@
 # The page: tuergong.html (from web/tuergong.html), tuergong.js, tuergong.wasm and
-# tuergong.data (the song library as drive L:), beside the page's script and the terminal
+# tuergong.data (the song library as drive L:), beside the page's scripts and the terminal
 # (xterm.js and its CSS, vendored from web/node_modules, which `npm ci` fills from
-# web/package-lock.json).
+# web/package-lock.json), the app's manifest and icons, the help's pictures, and the
+# service worker that keeps them all for use without a network.
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(XTERM_DIR ${WEB_DIR}/node_modules/@xterm/xterm)
 if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js)
@@ -26,12 +27,15 @@ target_link_options(tuergong PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS
   -lidbfs.js
   --shell-file ${WEB_DIR}/tuergong.html
-  --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder
-  --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
+  --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's script and the terminal go beside the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css)
+# The page's scripts, the terminal, the app's manifest and the help's pictures go beside
+# the page.
+set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css
+    ${WEB_DIR}/offline.js ${WEB_DIR}/help.js ${WEB_DIR}/touch_keys.js ${WEB_DIR}/drop.js
+    ${WEB_DIR}/manifest.webmanifest
+    ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)
@@ -40,8 +44,37 @@ foreach(asset ${WEB_ASSETS})
                      DEPENDS ${asset})
   list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
 endforeach()
+# The app's icons: the menu icon, and drawn from it the sizes an installed app needs.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(ICON_SVG ${CMAKE_SOURCE_DIR}/packaging/tuergong.svg)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon.svg
+                   COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${CMAKE_BINARY_DIR}/icon.svg
+                   DEPENDS ${ICON_SVG})
+list(APPEND copied ${CMAKE_BINARY_DIR}/icon.svg)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
+                     COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o
+                             ${CMAKE_BINARY_DIR}/icon-${size}.png ${ICON_SVG}
+                     DEPENDS ${ICON_SVG})
+  list(APPEND copied ${CMAKE_BINARY_DIR}/icon-${size}.png)
+endforeach()
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
+
+# The service worker, made last: it lists every file of the page with its digest.
+set(PAGE_FILES tuergong.html tuergong.js tuergong.wasm tuergong.data)
+foreach(file ${copied})
+  get_filename_component(name ${file} NAME)
+  list(APPEND PAGE_FILES ${name})
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}
+                           -DTEMPLATE=${WEB_DIR}/sw.js "-DFILES=${PAGE_FILES}"
+                           -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                   DEPENDS tuergong ${copied} ${WEB_DIR}/sw.js
+                           ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                   VERBATIM)
+add_custom_target(web_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 
 # The browser journey's serial adapter double answers with the emulator's gong engine,
 # compiled to one self-contained script in build-web/test/ (the page never loads it).

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(emscripten cmake ninja-build)
+packages=(emscripten cmake ninja-build librsvg2-bin)  # rsvg-convert: the app's icons
 [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ] && packages+=(chromium)
 command -v npm >/dev/null || packages+=(npm)
 tools/install_packages.sh "${packages[@]}"

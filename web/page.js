@@ -245,17 +245,36 @@
   // An upload waits here until the program takes it (web_upload.cpp): it goes into the
   // program's current directory through the drive services, converted to .lid.
   const uploads = [];
-  document.getElementById('upload').addEventListener('change', async (e) => {
-    for (const f of e.target.files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
-    e.target.value = '';
+  // Files chosen with "Hochladen" or dropped onto the page (drop.js). What the converter
+  // says about them (its notes and warnings, one line per kind) stays below the toolbar
+  // until the next files come or its button closes it.
+  const notes = document.getElementById('notes');
+  function clearNotes() { notes.replaceChildren(); notes.hidden = true; }
+  tuergong.addUploads = async (files) => {
+    clearNotes();
+    for (const f of files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
     wake();
+  };
+  document.getElementById('upload').addEventListener('change', async (e) => {
+    await tuergong.addUploads(e.target.files);
+    e.target.value = '';
     term.focus();
   });
-  function uploaded(text, ok) {
+  function uploaded(text, ok, said) {
     statusLine.textContent = text;
-    tuergong.uploads.push({ text, ok });
+    tuergong.uploads.push({ text, ok, said });
+    if (said.length === 0) return;
+    if (notes.childElementCount === 0) {
+      const close = notes.appendChild(document.createElement('button'));
+      close.type = 'button';
+      close.textContent = 'Schließen';
+      close.addEventListener('click', clearNotes);
+    }
+    for (const line of said) notes.appendChild(document.createElement('div')).textContent = line;
+    notes.hidden = false;
   }
   tuergong.uploads = [];
+  tuergong.say = (text) => { statusLine.textContent = text; };
 
   function driveFiles(dir, dosDir) {
     const out = [];
@@ -289,6 +308,7 @@
       list.appendChild(b);
     }
     list.hidden = !list.hidden;
+    term.focus();
   });
   document.getElementById('download-all').addEventListener('click', () => {
     save(zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) }))),
@@ -339,14 +359,37 @@
     return out;
   }
 
-  // ---- screen size: 80 x 25 cells scaled to the window -----------------------------------
+  // ---- screen size: 80 x 25 cells scaled to the room the page leaves ---------------------
+  // The room changes with the window, and with the toolbar, the file list, the notes and
+  // the on-screen keys: each time the terminal's font is fitted again, and made smaller
+  // still while the drawn screen does not fit whole.
+  const area = document.getElementById('screen');
   function fit() {
-    const area = document.getElementById('screen');
     const w = area.clientWidth, h = area.clientHeight;
-    const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
+    let size = Math.max(4, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
     if (term.options.fontSize !== size) term.options.fontSize = size;
+    const drawn = area.querySelector('.xterm-screen');
+    while (drawn && size > 4 && (drawn.offsetWidth > w || drawn.offsetHeight > h)) {
+      term.options.fontSize = --size;
+    }
   }
-  window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(area);
+
+  // ---- the terminal keeps the keys ------------------------------------------------------
+  // A click anywhere on the page (the toolbar, a file of the list, beside the terminal)
+  // gives the keys back to the terminal once it has done its work; the toolbar's buttons
+  // never take the focus at all. Only an open dialog (the help) keeps it.
+  tuergong.focusTerminal = () => { if (!document.querySelector('dialog[open]')) term.focus(); };
+  document.addEventListener('pointerdown', (e) => {
+    if (e.target.closest('#bar button, #files button, #notes button, #keys button')) e.preventDefault();
+  });
+  // The on-screen keys (touch_keys.js) leave the focus where it is, so that they do not
+  // open the system keyboard on every tap.
+  document.addEventListener('click', (e) => {
+    if (!e.target.closest('#keys')) setTimeout(tuergong.focusTerminal);
+  });
+  window.addEventListener('focus', () => setTimeout(tuergong.focusTerminal));
+  document.getElementById('upload').addEventListener('cancel', () => term.focus());
 
   // ---- the program's side ----------------------------------------------------------------
   window.Module = {
@@ -360,10 +403,15 @@
         removeRunDependency('drive-c');
       });
       // L: is the song library: read-only, as on a CD.
-      for (const name of FS.readdir('/lieder')) {
-        if (name !== '.' && name !== '..') FS.chmod('/lieder/' + name, 0o444);
-      }
-      FS.chmod('/lieder', 0o555);
+      (function readOnly(dir) {
+        for (const name of FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          if (FS.isDir(FS.stat(path).mode)) readOnly(path);
+          else FS.chmod(path, 0o444);
+        }
+        FS.chmod(dir, 0o555);
+      })('/lieder');
     }],
     print: (s) => console.log(s),
     printErr: (s) => console.warn(s),

@@ -27,8 +27,10 @@ EM_JS(char*, web_next_upload, (uint8_t** bytes, int* length), {
   stringToUTF8(u.name, name, n);
   return name;
 });
-EM_JS(void, web_upload_done, (const char* text, int ok), {
-  Module.tuergongUploaded(UTF8ToString(text), ok !== 0);
+// `said`: the converter's notes and warnings, a line each.
+EM_JS(void, web_upload_done, (const char* text, int ok, const char* said), {
+  const lines = UTF8ToString(said);
+  Module.tuergongUploaded(UTF8ToString(text), ok !== 0, lines ? lines.split("\n") : []);
 });
 // clang-format on
 
@@ -54,9 +56,25 @@ std::string current_directory() {
   return path;
 }
 
-// The melody file's bytes, or an empty vector and why not.
+// The reader's notes and warnings as tuergong-lid prints them: one line each, one per kind.
+std::string messages_of(const std::string& name, const lid::ReadResult& read) {
+  std::string out;
+  const auto tell = [&](const std::vector<lid::Message>& messages, const char* kind) {
+    for (const lid::Message& m : messages) {
+      if (!out.empty()) out += '\n';
+      out += name + ":";
+      if (m.line > 0) out += std::to_string(m.line) + ":" + std::to_string(m.column) + ":";
+      out += std::string(" ") + kind + ": " + m.text;
+    }
+  };
+  tell(read.notes, "Hinweis");
+  tell(read.warnings, "Warnung");
+  return out;
+}
+
+// The melody file's bytes, or an empty vector and why not; what the reader said on the way.
 std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>& bytes,
-                            std::string& why) {
+                            std::string& why, std::string& said) {
   const auto format = lid::format_of_path(name);
   // ABC is read through abc2midi, a program a page cannot run: said so here, not the
   // reader's advice to install a package.
@@ -71,6 +89,7 @@ std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>&
     return {};
   }
   const lid::ReadResult read = lid::read_melody(*format, bytes);
+  said = messages_of(name, read);
   if (!read.melody) {
     why = read.error.line > 0 ? "Zeile " + std::to_string(read.error.line) + ": " + read.error.text
                               : read.error.text;
@@ -81,10 +100,11 @@ std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>&
 }
 
 // Writes one upload; the text for the page's status line.
-std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok) {
+std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok,
+                  std::string& said) {
   ok = false;
   std::string why;
-  const std::vector<uint8_t> lid = as_lid(name, bytes, why);
+  const std::vector<uint8_t> lid = as_lid(name, bytes, why, said);
   if (lid.empty()) return name + ": nicht übernommen (" + why + ")";
   const std::string target = current_directory() + dos_name(name);
   if (dos::entry_exists(target.c_str())) return target + " gibt es schon: nicht überschrieben";
@@ -107,10 +127,11 @@ void take_uploads() {
   while (char* name = web_next_upload(&data, &length)) {
     const std::vector<uint8_t> bytes(data, data + length);
     bool ok = false;
-    const std::string text = store(name, bytes, ok);
+    std::string said;
+    const std::string text = store(name, bytes, ok, said);
     std::free(name);
     std::free(data);
-    web_upload_done(text.c_str(), ok);
+    web_upload_done(text.c_str(), ok, said.c_str());
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The page in a real browser: serves build-web/ on a free port of 127.0.0.1 and runs the
-# journey in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
+# journeys in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
 # tones are compared with the native renderer's).
 # test_web.sh BUILD_WEB_DIR NATIVE_BUILD_DIR
 set -euo pipefail
@@ -30,9 +30,25 @@ e2e_keys Space
 e2e_wait_for "Ges.-Zeilenanzahl: 1"
 e2e_screen >"$work/native-editor.txt"
 e2e_tmux capture-pane -e -p -t e2e >"$work/native-editor.ansi"
+# Further screens for the app journey: name, keys, what shows when they have come.
+while read -r name keys shown; do
+  # shellcheck disable=SC2086  # the keys are tmux key names, one word each
+  e2e_keys $keys
+  e2e_wait_for "$shown"
+  e2e_screen >"$work/native-$name.txt"
+  e2e_tmux capture-pane -e -p -t e2e >"$work/native-$name.ansi"
+done <<'SCREENS'
+f4-c F4 (Taste L)!
+f4-l L L:\QUELLEN
+SCREENS
 e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
 serve_page "$web" "$work/http.log"
+source_dir=$(cd "$here/../.." && pwd)
+status=0
 node "$here/journey.mjs" "$url" "$work" \
-  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$(cd "$here/../.." && pwd)"
+  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$source_dir" || status=1
+# The page as an app: its own server, the page in a folder below the root.
+node "$here/journey_app.mjs" "$work" "$web" "$source_dir" "$native/lid/tuergong-lid" || status=1
+exit "$status"
