@@ -219,18 +219,6 @@ try {
   }
   await page.click('#notes button');
 
-  // F4 on C: (the dropped melody removed again, as the native C: is empty) and on L: as
-  // the native editor shows them, hint and QUELLEN included.
-  await page.evaluate(() => window.Module.FS.unlink('/c/zwei_sti.lid'));
-  await key('F4');
-  sameScreen(await waitFor(page, '(Taste L)!'), work, 'native-f4-c.txt', 'F4 on C:');
-  await sameColours(page, work, 'native-f4-c.ansi', 'F4 on C:');
-  await key('l');
-  sameScreen(await waitFor(page, 'QUELLEN'), work, 'native-f4-l.txt', 'F4, then L: the song library');
-  await sameColours(page, work, 'native-f4-l.ansi', 'F4, then L:');
-  await key('Escape');
-  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
-
   // The service worker keeps exactly the files the page uses: what it loaded, the icons
   // of its manifest and the help's pictures.
   const caches = await cachedFiles(page);
@@ -277,6 +265,30 @@ try {
   const script = await page.evaluate(() => fetch('page.js').then((r) => r.text()));
   check(script.endsWith('// the next build\n'), 'the visit after runs the new build');
   await page.close();
+
+  // The screens of screens.txt as the native editor shows them, in a fresh profile (an
+  // empty C:), from the editor's first screen on.
+  const fresh = await (await browser.createBrowserContext()).newPage();
+  await fresh.setViewport({ width: 1024, height: 720 });
+  await fresh.goto(url);
+  await waitFor(fresh, '(Leertaste / Space)');
+  await fresh.keyboard.press(' ');
+  await waitFor(fresh, 'Ges.-Zeilenanzahl: 1');
+  const named = { Up: 'ArrowUp', Down: 'ArrowDown', Space: ' ' };
+  const isKey = (k) => /^(F\d+|Escape|Enter|Up|Down|Space)$/.test(k) || k.length === 1;
+  for (const line of fs.readFileSync(new URL('./screens.txt', import.meta.url), 'utf8').split('\n')) {
+    if (line.startsWith('#') || !line.trim()) continue;
+    const [name, keys, shown] = line.split('|').map((f) => f.trim());
+    for (const k of keys.split(/\s+/)) {
+      if (isKey(k)) await fresh.keyboard.press(named[k] || k);
+      else await fresh.keyboard.type(k);
+    }
+    const screen = await waitFor(fresh, shown);
+    if (name === '-') continue;
+    sameScreen(screen, work, `native-${name}.txt`, `${name} (${keys})`);
+    await sameColours(fresh, work, `native-${name}.ansi`, `${name} (${keys})`);
+  }
+  await fresh.browserContext().close();
 
   // A phone: 390 x 844 with touch. The page lays out at the device's width, the screen
   // scaled to it, and the on-screen keys compose, play, save and transfer a melody.

@@ -22,7 +22,8 @@ trap cleanup EXIT
 
 # The native editor's title and editor screens, which the page must show cell for cell.
 mkdir "$work/c"
-e2e_start "cd '$work/c' && TUERGONG_DRIVE_C='$work/c' TUERGONG_SOUND=none TUERGONG_COM1=none exec '$native/tuergong'"
+# COM2 is the emulated gong, as in the page.
+e2e_start "cd '$work/c' && TUERGONG_DRIVE_C='$work/c' TUERGONG_SOUND=none TUERGONG_COM1=none TUERGONG_COM2=sim TUERGONG_COM3=none TUERGONG_COM4=none exec '$native/tuergong'"
 e2e_wait_for "(Leertaste / Space)"
 e2e_screen >"$work/native-title.txt"
 e2e_tmux capture-pane -e -p -t e2e >"$work/native-title.ansi"
@@ -30,17 +31,17 @@ e2e_keys Space
 e2e_wait_for "Ges.-Zeilenanzahl: 1"
 e2e_screen >"$work/native-editor.txt"
 e2e_tmux capture-pane -e -p -t e2e >"$work/native-editor.ansi"
-# Further screens for the app journey: name, keys, what shows when they have come.
-while read -r name keys shown; do
-  # shellcheck disable=SC2086  # the keys are tmux key names, one word each
+# The screens of screens.txt, for the app journey.
+while IFS='|' read -r name keys shown; do
+  name=${name// /} shown=$(echo "$shown" | sed 's/^ *//; s/ *$//')
+  case $name in '#'* | '') continue ;; esac
+  # shellcheck disable=SC2086  # the keys are tmux key names, a word each
   e2e_keys $keys
   e2e_wait_for "$shown"
+  [ "$name" = - ] && continue
   e2e_screen >"$work/native-$name.txt"
   e2e_tmux capture-pane -e -p -t e2e >"$work/native-$name.ansi"
-done <<'SCREENS'
-f4-c F4 (Taste L)!
-f4-l L L:\QUELLEN
-SCREENS
+done <"$here/screens.txt"
 e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
