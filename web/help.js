@@ -1,7 +1,7 @@
 // The help ("Hilfe" in the toolbar; no key of the editor is taken for it): the keys of each
 // screen, the toolbar, the emulated gong on COM2, the adapter on COM1, the drives, and the
-// two pictures, which load only when the help opens. ESC or "Schließen" closes it and the
-// terminal has the keys again.
+// two pictures. The page loads this script when the help is first asked for, and the
+// pictures when it opens. ESC or "Schließen" closes it and the terminal has the keys again.
 'use strict';
 
 (function () {
@@ -118,7 +118,7 @@
   document.body.appendChild(dialog);
 
   dialog.addEventListener('close', () => tuergong.terminal.focus());
-  document.getElementById('help').addEventListener('click', () => {
+  tuergong.openHelp = () => {
     for (const img of dialog.querySelectorAll('img[data-src]')) {
       img.src = img.dataset.src;
       img.removeAttribute('data-src');
@@ -127,6 +127,6 @@
     build.textContent = b ? `Fassung ${b}, auch ohne Netz bereit.` : '';
     dialog.showModal();
     close.focus();
-  });
+  };
   tuergong.help = dialog;
 })();

@@ -375,6 +375,16 @@
   }
   new ResizeObserver(fit).observe(area);
 
+  // ---- the help: its script (help.js) loads when it is first asked for -------------------
+  document.getElementById('help').addEventListener('click', () => {
+    if (tuergong.openHelp) { tuergong.openHelp(); return; }
+    if (document.getElementById('helpScript')) return;
+    const script = document.head.appendChild(document.createElement('script'));
+    script.id = 'helpScript';
+    script.src = 'help.js';
+    script.onload = () => tuergong.openHelp();
+  });
+
   // ---- the terminal keeps the keys ------------------------------------------------------
   // A click anywhere on the page (the toolbar, a file of the list, beside the terminal)
   // gives the keys back to the terminal once it has done its work; the toolbar's buttons

@@ -122,10 +122,12 @@ try {
   await key(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   const beforeHelp = [...requested];
-  check(!beforeHelp.some((f) => f.endsWith('.jpg')), 'the pictures are not loaded before the help opens');
+  check(!beforeHelp.some((f) => f.endsWith('.jpg') || f === 'help.js'),
+    'the help and its pictures are not loaded before the help opens');
   await page.click('#help');
-  await page.waitForFunction(() => [...document.querySelectorAll('#helpDialog img')]
-    .every((i) => i.complete && i.naturalWidth > 0), { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('helpDialog')?.open &&
+    [...document.querySelectorAll('#helpDialog img')].every((i) => i.complete && i.naturalWidth > 0),
+  { timeout: 20000 });
   const help = await page.evaluate(() => ({
     open: document.getElementById('helpDialog').open,
     pictures: [...document.querySelectorAll('#helpDialog img')].map((i) => [i.getAttribute('src'), i.naturalWidth]),
