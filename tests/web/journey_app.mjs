@@ -34,16 +34,31 @@ async function freePort() {
 }
 const port = await freePort();
 const url = `http://127.0.0.1:${port}/${kFolder}/tuergong.html`;
+// Python's server, over TLS with a certificate of the test's own for a host name that
+// chromium is told to find on 127.0.0.1.
+const kTls = `import functools, http.server, ssl, sys
+port, root, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+server = http.server.ThreadingHTTPServer(('127.0.0.1', port),
+  functools.partial(http.server.SimpleHTTPRequestHandler, directory=root))
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()`;
+const kHost = 'gong.test';
 let server = null;
-async function serve() {
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', root],
-                 { stdio: 'ignore' });
+async function serve(tls = null) {
+  server = tls
+    ? spawn('python3', ['-c', kTls, String(tls.port), root, tls.cert, tls.key], { stdio: 'ignore' })
+    : spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', root],
+            { stdio: 'ignore' });
+  const probe = tls ? `https://127.0.0.1:${tls.port}/${kFolder}/tuergong.html` : url;
   for (let i = 0; i < 100; i++) {
-    const up = await fetch(url).then((r) => r.ok, () => false);
+    const up = await fetch(probe).then((r) => r.ok, (e) => e.cause?.code?.startsWith('ERR_TLS') ||
+      /certificate/i.test(String(e.cause)));
     if (up) return;
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`the page was not served on ${url}`);
+  throw new Error(`the page was not served on ${probe}`);
 }
 async function stopServing() {
   const gone = new Promise((r) => server.once('exit', r));
@@ -368,6 +383,44 @@ try {
   check(false, e.stack || e.message);
 } finally {
   await close();
+  if (server) await stopServing();
+}
+
+// Any HTTPS host: a host name of its own (not localhost) with a certificate chromium is
+// told to trust; installable, and after one visit it starts without the server. Over
+// plain HTTP from such a host (no secure origin, no service worker) it works online.
+const tls = { port: await freePort(), cert: path.join(work, 'cert.pem'), key: path.join(work, 'key.pem') };
+execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', tls.key, '-out', tls.cert,
+  '-days', '2', '-subj', `/CN=${kHost}`, '-addext', `subjectAltName=DNS:${kHost}`], { stdio: 'ignore' });
+const spki = execFileSync('sh', ['-c', 'openssl x509 -in "$0" -pubkey -noout | openssl pkey -pubin -outform der | ' +
+  'openssl dgst -sha256 -binary | base64', tls.cert], { encoding: 'utf8' }).trim();
+const away = await launch([`--host-resolver-rules=MAP ${kHost} 127.0.0.1`, `--ignore-certificate-errors-spki-list=${spki}`]);
+try {
+  await serve(tls);
+  const page = await away.browser.newPage();
+  const secure = `https://${kHost}:${tls.port}/${kFolder}/tuergong.html`;
+  await page.goto(secure);
+  await waitFor(page, '(Leertaste / Space)');
+  await page.evaluate(() => window.tuergong.offline.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+  const { installabilityErrors } = await (await page.createCDPSession()).send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0, `${secure}: installable ${JSON.stringify(installabilityErrors)}`);
+  await stopServing();
+  await page.reload();
+  await waitFor(page, '(Leertaste / Space)');
+  check(true, `${secure}: a reload without the server shows the title screen`);
+  await serve();
+  const plain = `http://${kHost}:${port}/${kFolder}/tuergong.html`;
+  await page.goto(plain);
+  await waitFor(page, '(Leertaste / Space)');
+  await page.keyboard.press(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  check(await page.evaluate(() => !window.isSecureContext && window.tuergong.offline.ready === null),
+    `${plain}: no secure origin, no service worker, the editor runs`);
+} catch (e) {
+  check(false, e.stack || e.message);
+} finally {
+  await away.close();
   if (server) await stopServing();
 }
 process.exit(summary());
