@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up (packages, configure, build) and starts the melody editor in this terminal;
-# with --web, builds the page and serves it for a browser on this machine.
+# with --web, builds the page and serves its folder (build-web/site/) for a browser on this
+# machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = --web ]; then
@@ -8,7 +9,7 @@ if [ "${1:-}" = --web ]; then
   ./setup.sh --web >&2
   port=${TUERGONG_WEB_PORT:-8080}
   echo "Der Editor im Browser: http://127.0.0.1:$port/tuergong.html (beenden mit Strg+C)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
 fi
 # Only the three programs are built (the tests and benchmarks are test.sh's), so that the
 # first start does not wait for them.

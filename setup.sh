@@ -3,7 +3,7 @@
 # Used by run.sh and test.sh; safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
-# --web: the page for a browser tab instead (build-web/tuergong.html).
+# --web: the page for a browser tab instead (build-web/site/tuergong.html).
 if [ "${1:-}" = --web ]; then exec tools/build_web.sh; fi
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-dev libpulse-dev tmux clang
@@ -11,10 +11,10 @@ packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libsdl2-d
           dpkg-dev file)  # dpkg-shlibdeps and file: the Debian package (cpack -G DEB)
 # What only the tests need: a sound server to record from, a JPEG decoder, the checks of
 # the installed manual pages, desktop entry and package (and its hardening), abc2midi for
-# tuergong-lid's ABC.
+# tuergong-lid's ABC and abcm2ps to typeset what it writes.
 if [ "${TUERGONG_SETUP_TESTS:-0}" = 1 ]; then
   packages+=(pulseaudio pulseaudio-utils libjpeg-turbo-progs man-db desktop-file-utils lintian strace
-             clang-format clang-tidy shellcheck devscripts abcmidi  # devscripts: hardening-check
+             clang-format clang-tidy shellcheck devscripts abcmidi abcm2ps  # devscripts: hardening-check
              locales)  # the sources from which a test makes an ISO-8859-1 locale
 fi
 echo "setup: checking the packages" >&2

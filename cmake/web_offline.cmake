@@ -1,13 +1,11 @@
-# Writes the page's service worker: web/sw.js with the build's files and their SHA-256
-# filled in, and the build's version, a digest over them all, so that every new build is a
-# new worker (the browser installs it at the next visit and it replaces the old cache).
-# cmake -DSITE=DIR -DTEMPLATE=web/sw.js [-DFILES=a;b;...] -P web_offline.cmake
-# Without FILES: every file of SITE but the worker itself.
+# Writes the page's service worker into the page's folder: web/sw.js with every file of the
+# folder (but the worker) and its SHA-256 filled in, and the build's version, a digest over
+# them all, so that every new build is a new worker (the browser installs it at the next
+# visit and it replaces the old cache).
+# cmake -DSITE=DIR -DTEMPLATE=web/sw.js -P web_offline.cmake
 cmake_minimum_required(VERSION 3.20)
-if(NOT FILES)
-  file(GLOB_RECURSE FILES RELATIVE ${SITE} LIST_DIRECTORIES false ${SITE}/*)
-  list(REMOVE_ITEM FILES sw.js)
-endif()
+file(GLOB_RECURSE FILES RELATIVE ${SITE} LIST_DIRECTORIES false ${SITE}/*)
+list(REMOVE_ITEM FILES sw.js sw.js.new)
 list(SORT FILES)
 set(entries)
 set(digests)

@@ -1,12 +1,16 @@
-# The page: tuergong.html (from web/tuergong.html), tuergong.js, tuergong.wasm and
-# tuergong.data (the song library as drive L:), beside the page's scripts and the terminal
-# (xterm.js and its CSS, vendored from web/node_modules, which `npm ci` fills from
-# web/package-lock.json), the app's manifest and icons, the help's pictures, and the
-# service worker that keeps them all for use without a network.
+# The page, in a folder of its own (site/, what a web host gets): tuergong.html (from
+# web/tuergong.html), tuergong.js, tuergong.wasm and tuergong.data (the song library as
+# drive L:), beside the page's scripts and the terminal (xterm.js and its CSS, vendored
+# from web/node_modules, which `npm ci` fills from web/package-lock.json), the app's
+# manifest and icons, the help's pictures, and the service worker that keeps them all for
+# use without a network. Nothing else goes there: the rest of the build tree stays
+# unpublished.
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(XTERM_DIR ${WEB_DIR}/node_modules/@xterm/xterm)
-if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js)
-  message(FATAL_ERROR "xterm.js is missing: run `npm ci` in web/ (./setup.sh --web does)")
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(ABCJS_DIR ${WEB_DIR}/node_modules/abcjs)
+if(NOT EXISTS ${XTERM_DIR}/lib/xterm.js OR NOT EXISTS ${ABCJS_DIR}/dist/abcjs-basic-min.js)
+  message(FATAL_ERROR "xterm.js or abcjs is missing: run `npm ci` in web/ (./setup.sh --web does)")
 endif()
 
 # The melody converter's readers, for uploads in the text form, RTTTL and MIDI (playing
@@ -17,10 +21,10 @@ add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
 target_link_libraries(lid_formats PUBLIC tuergong_logic)
 
-add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp)
+add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
 tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
 target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
-set_target_properties(tuergong PROPERTIES SUFFIX ".html")
+set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
 target_link_options(tuergong PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
@@ -30,54 +34,50 @@ target_link_options(tuergong PRIVATE
   --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's scripts, the terminal, the app's manifest and the help's pictures go beside
-# the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css
-    ${WEB_DIR}/offline.js ${WEB_DIR}/help.js ${WEB_DIR}/touch_keys.js ${WEB_DIR}/drop.js
-    ${WEB_DIR}/manifest.webmanifest
-    ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
+# The page's scripts, the terminal, the notation library that the staff loads when it is
+# first shown, the app's manifest and the help's pictures go beside the page.
+set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
+               ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js
+               ${WEB_DIR}/offline.js ${WEB_DIR}/help.js ${WEB_DIR}/touch_keys.js
+               ${WEB_DIR}/drop.js ${WEB_DIR}/manifest.webmanifest
+               ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${CMAKE_BINARY_DIR}/${name}
+  add_custom_command(OUTPUT ${SITE_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${SITE_DIR}/${name}
                      DEPENDS ${asset})
-  list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+  list(APPEND copied ${SITE_DIR}/${name})
 endforeach()
 # The app's icons: the menu icon, and drawn from it the sizes an installed app needs.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 set(ICON_SVG ${CMAKE_SOURCE_DIR}/packaging/tuergong.svg)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon.svg
-                   COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${CMAKE_BINARY_DIR}/icon.svg
+add_custom_command(OUTPUT ${SITE_DIR}/icon.svg
+                   COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${SITE_DIR}/icon.svg
                    DEPENDS ${ICON_SVG})
-list(APPEND copied ${CMAKE_BINARY_DIR}/icon.svg)
+list(APPEND copied ${SITE_DIR}/icon.svg)
 foreach(size 192 512)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
-                     COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o
-                             ${CMAKE_BINARY_DIR}/icon-${size}.png ${ICON_SVG}
+  add_custom_command(OUTPUT ${SITE_DIR}/icon-${size}.png
+                     COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${SITE_DIR}/icon-${size}.png
+                             ${ICON_SVG}
                      DEPENDS ${ICON_SVG})
-  list(APPEND copied ${CMAKE_BINARY_DIR}/icon-${size}.png)
+  list(APPEND copied ${SITE_DIR}/icon-${size}.png)
 endforeach()
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
 
-# The service worker, made last: it lists every file of the page with its digest.
-set(PAGE_FILES tuergong.html tuergong.js tuergong.wasm tuergong.data)
-foreach(file ${copied})
-  get_filename_component(name ${file} NAME)
-  list(APPEND PAGE_FILES ${name})
-endforeach()
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
-                   COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}
-                           -DTEMPLATE=${WEB_DIR}/sw.js "-DFILES=${PAGE_FILES}"
+# The service worker, made last: it lists every file of the page's folder with its digest.
+add_custom_command(OUTPUT ${SITE_DIR}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE_DIR} -DTEMPLATE=${WEB_DIR}/sw.js
                            -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
                    DEPENDS tuergong ${copied} ${WEB_DIR}/sw.js
                            ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
                    VERBATIM)
-add_custom_target(web_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
+add_custom_target(web_offline ALL DEPENDS ${SITE_DIR}/sw.js)
 
 # The browser journey's serial adapter double answers with the emulator's gong engine,
-# compiled to one self-contained script in build-web/test/ (the page never loads it).
+# compiled to one self-contained script in build-web/test/, outside the page's folder (the
+# journey hands it to the double; the page never loads it).
 add_executable(gong_double tests/web/gong_double.cpp)
 target_link_libraries(gong_double PRIVATE gong_emu)
 set_target_properties(gong_double PROPERTIES SUFFIX ".mjs" RUNTIME_OUTPUT_DIRECTORY

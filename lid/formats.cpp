@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "lid/abc.h"
+#include "lid/abc_writer.h"
 #include "lid/lilypond.h"
 #include "lid/rtttl.h"
 #include "lid/sound.h"
@@ -112,6 +113,8 @@ std::vector<uint8_t> write_melody(Format f, const Melody& m, std::string_view ti
       return write_midi(m);
     case Format::wav:
       return write_wav(m);
+    case Format::abc:
+      return bytes_of(write_abc(m, title, metre));
     default:
       return bytes_of(write_lilypond(m, title, metre));
   }

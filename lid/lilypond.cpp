@@ -103,20 +103,12 @@ size_t utf8_character(std::string_view s) {
   return len;
 }
 
-// The title as LilyPond reads it: UTF-8, quotes and backslashes escaped. A byte that
-// starts no UTF-8 character is the Latin-1 character of its value, as the editor reads
-// typed bytes, so a file name in the old encoding still makes a title.
+// The title as LilyPond reads it: UTF-8, quotes and backslashes escaped.
 std::string escaped(std::string_view s) {
   std::string out;
-  for (size_t i = 0; i < s.size();) {
-    const size_t len = utf8_character(s.substr(i));
-    if (len == 0) {
-      platform::cp437::append_utf8(out, static_cast<unsigned char>(s[i++]));
-      continue;
-    }
-    if (s[i] == '"' || s[i] == '\\') out += '\\';
-    out += s.substr(i, len);
-    i += len;
+  for (char c : utf8_text(s)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
   return out;
 }
@@ -133,6 +125,25 @@ std::string duration_of(int length) {
 }
 
 }  // namespace
+
+std::string utf8_text(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8_character(s.substr(i));
+    if (len == 0) {
+      platform::cp437::append_utf8(out, static_cast<unsigned char>(s[i++]));
+      continue;
+    }
+    out += s.substr(i, len);
+    i += len;
+  }
+  return out;
+}
+
+SheetKey sheet_key(const Melody& m) {
+  const Key& k = key_of(m);
+  return {k.tonic, k.signs, k.flats};
+}
 
 std::string write_lilypond(const Melody& m, std::string_view title, const Metre& metre) {
   const Key& key = key_of(m);

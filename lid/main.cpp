@@ -357,7 +357,7 @@ int run(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       fit("Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
-          "(Klingelton), .mid und .kar (MIDI), .abc (ABC über abc2midi, nur lesen), .wav (Klang, "
+          "(Klingelton), .mid und .kar (MIDI), .abc (ABC, gelesen über abc2midi), .wav (Klang, "
           "nur schreiben), .ly, .pdf, .png (Noten über LilyPond, nur schreiben). - ist die "
           "Standardein- oder -ausgabe.\n"
           "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "

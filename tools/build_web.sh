@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the editor's page into build-web/ (tuergong.html and what it loads): Debian's
+# Builds the editor's page into build-web/site/ (tuergong.html and what it loads): Debian's
 # emscripten, the terminal (xterm.js) from the npm registry as pinned in web/package-lock.json.
 # With TUERGONG_SETUP_TESTS=1 also what the browser journeys need (chromium, puppeteer-core,
 # openssl).

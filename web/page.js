@@ -121,6 +121,7 @@
       speaker.set(hz, audioTime);
     }
     lastAtMs = atMs;
+    if (window.Module.tuergongStaff) window.Module.tuergongStaff.sounded(audioTime);
     tuergong.tones.push({ hz, atMs, audioTime });
     if (tuergong.tones.length > 10000) tuergong.tones.splice(0, 5000);
   }
@@ -360,10 +361,10 @@
   }
 
   // ---- screen size: 80 x 25 cells scaled to the room the page leaves ---------------------
-  // The room changes with the window, and with the toolbar, the file list, the notes and
-  // the on-screen keys: each time the terminal's font is fitted again, and made smaller
-  // still while the drawn screen does not fit whole.
-  const area = document.getElementById('screen');
+  // The room changes with the window, and with the toolbar, the file list, the notes, the
+  // staff and the on-screen keys: each time the terminal's font is fitted again, and made
+  // smaller still while the drawn screen does not fit whole.
+  const area = document.getElementById('termbox');
   function fit() {
     const w = area.clientWidth, h = area.clientHeight;
     let size = Math.max(4, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
@@ -374,16 +375,25 @@
     }
   }
   new ResizeObserver(fit).observe(area);
+  window.addEventListener('resize', fit);
 
-  // ---- the help: its script (help.js) loads when it is first asked for -------------------
-  document.getElementById('help').addEventListener('click', () => {
-    if (tuergong.openHelp) { tuergong.openHelp(); return; }
-    if (document.getElementById('helpScript')) return;
+  // ---- parts loaded when they are first needed --------------------------------------------
+  function loadOnce(src, then = () => {}) {
+    if (document.querySelector(`script[src="${src}"]`)) return;
     const script = document.head.appendChild(document.createElement('script'));
-    script.id = 'helpScript';
-    script.src = 'help.js';
-    script.onload = () => tuergong.openHelp();
+    script.src = src;
+    script.onload = then;
+  }
+  // The help (help.js) when it is first asked for.
+  document.getElementById('help').addEventListener('click', () => {
+    if (tuergong.openHelp) tuergong.openHelp();
+    else loadOnce('help.js', () => tuergong.openHelp());
   });
+  // The on-screen keys (touch_keys.js) where the device has no keyboard of its own.
+  tuergong.noKeyboard = window.matchMedia('(pointer: coarse), (max-width: 700px)');
+  const keysWanted = () => { if (tuergong.noKeyboard.matches) loadOnce('touch_keys.js'); };
+  tuergong.noKeyboard.addEventListener('change', keysWanted);
+  keysWanted();
 
   // ---- the terminal keeps the keys ------------------------------------------------------
   // A click anywhere on the page (the toolbar, a file of the list, beside the terminal)

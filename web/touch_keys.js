@@ -1,5 +1,6 @@
 // On-screen keys for a device without a keyboard of its own (a coarse pointer or a narrow
-// screen): the keys the editor needs that a soft keyboard lacks. Each sends exactly what
+// screen; the page loads this script only there): the keys the editor needs that a soft
+// keyboard lacks. Each sends exactly what
 // the terminal sends for the key itself, so the program cannot tell them apart; letters,
 // digits and Backspace come from the system keyboard, which "Tastatur" opens.
 'use strict';
@@ -44,7 +45,7 @@
     term.focus();
   });
 
-  const wanted = window.matchMedia('(pointer: coarse), (max-width: 700px)');
+  const wanted = window.tuergong.noKeyboard;
   const show = () => { row.hidden = !wanted.matches; };
   wanted.addEventListener('change', show);
   show();

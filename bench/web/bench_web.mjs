@@ -7,9 +7,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, waitFor } from '../../tests/web/browser.mjs';
+import { addSerialDouble, launch, waitFor } from '../../tests/web/browser.mjs';
 
-const [url, webDir, nativeJson] = process.argv.slice(2);
+const [url, webDir, nativeJson, gongModule] = process.argv.slice(2);
 const native = JSON.parse(nativeJson);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
@@ -19,7 +19,7 @@ const results = {};
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 720 });
-  await page.evaluateOnNewDocument(fs.readFileSync(new URL('../../tests/web/serial_double.js', import.meta.url), 'utf8'));
+  await addSerialDouble(page, gongModule);
   // Moments seen from inside the page: each write the program made, each key the page got.
   await page.evaluateOnNewDocument(() => {
     const marks = { writes: [], keys: [], title: null };

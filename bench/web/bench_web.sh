@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The editor in a browser tab against the native build, in one run: builds both (the
-# native build in build/, the page in build-web/), measures the native editor on a
+# native build in build/, the page in build-web/site/), measures the native editor on a
 # pseudo-terminal, then the page in headless chromium. Exit 1 when a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,5 +20,5 @@ native_kb=$(gzip -9c "$work/tuergong" | wc -c | awk '{print $1 / 1024}')
 native=${native%\}}", \"size_kb_gzip\": $native_kb}"
 # shellcheck source=../../tests/web/serve.sh
 source tests/web/serve.sh
-serve_page build-web /dev/null
-node bench/web/bench_web.mjs "$url" build-web "$native"
+serve_page build-web/site /dev/null
+node bench/web/bench_web.mjs "$url" build-web/site "$native" build-web/test/gong_double.mjs

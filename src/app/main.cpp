@@ -106,12 +106,12 @@ void help() {
       "Der Editor startet auf dem Laufwerk und im Verzeichnis, in dem er aufgerufen\n"
       "wird; F3 speichert dort.\n",
       stdout);
+  // The folder on lines of its own, broken to 80 columns however long its path is.
   if (const auto lieder = dos::installed_song_library(); !lieder.empty()) {
-    std::printf("Die Liedersammlung (inhalt.txt, *.lid) liegt in %s", lieder.c_str());
-    std::fputs(dos::library_drive_from_environment().empty()
-                   ? ".\n"
-                   : ",\nim Editor Laufwerk L: (F4, dann L).\n",
-               stdout);
+    std::fputs("Die Liedersammlung (inhalt.txt, *.lid) liegt in\n", stdout);
+    std::fputs(cli::fit_path(lieder).c_str(), stdout);
+    if (!dos::library_drive_from_environment().empty())
+      std::fputs("und ist im Editor Laufwerk L: (F4, dann L).\n", stdout);
   }
   std::fputs("Mehr dazu: man tuergong\n", stdout);
 }

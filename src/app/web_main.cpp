@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
+#include "app/web_staff.h"
 #include "app/web_upload.h"
 #include "platform/clock/web_clock.h"
-#include "platform/console/web_display.h"
 #include "platform/disk/drives.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/keyboard/web_key_input.h"
@@ -44,7 +44,8 @@ int main() {
   // The page hands over each key as a whole: an ESC alone is the ESC key at once.
   platform::TerminalKeyboard keyboard(input.read_fd(), clock, 0);
   platform::WebSpeaker speaker(clock);
-  platform::WebDisplay display;
+  // The terminal, and beside it the staff that follows the melody.
+  app::StaffDisplay display;
   platform::Installation installed(clock, keyboard, speaker, &display);
   const int status = program::tuergong_main();
   display.present(platform::sys().screen);

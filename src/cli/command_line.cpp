@@ -32,6 +32,27 @@ std::string fit(const std::string& text, std::size_t width) {
   return out;
 }
 
+std::string fit_path(const std::string& path, std::size_t width) {
+  std::string out, line;
+  std::size_t columns = 0, after_slash = 0;  // where line may break; 0: nowhere yet
+  for (const char c : path) {
+    const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (starts_character && columns == width) {
+      // This character would pass the width: break after the last slash, or here.
+      const std::size_t cut = after_slash > 0 ? after_slash : line.size();
+      out += line.substr(0, cut) + '\n';
+      line.erase(0, cut);
+      columns = 0;
+      for (const char kept : line) columns += (static_cast<unsigned char>(kept) & 0xC0) != 0x80;
+      after_slash = 0;
+    }
+    line += c;
+    if (starts_character) ++columns;
+    if (c == '/') after_slash = line.size();
+  }
+  return out + line + '\n';
+}
+
 namespace {
 
 // "info, convert oder play": the subcommands a program takes, for "ein Befehl fehlt".

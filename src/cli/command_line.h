@@ -18,6 +18,10 @@ inline constexpr std::size_t kNameColumn = 34;
 // characters); CLI11 indents the lines after a break.
 std::string fit(const std::string& text, std::size_t width = 80 - kNameColumn);
 
+// A path on lines of its own of at most width characters, each but the last broken after
+// a slash where one allows it: the lines joined without a separator give the path back.
+std::string fit_path(const std::string& path, std::size_t width = 80);
+
 // Gives app (and the subcommands added to it afterwards) German labels, and makes every
 // parse error print "PROGRAM: reason", the usage line and where to read more, on stderr.
 void german(CLI::App& app);

@@ -43,3 +43,9 @@ same_list() {
     return 1
   fi
 }
+
+# The song library's folder as `tuergong --help` names it: the lines after "liegt in"
+# joined (a long path is broken over several). Usage: help_library_path PROGRAM
+help_library_path() {
+  "$1" --help | sed -n '/liegt in$/,/^\(und ist \|Mehr dazu\)/p' | sed '1d;$d' | tr -d '\n'
+}

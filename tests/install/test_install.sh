@@ -56,7 +56,8 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 library=$prefix/share/tuergong/LIEDER
 if [ -d "$src/LIEDER" ]; then
   diff -r "$src/LIEDER" "$library" >&2 || fail "the installed LIEDER differ from the source"
-  "$prefix/bin/tuergong" --help | grep -qF "$library" || fail "tuergong --help does not name $library"
+  named=$(help_library_path "$prefix/bin/tuergong")
+  [ "$named" = "$library" ] || fail "tuergong --help names '$named', not $library"
 fi
 
 # The installed editor, found on PATH and started in a directory of its own, far from the

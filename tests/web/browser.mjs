@@ -28,6 +28,14 @@ export async function launch(extraArgs = []) {
   return { browser, close };
 }
 
+// The Web Serial adapter double (serial_double.js) in every document of page, with the
+// emulated gong at its far end: gongModule is the web build's test/gong_double.mjs.
+export async function addSerialDouble(page, gongModule) {
+  await page.evaluateOnNewDocument((text) => { window.serialDoubleGong = text; },
+                                  fs.readFileSync(gongModule, 'utf8'));
+  await page.evaluateOnNewDocument(fs.readFileSync(path.join(here, 'serial_double.js'), 'utf8'));
+}
+
 // The 25 rows the terminal shows, as text.
 export function rows(page) {
   return page.evaluate(() => {

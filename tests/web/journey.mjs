@@ -7,10 +7,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, rows, waitFor } from './browser.mjs';
+import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
 import { check, sameColours, sameScreen, summary } from './checks.mjs';
 
-const [url, work, lidTool, wavinfo, webDir, sourceDir] = process.argv.slice(2);
+const [url, work, lidTool, wavinfo, webDir, sourceDir, gongModule] = process.argv.slice(2);
 const kBudgetBytes = 400 * 1024;  // everything the page loads, gzip-compressed
 // The tones as runs {start, end, hz} in ms from the first tone's start.
 function runsOf(changes) {
@@ -93,7 +93,7 @@ async function transferScreenOn(page, n) {
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(fs.readFileSync(new URL('./serial_double.js', import.meta.url), 'utf8'));
+  await addSerialDouble(page, gongModule);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 1024, height: 720 });
   const key = (k) => page.keyboard.press(k);
@@ -118,6 +118,14 @@ try {
     sizes.push(`${path.basename(file)} ${(gz / 1024).toFixed(1)}`);
   }
   console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
+  // The page's folder, which a web host gets, holds what the page loads at its start (and
+  // what it loads when asked for: the app journey checks that it holds nothing more).
+  const served = fs.readdirSync(webDir, { recursive: true })
+    .filter((f) => fs.statSync(path.join(webDir, f)).isFile()).sort();
+  const fetched = [...loaded].filter((u) => u.startsWith(origin))
+    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')).sort();
+  check(fetched.every((f) => served.includes(f)),
+    `the page's folder holds what the page loads: holds ${served.join(' ')}; loaded ${fetched.join(' ')}`);
   check(total <= kBudgetBytes && sizes.length >= 6,
     `download budget: ${(total / 1024).toFixed(1)} KB gzip of at most ${kBudgetBytes / 1024} KB`);
   sameScreen(await rows(page), work, 'native-title.txt', 'title screen');

@@ -137,8 +137,8 @@ try {
   await key(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   const beforeHelp = [...requested];
-  check(!beforeHelp.some((f) => f.endsWith('.jpg') || f === 'help.js'),
-    'the help and its pictures are not loaded before the help opens');
+  check(!beforeHelp.some((f) => f.endsWith('.jpg') || f === 'help.js' || f === 'touch_keys.js'),
+    'the help and its pictures are not loaded before the help opens, the on-screen keys not with a keyboard');
   await page.click('#help');
   await page.waitForFunction(() => document.getElementById('helpDialog')?.open &&
     [...document.querySelectorAll('#helpDialog img')].every((i) => i.complete && i.naturalWidth > 0),
@@ -176,6 +176,11 @@ try {
     ['Gong verbinden', async () => page.click('#connect')],
     ['Herunterladen …', async () => page.click('#download')],
     ['Laufwerk C: als .zip', async () => page.click('#download-all')],
+    ['Noten (the staff shown)', async () => {
+      await page.click('#staff-toggle');
+      await page.waitForFunction(() => window.tuergong.staff.shown());
+    }],
+    ['Noten (the staff hidden)', async () => page.click('#staff-toggle')],
     ['Hochladen … (the chooser closed)', async () => {
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label[for=upload]')]);
       await chooser.cancel();
@@ -199,18 +204,31 @@ try {
     now = await noteChanges(page, note);
     check(now !== note, `focus: after ${what} ↑ reaches the program (${note} → ${now})`);
   }
-  // Nothing of the screen is cut off, with the file list open and after it closed.
-  for (const list of ['open', 'closed']) {
-    if (list === 'closed') await page.click('#download');
-    const fits = await page.evaluate(() => {
-      const area = document.getElementById('screen').getBoundingClientRect();
-      const drawn = document.querySelector('.xterm-screen').getBoundingClientRect();
-      return { open: !document.getElementById('files').hidden, area: [area.top, area.bottom], drawn: [drawn.top, drawn.bottom],
-               inside: drawn.top >= area.top - 0.5 && drawn.bottom <= area.bottom + 0.5 &&
-                       drawn.left >= area.left - 0.5 && drawn.right <= area.right + 0.5 };
-    });
-    check(fits.inside && fits.open === (list === 'open'),
-      `with the file list ${list} all 25 rows are shown (screen ${fits.drawn}, room ${fits.area})`);
+  // Nothing of the screen is cut off: with the file list open, after it closed, and in a
+  // window narrow enough for the on-screen keys (which load then).
+  const fitted = () => page.evaluate(() => {
+    const area = document.getElementById('screen').getBoundingClientRect();
+    const drawn = document.querySelector('.xterm-screen').getBoundingClientRect();
+    return { list: !document.getElementById('files').hidden, keys: !document.getElementById('keys').hidden,
+             area: [area.top, area.bottom].map(Math.round), drawn: [drawn.top, drawn.bottom].map(Math.round),
+             inside: drawn.top >= area.top - 0.5 && drawn.bottom <= area.bottom + 0.5 &&
+                     drawn.left >= area.left - 0.5 && drawn.right <= area.right + 0.5 };
+  });
+  const layouts = [
+    ['the file list open', async () => {}, { list: true, keys: false }],
+    ['the file list closed', async () => page.click('#download'), { list: false, keys: false }],
+    ['the on-screen keys (600 px wide)', async () => {
+      await page.setViewport({ width: 600, height: 720 });
+      await page.waitForSelector('#keys button');
+    }, { list: false, keys: true }],
+    ['the window wide again', async () => page.setViewport({ width: 1024, height: 720 }), { list: false, keys: false }],
+  ];
+  for (const [what, act, expected] of layouts) {
+    await act();
+    await pause(100);
+    const fits = await fitted();
+    check(fits.inside && fits.list === expected.list && fits.keys === expected.keys,
+      `with ${what} all 25 rows are shown (screen ${fits.drawn}, room ${fits.area})`);
   }
 
   // A MIDI file dropped onto the page: on C:, and the converter's notes and warnings shown
@@ -222,7 +240,16 @@ try {
   const box = await (await page.$('#screen')).boundingBox();
   const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   const drag = { items: [], files: [midi], dragOperationsMask: 1 };
-  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...at, data: drag });
+  // The browser's drag of a file, until the page has seen it dropped (a synthetic drag is
+  // now and then not delivered); then the page must take it.
+  await page.evaluate(() => {
+    window.drops = 0;
+    document.addEventListener('drop', () => window.drops++, true);
+  });
+  for (let i = 0; i < 3 && (await page.evaluate(() => window.drops)) === 0; i++) {
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...at, data: drag });
+    await pause(200);
+  }
   await page.waitForFunction(() => window.tuergong.uploads.length > 0, { timeout: 20000 });
   const dropped = (await page.evaluate(() => window.tuergong.uploads)).at(-1);
   const shownNotes = await page.evaluate(() => [...document.querySelectorAll('#notes div')].map((d) => d.textContent));
@@ -236,15 +263,19 @@ try {
   }
   await page.click('#notes button');
 
-  // The service worker keeps exactly the files the page uses: what it loaded, the icons
-  // of its manifest and the help's pictures.
+  // The page's folder holds exactly the files the page uses (what it loaded with the help
+  // and the staff opened, and the icons of its manifest) and its worker, which keeps them.
   const caches = await cachedFiles(page);
   const mine = Object.keys(caches).filter((n) => n.includes(`/${kFolder}/`));
   const used = new Set([...requested, ...icons].filter((f) => f !== 'sw.js'));
+  const unlike = (a, b) => [...a].filter((f) => !b.has(f)).concat([...b].filter((f) => !a.has(f)));
+  const inFolder = new Set(fs.readdirSync(webDir, { recursive: true })
+    .filter((f) => f !== 'sw.js' && fs.statSync(path.join(webDir, f)).isFile()));
+  check(unlike(used, inFolder).length === 0,
+    `the page's folder holds the ${inFolder.size} files the page uses and its worker, no other (${unlike(used, inFolder).join(' ')})`);
   const kept = new Set((caches[mine[0]] || []).map(relative));
-  const differ = [...used].filter((f) => !kept.has(f)).concat([...kept].filter((f) => !used.has(f)));
-  check(mine.length === 1 && differ.length === 0 && kept.size === listed.length,
-    `the worker keeps the ${kept.size} files the page uses, no other (${differ.join(' ')})`);
+  check(mine.length === 1 && unlike(used, kept).length === 0,
+    `the worker keeps those ${kept.size} files, no other (${unlike(used, kept).join(' ')})`);
 
   // Without the server (and the network off): a reload shows the title screen, F4 L: the
   // library.
@@ -317,6 +348,7 @@ try {
   });
   await phone.goto(url);
   await waitFor(phone, '(Leertaste / Space)');
+  await phone.waitForSelector('#keys button');
   const layout = await phone.evaluate(() => ({
     width: document.documentElement.clientWidth, keys: !document.getElementById('keys').hidden,
     drawn: document.querySelector('.xterm-screen').getBoundingClientRect().width,
@@ -369,16 +401,16 @@ try {
   const pairs = [['ESC', 'Escape'], ['F1', 'F1'], ['F2', 'F2'], ['F3', 'F3'], ['F4', 'F4'], ['F5', 'F5'],
     ['↑', 'ArrowUp'], ['↓', 'ArrowDown'], ['←', 'ArrowLeft'], ['→', 'ArrowRight'], ['RETURN', 'Enter'],
     ['Einfg', 'Insert'], ['Entf', 'Delete'], ['Bild↑', 'PageUp'], ['Bild↓', 'PageDown'], ['Leertaste', 'Space']];
-  const unlike = [];
+  const mismatched = [];
   for (const [label, real] of pairs) {
     await phone.evaluate(() => { window.sent.length = 0; });
     await phone.focus('.xterm-helper-textarea');
     await phone.keyboard.press(real);
     await tap(label);
     const [fromKey, fromButton] = await phone.evaluate(() => window.sent);
-    if (!fromKey || fromKey !== fromButton) unlike.push(`${label}: ${JSON.stringify(fromButton)}, the key ${JSON.stringify(fromKey)}`);
+    if (!fromKey || fromKey !== fromButton) mismatched.push(`${label}: ${JSON.stringify(fromButton)}, the key ${JSON.stringify(fromKey)}`);
   }
-  check(unlike.length === 0, `phone: each of the ${pairs.length} on-screen keys sends the key's own code ${unlike.join('; ')}`);
+  check(mismatched.length === 0, `phone: each of the ${pairs.length} on-screen keys sends the key's own code ${mismatched.join('; ')}`);
 } catch (e) {
   check(false, e.stack || e.message);
 } finally {

@@ -3,8 +3,10 @@
 // behaving as a real adapter does: a write resolves once the adapter has the byte, which
 // then takes one character time on the wire at the opened rate (a byte written meanwhile
 // waits in the adapter), CTS is the far end's RTS, and the far end is the door gong (the
-// emulator's engine, test/gong_double.mjs). Injected before the page's own scripts; what
-// happened on the wire is kept in window.serialDouble for the journey to check.
+// emulator's engine, build-web/test/gong_double.mjs, whose text addSerialDouble hands over
+// as window.serialDoubleGong: it lies outside the page's folder, which holds only what
+// the page loads). Injected before the page's own scripts; what happened on the wire is
+// kept in window.serialDouble for the journey to check.
 (() => {
   const wire = { toGong: [], toPc: [], opened: [], signals: [] };
   window.serialDouble = wire;
@@ -20,7 +22,10 @@
 
     async open(options) {
       if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
-      if (!gong) gong = await (await import('/test/gong_double.mjs')).default();
+      if (!gong) {
+        const module = URL.createObjectURL(new Blob([window.serialDoubleGong], { type: 'text/javascript' }));
+        gong = await (await import(module)).default();
+      }
       wire.opened.push(options);
       const bits = 1 + options.dataBits + (options.parity === 'none' ? 0 : 1) + options.stopBits;
       this.charMs = (1000 * bits) / options.baudRate;

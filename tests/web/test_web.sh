@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The page in a real browser: serves build-web/ on a free port of 127.0.0.1 and runs the
-# journeys in headless chromium. Needs the native build's tuergong-lid and wavinfo (the
-# tones are compared with the native renderer's).
+# The page in a real browser: serves the page's folder (build-web/site/) on a free port of
+# 127.0.0.1 and runs the journeys in headless chromium. Needs the native build's tuergong-lid
+# and wavinfo (the tones are compared with the native renderer's).
 # test_web.sh BUILD_WEB_DIR NATIVE_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,11 +45,14 @@ done <"$here/screens.txt"
 e2e_cleanup
 [ "$E2E_FAILED" = 0 ] || exit 1
 
-serve_page "$web" "$work/http.log"
+serve_page "$web/site" "$work/http.log"
 source_dir=$(cd "$here/../.." && pwd)
 status=0
 node "$here/journey.mjs" "$url" "$work" \
-  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web" "$source_dir" || status=1
+  "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$source_dir" \
+  "$web/test/gong_double.mjs" || status=1
+# The staff beside the editor (its notation library loaded only when it is shown).
+node "$here/journey_staff.mjs" "$url" || status=1
 # The page as an app: its own server, the page in a folder below the root.
-node "$here/journey_app.mjs" "$work" "$web" "$source_dir" "$native/lid/tuergong-lid" || status=1
+node "$here/journey_app.mjs" "$work" "$web/site" "$source_dir" "$native/lid/tuergong-lid" || status=1
 exit "$status"
