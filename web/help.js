@@ -28,6 +28,8 @@
      'umgewandelt wie von tuergong-lid; Dateien lassen sich auch auf die Seite ziehen'],
     ['Herunterladen …', 'zeigt die Dateien von C: und L: zum Speichern auf dem Rechner'],
     ['Laufwerk C: als .zip', 'speichert alle Dateien von C: in einem Archiv'],
+    ['Noten', 'zeigt die Melodie als Noten neben dem Editor (oder verbirgt sie); während F2 ist ' +
+     'die klingende Note markiert'],
     ['Hilfe', 'diese Seite'],
   ];
   const pictures = [
