@@ -1,6 +1,6 @@
 # The page, in a folder of its own (site/, what a web host gets): tuergong.html (from
 # web/tuergong.html), tuergong.js, tuergong.wasm and tuergong.data (the song library as
-# drive L:), beside the page's scripts and the terminal (xterm.js and its CSS, vendored
+# drive L:, its sources in quellen.json), beside the page's scripts and the terminal (xterm.js and its CSS, vendored
 # from web/node_modules, which `npm ci` fills from web/package-lock.json), the app's
 # manifest and icons, the help's pictures, and the service worker that keeps them all for
 # use without a network. Nothing else goes there: the rest of the build tree stays
@@ -31,22 +31,30 @@ target_link_options(tuergong PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS
   -lidbfs.js
   --shell-file ${WEB_DIR}/tuergong.html
-  --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder)
+  --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder
+  --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's scripts, the terminal, the notation library that the staff loads when it is
-# first shown, the app's manifest and the help's pictures go beside the page.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/staff.js ${XTERM_DIR}/lib/xterm.js
-               ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js
-               ${WEB_DIR}/offline.js ${WEB_DIR}/help.js ${WEB_DIR}/touch_keys.js
-               ${WEB_DIR}/drop.js ${WEB_DIR}/manifest.webmanifest
+# The terminal, the notation library that the staff loads when it is first shown, the
+# app's manifest and the help's pictures go beside the page as they are; the page's own
+# scripts without their comment lines (cmake/web_script.cmake).
+set(WEB_ASSETS ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css
+               ${ABCJS_DIR}/dist/abcjs-basic-min.js ${WEB_DIR}/manifest.webmanifest
                ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
+set(WEB_SCRIPTS page.js staff.js drop.js in_use.js help.js touch_keys.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)
   add_custom_command(OUTPUT ${SITE_DIR}/${name}
                      COMMAND ${CMAKE_COMMAND} -E copy ${asset} ${SITE_DIR}/${name}
                      DEPENDS ${asset})
+  list(APPEND copied ${SITE_DIR}/${name})
+endforeach()
+foreach(name ${WEB_SCRIPTS})
+  add_custom_command(OUTPUT ${SITE_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -DIN=${WEB_DIR}/${name} -DOUT=${SITE_DIR}/${name}
+                             -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+                     DEPENDS ${WEB_DIR}/${name} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake)
   list(APPEND copied ${SITE_DIR}/${name})
 endforeach()
 # The app's icons: the menu icon, and drawn from it the sizes an installed app needs.
@@ -63,6 +71,15 @@ foreach(size 192 512)
                      DEPENDS ${ICON_SVG})
   list(APPEND copied ${SITE_DIR}/icon-${size}.png)
 endforeach()
+# The library's sources, which the page puts into L:'s QUELLEN once the editor is in use.
+file(GLOB LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LIEDER/quellen/*.txt)
+add_custom_command(OUTPUT ${SITE_DIR}/quellen.json
+                   COMMAND ${CMAKE_COMMAND} -DSOURCES=${CMAKE_SOURCE_DIR}/LIEDER/quellen
+                           -DOUT=${SITE_DIR}/quellen.json
+                           -P ${CMAKE_SOURCE_DIR}/cmake/web_library_sources.cmake
+                   DEPENDS ${LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web_library_sources.cmake
+                   VERBATIM)
+list(APPEND copied ${SITE_DIR}/quellen.json)
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
 

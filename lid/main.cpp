@@ -9,14 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/version.h"
 #include "cli/command_line.h"
-#include "lid/abc.h"
 #include "lid/formats.h"
 #include "lid/info.h"
 #include "lid/lilypond.h"
@@ -108,6 +109,21 @@ std::optional<std::vector<uint8_t>> read_input(const std::string& path) {
   return bytes;
 }
 
+// "a, b und c": the items as a sentence lists them.
+std::string listed(const std::vector<std::string>& items, const char* last) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+  return out;
+}
+
+// "lid, txt, rtttl, …": the names --von and --nach take.
+std::string format_names() {
+  std::vector<std::string> names;
+  for (const FormatRow& r : format_table()) names.emplace_back(r.names[0]);
+  return listed(names, ", ");
+}
+
 // The format given by option or, without one, by the file's extension.
 std::optional<Format> format_for(const std::string& path, const std::optional<std::string>& named,
                                  const char* option) {
@@ -120,8 +136,9 @@ std::optional<Format> format_for(const std::string& path, const std::optional<st
   const bool output = std::string_view(option) == "--nach";
   std::fprintf(stderr,
                "tuergong-lid: %s: das Format ist an der Endung nicht zu erkennen; %s FORMAT "
-               "gibt es an (lid, txt, rtttl, mid, kar, abc, wav, ly, pdf, png)\n",
-               output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option);
+               "gibt es an (%s)\n",
+               output && path == "-" ? "(Standardausgabe)" : shown_name(path).c_str(), option,
+               format_names().c_str());
   return std::nullopt;
 }
 
@@ -153,35 +170,33 @@ std::optional<ReadResult> load(const std::string& path, const Input& in, int& st
   return r;
 }
 
-// The voices of MIDI (and ABC) files, a table each.
+// "MIDI- und ABC-Datei": the formats whose voices `spuren` lists, joined by `last`.
+std::string voice_formats(const char* last) {
+  std::vector<std::string> labels;
+  for (const FormatRow& r : format_table())
+    if (r.voices) labels.push_back(std::string(r.label) + "-");
+  if (!labels.empty()) labels.back().pop_back();
+  return listed(labels, last) + "-Datei";
+}
+
+// The voices of the files whose format has them, a table each.
 int list_voices_of(const std::vector<std::string>& files, const Input& in) {
   int worst = kOk;
   for (const std::string& path : files) {
     const auto format = format_for(path, in.format, "--von");
-    if (!format || (*format != Format::mid && *format != Format::abc)) {
+    if (!format || !row_of(*format).voices) {
       if (format)
-        std::fprintf(stderr, "tuergong-lid: %s: Stimmen haben nur MIDI- und ABC-Dateien\n",
-                     shown_name(path).c_str());
+        std::fprintf(stderr, "tuergong-lid: %s: Stimmen haben nur %sen\n", shown_name(path).c_str(),
+                     voice_formats(" und ").c_str());
       worst = kUsage;
       continue;
     }
-    auto bytes = read_input(path);
+    const auto bytes = read_input(path);
     if (!bytes) {
       worst = std::max(worst, kFailed);
       continue;
     }
-    if (*format == Format::abc) {
-      AbcMidi abc =
-          abc_to_midi(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                      in.read.name);
-      if (!abc.error.empty()) {
-        fail(shown_name(path), abc.error);
-        worst = std::max(worst, kFailed);
-        continue;
-      }
-      bytes = std::move(abc.midi);
-    }
-    const VoiceList list = list_voices(*bytes);
+    const VoiceList list = row_of(*format).voices(*bytes, in.read);
     if (!list.error.empty()) {
       fail(shown_name(path), list.error);
       worst = std::max(worst, kFailed);
@@ -247,13 +262,36 @@ struct ConvertArgs {
   std::string in, out;
   Input input;
   std::optional<std::string> to;
-  std::optional<Metre> takt;
+  std::optional<std::string> takt;  // as metre_error checked it
   bool force = false;
 };
+
+// "3/4" as a time signature: beats 1 to 32 over a note value 1 to 64 that is a power of 2.
+std::string metre_error(const std::string& text) {
+  int beats = 0, unit = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%d/%d%c", &beats, &unit, &rest) != 2 || beats < 1 || beats > 32 ||
+      unit < 1 || unit > 64 || (unit & (unit - 1)) != 0)
+    return "Taktart wie 3/4 oder 6/8 erwartet, nicht „" + text + "“";
+  return "";
+}
+
+Metre metre_of(const std::string& text) {
+  Metre m;
+  std::sscanf(text.c_str(), "%d/%d", &m.beats, &m.unit);
+  return m;
+}
 
 int convert(const ConvertArgs& a) {
   const auto out_format = format_for(a.out, a.to, "--nach");
   if (!out_format) return kUsage;
+  const FormatRow& written = row_of(*out_format);
+  if (!written.writes()) {
+    std::fprintf(stderr, "tuergong-lid: %s: %s wird nur gelesen, nicht geschrieben\n",
+                 a.out == "-" ? "(Standardausgabe)" : a.out.c_str(),
+                 std::string(written.names[0]).c_str());
+    return kUsage;
+  }
   // What stands at the output's name is looked at before the input is read.
   if (a.out != "-") {
     using Kind = dos::disk::Target::Kind;
@@ -284,8 +322,8 @@ int convert(const ConvertArgs& a) {
     return kFailed;
   }
   const std::string title = a.input.read.name.value_or(title_for(a.in, a.out));
-  const Metre metre = a.takt.value_or(read->metre.value_or(Metre{}));
-  if (*out_format != Format::pdf && *out_format != Format::png)
+  const Metre metre = a.takt ? metre_of(*a.takt) : read->metre.value_or(Metre{});
+  if (!written.engraved)
     return write_output(
         a.out,
         [&](const dos::disk::PieceWriter& write) {
@@ -294,8 +332,7 @@ int convert(const ConvertArgs& a) {
         a.force);
 
   const auto ly = write_melody(Format::ly, m, title, metre);
-  const auto engraved = engrave(std::string(ly.begin(), ly.end()),
-                                *out_format == Format::pdf ? Engraving::pdf : Engraving::png);
+  const auto engraved = engrave(std::string(ly.begin(), ly.end()), *written.engraved);
   if (engraved.file) return write_output(a.out, *engraved.file, a.force);
   const std::string kept =
       a.out == "-" ? "-" : std::filesystem::path(a.out).replace_extension(".ly").string();
@@ -308,44 +345,155 @@ int convert(const ConvertArgs& a) {
   return kFailed;
 }
 
-void telling_options(CLI::App* cmd) {
-  cmd->add_flag("-q,--leise", telling.quiet,
-                fit("nur Fehler melden, keine Warnungen und Hinweise"));
-  cmd->add_flag("--ausführlich", telling.detailed,
-                fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
+void telling_options(CLI::App& cmd) {
+  cmd.add_flag("-q,--leise", telling.quiet, fit("nur Fehler melden, keine Warnungen und Hinweise"));
+  cmd.add_flag("--ausführlich", telling.detailed,
+               fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
 }
 
-void input_options(CLI::App* cmd, Input& in) {
-  cmd->add_option("--von", in.format, fit("Format der Eingabe statt ihrer Endung (nötig bei -)"))
-      ->type_name("FORMAT");
-  cmd->add_option("--spur", in.read.midi.track,
-                  fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"))
+CLI::Option* format_option(CLI::App& cmd, std::optional<std::string>& format, const char* name,
+                           const std::string& help) {
+  return cmd.add_option(name, format, fit(help))->type_name("FORMAT");
+}
+
+void input_options(CLI::App& cmd, Input& in) {
+  format_option(cmd, in.format, "--von", "Format der Eingabe statt ihrer Endung (nötig bei -)");
+  cmd.add_option("--spur", in.read.midi.track,
+                 fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"))
       ->type_name("N")
       ->check(CLI::Range(1, 65535).description(""));
-  cmd->add_option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)")
+  cmd.add_option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)")
       ->type_name("N")
       ->check(CLI::Range(1, 16).description(""));
-  cmd->add_option("--name", in.read.name,
-                  fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
-                      "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
-                      "Noten (sonst der Dateiname)"))
+  cmd.add_option("--name", in.read.name,
+                 fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
+                     "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
+                     "Noten (sonst der Dateiname)"))
       ->type_name("TEXT");
   telling_options(cmd);
 }
 
-// "3/4" as a time signature: beats 1 to 32 over a note value 1 to 64 that is a power of 2.
-std::string metre_error(const std::string& text) {
-  int beats = 0, unit = 0;
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "%d/%d%c", &beats, &unit, &rest) != 2 || beats < 1 || beats > 32 ||
-      unit < 1 || unit > 64 || (unit & (unit - 1)) != 0)
-    return "Taktart wie 3/4 oder 6/8 erwartet, nicht „" + text + "“";
-  return "";
+// The facts of each file, one table.
+int show_info(const std::vector<std::string>& files, const Input& in) {
+  std::vector<InfoRow> rows;
+  int worst = kOk;
+  for (const std::string& file : files) {
+    int status = kOk;
+    if (const auto r = load(file, in, status))
+      rows.push_back(info_of(shown_name(file), *r->melody));
+    worst = std::max(worst, status);
+  }
+  if (!rows.empty()) std::fputs(info_table(rows).c_str(), stdout);
+  return worst;
 }
 
-}  // namespace
+int play_file(const std::string& file, const Input& in) {
+  int status = kOk;
+  const auto r = load(file, in, status);
+  if (!r) return status;
+  return play(*r->melody);
+}
 
-namespace {
+// What a subcommand does once the command line is parsed.
+using Action = std::function<int()>;
+
+// Each subcommand declares its arguments and options on its CLI11 command and returns its
+// action, which holds what the parse fills in.
+Action declare_info(CLI::App& cmd) {
+  struct Args {
+    std::vector<std::string> files;
+    Input input;
+  };
+  auto a = std::make_shared<Args>();
+  cmd.add_option("DATEI", a->files, "Melodiedateien")->required()->type_name("");
+  input_options(cmd, a->input);
+  return [a] { return show_info(a->files, a->input); };
+}
+
+Action declare_convert(CLI::App& cmd) {
+  auto a = std::make_shared<ConvertArgs>();
+  cmd.add_option("EIN", a->in, "gelesene Datei (- für die Standardeingabe)")
+      ->required()
+      ->type_name("DATEI");
+  cmd.add_option("AUS", a->out, "geschriebene Datei (- für die Standardausgabe)")
+      ->required()
+      ->type_name("DATEI");
+  cmd.add_flag("-f,--force", a->force, "eine vorhandene Ausgabedatei ersetzen");
+  format_option(cmd, a->to, "--nach", "Format der Ausgabe statt ihrer Endung (nötig bei -)");
+  cmd.add_option("--takt", a->takt,
+                 fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"))
+      ->type_name("TAKT")
+      ->check(metre_error);
+  input_options(cmd, a->input);
+  return [a] { return convert(*a); };
+}
+
+Action declare_play(CLI::App& cmd) {
+  struct Args {
+    std::string file;
+    Input input;
+  };
+  auto a = std::make_shared<Args>();
+  cmd.add_option("DATEI", a->file, "die Melodiedatei")->required()->type_name("");
+  input_options(cmd, a->input);
+  return [a] { return play_file(a->file, a->input); };
+}
+
+Action declare_voices(CLI::App& cmd) {
+  struct Args {
+    std::vector<std::string> files;
+    Input input;
+  };
+  auto a = std::make_shared<Args>();
+  cmd.add_option("DATEI", a->files, voice_formats(" oder ") + "en")->required()->type_name("DATEI");
+  format_option(cmd, a->input.format, "--von", "Format der Eingabe statt ihrer Endung");
+  cmd.add_option("--name", a->input.read.name,
+                 fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"))
+      ->type_name("TEXT");
+  return [a] { return list_voices_of(a->files, a->input); };
+}
+
+struct Subcommand {
+  const char* name;
+  std::string help;
+  Action (*declare)(CLI::App&);
+};
+
+std::vector<Subcommand> subcommands() {
+  return {
+      {"info", "je Datei: Zeilen, Dauer, Geschwindigkeit, Tonumfang, ob sie in den Gong passt",
+       declare_info},
+      {"convert", "eine Melodie in ein anderes Format umwandeln", declare_convert},
+      {"play", "eine Melodie abspielen wie der Editor (Strg+C hält an)", declare_play},
+      {"spuren",
+       "je " + voice_formats(" oder ") +
+           " ihre Stimmen (Spur und Kanal): Name, Instrument, Noten, Tonumfang, wie lange sie "
+           "klingt, und welche ohne --spur gelesen wird",
+       declare_voices},
+  };
+}
+
+// ".mid, .midi und .kar (MIDI), …": each format by its extensions and what it is, the
+// formats that the help describes alike, one after another, sharing the words.
+std::string formats_help() {
+  const auto about = [](const FormatRow& r) {
+    return std::string(r.about) + (!r.reads()    ? ", nur schreiben"
+                                   : !r.writes() ? ", nur lesen"
+                                                 : "");
+  };
+  const auto rows = format_table();
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> extensions;
+    for (const std::string_view name : rows[i].names)
+      if (!name.empty()) extensions.push_back("." + std::string(name));
+    out += (i == 0 ? "" : ", ") + listed(extensions, " und ");
+    if (i + 1 == rows.size() || about(rows[i + 1]) != about(rows[i]))
+      out += " (" + about(rows[i]) + ")";
+  }
+  return out;
+}
+
 int run(int argc, char** argv) {
   CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
                "tuergong-lid"};
@@ -355,101 +503,26 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tuergong-lid ") + app::kVersion,
                        "die Version zeigen");
   app.require_subcommand(1);
-  app.footer(
-      fit("Formate nach der Endung: .lid (Melodiedatei des Editors), .txt (Textform), .rtttl "
-          "(Klingelton), .mid und .kar (MIDI), .abc (ABC, gelesen über abc2midi), .wav (Klang, "
-          "nur schreiben), .ly, .pdf, .png (Noten über LilyPond, nur schreiben). - ist die "
-          "Standardein- oder -ausgabe.\n"
-          "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 falscher "
-          "Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim Abspielen: "
-          "TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
-          80));
+  app.footer(fit("Formate nach der Endung: " + formats_help() +
+                     ". - ist die Standardein- oder -ausgabe.\n"
+                     "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 "
+                     "falscher Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim "
+                     "Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
+                 80));
 
-  std::vector<std::string> info_files;
-  Input info_input;
-  auto* info =
-      app.add_subcommand("info", fit("je Datei: Zeilen, Dauer, Geschwindigkeit, Tonumfang, "
-                                     "ob sie in den Gong passt"));
-  info->group("Befehle");
-  info->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  info->add_option("DATEI", info_files, "Melodiedateien")->required()->type_name("");
-  input_options(info, info_input);
-
-  ConvertArgs conv;
-  auto* convert_cmd = app.add_subcommand("convert", "eine Melodie in ein anderes Format umwandeln");
-  convert_cmd->group("Befehle");
-  convert_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  convert_cmd->add_option("EIN", conv.in, "gelesene Datei (- für die Standardeingabe)")
-      ->required()
-      ->type_name("DATEI");
-  convert_cmd->add_option("AUS", conv.out, "geschriebene Datei (- für die Standardausgabe)")
-      ->required()
-      ->type_name("DATEI");
-  convert_cmd->add_flag("-f,--force", conv.force, "eine vorhandene Ausgabedatei ersetzen");
-  convert_cmd
-      ->add_option("--nach", conv.to, fit("Format der Ausgabe statt ihrer Endung (nötig bei -)"))
-      ->type_name("FORMAT");
-  std::optional<std::string> takt;
-  convert_cmd
-      ->add_option("--takt", takt,
-                   fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"))
-      ->type_name("TAKT")
-      ->check(metre_error);
-  input_options(convert_cmd, conv.input);
-
-  std::string play_file;
-  Input play_input;
-  auto* play_cmd =
-      app.add_subcommand("play", fit("eine Melodie abspielen wie der Editor (Strg+C hält an)"));
-  play_cmd->group("Befehle");
-  play_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  play_cmd->add_option("DATEI", play_file, "die Melodiedatei")->required()->type_name("");
-  input_options(play_cmd, play_input);
-
-  std::vector<std::string> voice_files;
-  Input voice_input;
-  auto* voices_cmd = app.add_subcommand(
-      "spuren",
-      fit("je MIDI- oder ABC-Datei ihre Stimmen (Spur und Kanal): Name, Instrument, Noten, "
-          "Tonumfang, wie lange sie klingt, und welche ohne --spur gelesen wird"));
-  voices_cmd->group("Befehle");
-  voices_cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-  voices_cmd->add_option("DATEI", voice_files, "MIDI- oder ABC-Dateien")
-      ->required()
-      ->type_name("DATEI");
-  voices_cmd->add_option("--von", voice_input.format, fit("Format der Eingabe statt ihrer Endung"))
-      ->type_name("FORMAT");
-  voices_cmd
-      ->add_option("--name", voice_input.read.name,
-                   fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"))
-      ->type_name("TEXT");
-
+  std::vector<std::pair<const CLI::App*, Action>> actions;
+  for (const Subcommand& s : subcommands()) {
+    CLI::App* cmd = app.add_subcommand(s.name, fit(s.help));
+    cmd->group("Befehle");
+    cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
+    actions.emplace_back(cmd, s.declare(*cmd));
+  }
   if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
-
-  if (takt) {
-    int beats = 4, unit = 4;
-    std::sscanf(takt->c_str(), "%d/%d", &beats, &unit);
-    conv.takt = Metre{beats, unit};
-  }
-  if (*voices_cmd) return list_voices_of(voice_files, voice_input);
-  if (*info) {
-    std::vector<InfoRow> rows;
-    int worst = kOk;
-    for (const std::string& file : info_files) {
-      int status = kOk;
-      if (const auto r = load(file, info_input, status))
-        rows.push_back(info_of(shown_name(file), *r->melody));
-      worst = std::max(worst, status);
-    }
-    if (!rows.empty()) std::fputs(info_table(rows).c_str(), stdout);
-    return worst;
-  }
-  if (*convert_cmd) return convert(conv);
-  int status = kOk;
-  const auto r = load(play_file, play_input, status);
-  if (!r) return status;
-  return play(*r->melody);
+  for (const auto& [cmd, action] : actions)
+    if (*cmd) return action();
+  return kUsage;  // require_subcommand(1) lets no command line through without one
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -411,11 +411,22 @@ struct Pick {
   std::string why;  // empty when there was nothing to choose
 };
 
-// The voice a listener calls the tune. Never the drums (channel 10). A voice that carries
-// a tune has at least a quarter of the starts of the busiest one. A track named for the
-// melody wins (in abc2midi's files the tune's title names its melody track, and only it); else the
-// voice that lies highest, by its median key, of those not played by an accompanying
-// instrument where there are any. Nothing when all is drums.
+// How many notes a voice needs to count as the tune, as a share 1 / N of the starts of the
+// busiest voice. A track named for the melody is trusted with a tenth: a tune of long notes
+// over a busy accompaniment (arpeggios, a walking bass) has few starts. A voice chosen only
+// for lying highest needs a quarter, so that a few high notes (a descant, a fill) do not
+// outrank the tune.
+constexpr int kNamedShare = 10;
+constexpr int kHighestShare = 4;
+// Added to the median key of a voice no accompanying instrument plays: more than any key
+// (0 to 127), so such a voice ranks above every accompanying one.
+constexpr int kNotBackground = 1000;
+
+// The voice a listener calls the tune. Never the drums (channel 10), nor a voice with too
+// few notes (above). A track named for the melody wins (in abc2midi's files the tune's
+// title names its melody track, and only it); else the voice that lies highest, by its
+// median key, of those not played by an accompanying instrument where there are any.
+// Nothing when all is drums.
 std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
   int busiest = 0, voices = 0;
   for (const auto& [k, v] : count)
@@ -435,14 +446,15 @@ std::optional<Pick> default_voice(const Song& song, const NoteCount& count) {
     const int onsets = song.voices.at(k).onsets, median = median_key(v);
     const std::string& name = song.track_names[static_cast<size_t>(k.first)];
     const bool titled = k.first > 0 && !title.empty() && name == title && named_tracks == 1;
-    if ((names_the_melody(name) || titled) && onsets * 10 >= busiest && median > named_median) {
+    if ((names_the_melody(name) || titled) && onsets * kNamedShare >= busiest &&
+        median > named_median) {
       named_median = median;
       named = Pick{k, titled ? "ihr Name ist der Titel des Stücks (so nennt abc2midi die Melodie)"
                              : "ihr Name sagt, dass sie die Melodie trägt"};
     }
     // A background (pad, effect, bass) is only taken when there is nothing else.
-    const int rank = median + (background(song.voices.at(k).program) ? 0 : 1000);
-    if (onsets * 4 >= busiest && rank > highest_median) {
+    const int rank = median + (background(song.voices.at(k).program) ? 0 : kNotBackground);
+    if (onsets * kHighestShare >= busiest && rank > highest_median) {
       highest_median = rank;
       highest = Pick{k, "sie liegt am höchsten (mittlerer Ton " + key_name(median) +
                             ") unter den Stimmen mit genug Noten"};

@@ -51,6 +51,7 @@
   \override #'(baseline-skip . 3.4)
   \column {
     \line { \bold \larger "Im Editor eingeben" }
+    \line { \concat { "Der Editor beginnt mit Zeile 1 als " \bold "Fis 1/4" "." } }
     \line { "Zeile für Zeile:" \bold "↑ ↓" "wählen den Ton," }
     \line { \bold "← →" "die Länge," \bold "V" "setzt den Punkt (1/4_V)," }
     \line { \bold "RETURN" "hängt eine neue Zeile an (sie beginnt als Fis 1/4)." }
@@ -59,10 +60,11 @@
     \line { \bold "F3" "speichert sie." }
     \vspace #0.4
     \line { "Die Vorzeichen am Anfang der Notenzeile gelten" }
-    \line { "für jeden Ton ihres Namens, in jeder Oktave: das" }
-    \line { "Kreuz steht auf der obersten Linie (F), doch auch" }
-    \line { "das F im untersten Zwischenraum wird zum Fis," }
-    \line { \concat { "und so heißt es im Editor: " \bold "Fis" "." } }
+    \line { "für jeden Ton ihres Namens, in jeder Oktave: die" }
+    \line { "zwei Kreuze stehen auf der obersten Linie (F) und" }
+    \line { "im dritten Zwischenraum (C), doch auch das F im" }
+    \line { "untersten Zwischenraum wird zum Fis, und so" }
+    \line { \concat { "heißt es im Editor: " \bold "Fis" "." } }
   }
   \beispielTabelle
 }

@@ -24,7 +24,7 @@
   const toolbar = [
     ['Gong verbinden', 'wählt den USB-Seriell-Adapter, an dem der Gong hängt (COM1); der ' +
      'Browser merkt sich die Wahl'],
-    ['Hochladen …', 'legt Melodien (.lid, Textform .txt, RTTTL, MIDI) ins aktuelle Verzeichnis, ' +
+    ['Hochladen …', 'legt Melodien (.lid, Textform .txt, RTTTL, MIDI, ABC) ins aktuelle Verzeichnis, ' +
      'umgewandelt wie von tuergong-lid; Dateien lassen sich auch auf die Seite ziehen'],
     ['Herunterladen …', 'zeigt die Dateien von C: und L: zum Speichern auf dem Rechner'],
     ['Laufwerk C: als .zip', 'speichert alle Dateien von C: in einem Archiv'],

@@ -67,7 +67,7 @@
   }
 
   // ---- keys -----------------------------------------------------------------------------
-  term.onData((data) => { keyChunks.push(data); wake(); });
+  term.onData((data) => { inUse(); keyChunks.push(data); wake(); });
   // The browser's own F-key shortcuts (F1 help, F3 find, F5 reload, F11 full screen …) are
   // the editor's keys while the page has the focus.
   window.addEventListener('keydown', (e) => {
@@ -246,14 +246,24 @@
   // An upload waits here until the program takes it (web_upload.cpp): it goes into the
   // program's current directory through the drive services, converted to .lid.
   const uploads = [];
-  // Files chosen with "Hochladen" or dropped onto the page (drop.js). What the converter
-  // says about them (its notes and warnings, one line per kind) stays below the toolbar
-  // until the next files come or its button closes it.
+  // Files chosen with "Hochladen" or dropped onto the page (drop.js); an ABC tune goes to
+  // the program as the MIDI file the notation library makes of it. What the converter says
+  // about them (its notes and warnings, one line per kind) stays below the toolbar until
+  // the next files come or its button closes it.
   const notes = document.getElementById('notes');
   function clearNotes() { notes.replaceChildren(); notes.hidden = true; }
   tuergong.addUploads = async (files) => {
     clearNotes();
-    for (const f of files) uploads.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    for (const f of files) {
+      let bytes = new Uint8Array(await f.arrayBuffer());
+      if (/\.abc$/i.test(f.name)) {
+        try { bytes = await tuergong.abcToMidi(bytes); } catch (err) {
+          uploaded(`${f.name}: nicht übernommen (${err.message})`, false);
+          continue;
+        }
+      }
+      uploads.push({ name: f.name, bytes });
+    }
     wake();
   };
   document.getElementById('upload').addEventListener('change', async (e) => {
@@ -261,7 +271,7 @@
     e.target.value = '';
     term.focus();
   });
-  function uploaded(text, ok, said) {
+  function uploaded(text, ok, said = []) {
     statusLine.textContent = text;
     tuergong.uploads.push({ text, ok, said });
     if (said.length === 0) return;
@@ -275,7 +285,6 @@
     notes.hidden = false;
   }
   tuergong.uploads = [];
-  tuergong.say = (text) => { statusLine.textContent = text; };
 
   function driveFiles(dir, dosDir) {
     const out = [];
@@ -297,8 +306,31 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
+  // Once the editor is in use (its first key, or the file list), in_use.js fills L:'s
+  // QUELLEN with the library's sources (then tuergong.inUse resolves) and keeps the page
+  // for use without a network (then tuergong.offline.ready resolves with the worker's
+  // registration, or null).
+  const settle = {};
+  tuergong.inUse = new Promise((resolve) => { settle.inUse = resolve; });
+  tuergong.offline = { ready: new Promise((resolve) => { settle.offline = resolve; }), build: null, settle };
+  const inUse = () => loadOnce('in_use.js');
+  // The worker of a new build says when it has replaced the old build's files (at any time
+  // of a visit, the registration of an earlier one is enough), and which build it keeps.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (!e.data || !e.data.tuergong) return;
+      if (e.data.tuergong === 'updated') {
+        statusLine.textContent = 'Neue Fassung des Editors geladen: sie gilt, sobald die Seite ' +
+                                 'neu geladen wird (vorher speichern).';
+      }
+      if (e.data.tuergong === 'build') tuergong.offline.build = e.data.build;
+    });
+    navigator.serviceWorker.startMessages();
+  }
   // The files of C: and L: to pick one from.
-  document.getElementById('download').addEventListener('click', () => {
+  document.getElementById('download').addEventListener('click', async () => {
+    inUse();
+    await tuergong.inUse;
     const list = document.getElementById('files');
     list.replaceChildren();
     for (const f of [...driveFiles('/c', 'C:'), ...driveFiles('/lieder', 'L:')]) {
@@ -422,7 +454,8 @@
         if (err) statusLine.textContent = 'Laufwerk C: nicht lesbar: ' + err;
         removeRunDependency('drive-c');
       });
-      // L: is the song library: read-only, as on a CD.
+      // L: is the song library: read-only, as on a CD. Its QUELLEN are filled later.
+      FS.mkdir('/lieder/quellen');
       (function readOnly(dir) {
         for (const name of FS.readdir(dir)) {
           if (name === '.' || name === '..') continue;

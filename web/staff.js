@@ -11,9 +11,10 @@
   const music = document.getElementById('staff-music');
   const toggle = document.getElementById('staff-toggle');
   const kShownKey = 'tuergong.staff';
-  // After the line moves, playback sounds its tone once the gap before every line (3 x r_ges
-  // ms) has passed; a line that gets no tone by then (the cursor moved) is marked anyway.
-  const kSlackMs = 20;
+  // After the line moves, playback asks for its tone once the gap before every line (3 x
+  // r_ges ms) has passed, and the page places a tone that starts a new chain a little ahead
+  // (60 ms); a line that has no tone by then (the cursor moved) is marked anyway.
+  const kSlackMs = 100;
 
   let abc = '', starts = [], tune = null, byLine = [];
   let wanted = -1, marked = -1, gapMs = 48, lateTimer = 0, pending = false;
@@ -128,6 +129,20 @@
     },
     marked: () => marked,
   });
+
+  // An uploaded ABC file, for the program's MIDI reader: its first tune as the MIDI file
+  // that abcjs makes of it, without chords, as tuergong-lid reads it through abc2midi. A
+  // tune without a tempo gets abc2midi's (a quarter at 120), not abcjs's own.
+  tuergong.abcToMidi = async (bytes) => {
+    const ABCJS = await loadLibrary();
+    const book = new ABCJS.TuneBook(new TextDecoder().decode(bytes));
+    if (book.tunes.length === 0) throw new Error('kein Stück: ein ABC-Stück beginnt mit einer Zeile X:');
+    let text = book.tunes[0].abc;
+    if (!/^Q:/m.test(text)) text = text.replace(/^(X:[^\n]*\n)/, '$1Q:1/4=120\n');
+    const midi = ABCJS.synth.getMidiFile(text, { midiOutputType: 'binary', chordsOff: true });
+    if (!midi || !midi[0]) throw new Error('abcjs hat das Stück nicht umgesetzt');
+    return new Uint8Array(midi[0]);
+  };
 
   function show(on) {
     box.hidden = !on;

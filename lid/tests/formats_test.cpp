@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -150,6 +151,30 @@ TEST(Formats, AreKnownByNameAndExtension) {
   EXPECT_EQ(format_named("RTTTL"), Format::rtttl);
   EXPECT_FALSE(readable(Format::wav));
   EXPECT_EQ(bytes(write_text(melody(16, {19}, {5}))), bytes("Tempo 0\nFis 1/4\n"));
+}
+
+// The table wires each format to its own names, reader and writer: a name no other row
+// claims, and a melody written through a row that reads it back as written.
+TEST(Formats, EachRowHasItsOwnNamesAndReadsBackWhatItWrites) {
+  std::set<std::string> names;
+  const Melody m = melody(16, {19, 0, 24, 36}, {5, 4, 6, 1});
+  for (const FormatRow& row : format_table()) {
+    const std::string shown(extension_of(row.format));
+    for (const std::string_view name : row.names) {
+      if (name.empty()) continue;
+      EXPECT_TRUE(names.insert(std::string(name)).second) << name << " names two formats";
+      std::string upper(name);
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(format_of_path("a/b." + upper), row.format) << name;
+    }
+    const std::vector<uint8_t> written = write_melody(row.format, m, "Lied");
+    EXPECT_EQ(!written.empty(), row.write != nullptr) << shown;
+    if (!row.write || !row.read) continue;
+    const ReadResult back = read_melody(row.format, written);
+    ASSERT_TRUE(back.melody) << shown << ": " << back.error.text;
+    EXPECT_EQ(back.melody->no, m.no) << shown;
+    EXPECT_EQ(back.melody->la, m.la) << shown;
+  }
 }
 
 TEST(LilyPond, WritesGermanNamesTheTempoRestsAndDots) {

@@ -15,6 +15,7 @@
 #include "platform/console/terminal_display.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
+#include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/emergency_copy.h"
 #include "platform/disk/replace_file.h"
@@ -66,6 +67,14 @@ void print_note(const std::string& note) {
     print_note_line(note.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// Once, while the copies' folder holds any: where the editor shows them.
+std::string copies_note() {
+  if (platform::emergency_copies_held() == 0) return {};
+  if (dos::rescue_drive() < 0)
+    return "tuergong: Notkopien liegen in " + platform::emergency_copy_folder();
+  return "tuergong: Notkopien liegen im Editor auf Laufwerk R: (F4, dann R)";
 }
 
 constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
@@ -151,6 +160,9 @@ int run(int argc, char** argv) {
     std::fputs("tuergong: bitte in einem Terminal starten.\n", stderr);
     return cli::kFailed;
   }
+  // From here to the end no key turns into a signal, not even while curses is not in raw
+  // mode (its start, the last screen and the notes after it).
+  const platform::KeysSendNoSignals keys_send_no_signals(STDIN_FILENO);
   std::string why_not;
   const auto terminal = platform::choose_terminal_type(STDOUT_FILENO, why_not);
   if (!terminal) {
@@ -160,8 +172,8 @@ int run(int argc, char** argv) {
   platform::file_writes_report_errors();
   // A save cut short by a signal leaves no hidden file beside its target.
   platform::add_last_moment_hook(dos::disk::remove_pending_replacements);
-  dos::install_drives_from_environment();
   files::emergency_copy_prepare();
+  dos::install_drives_from_environment(platform::emergency_copy_folder());
   sim::use_simulated_ports();
   platform::RealClock clock;
   // After the clock, so that the serial devices, which run on it, are closed before it goes.
@@ -189,7 +201,7 @@ int run(int argc, char** argv) {
       // The terminal closed without a signal (yet), maybe within a command: the copy is
       // made of the melody as it is now.
       files::melody_maybe_changed();
-      platform::emergency_copy_write();
+      files::keep_unsaved_melody();
       status = 1;
     }
   }
@@ -197,6 +209,7 @@ int run(int argc, char** argv) {
   speaker.speaker->silence();
   platform::run_last_moment_hooks();
   platform::emergency_copy_report(STDERR_FILENO);
+  print_note(copies_note());
   print_note(terminal->note);
   print_note(speaker.note.empty() ? speaker.speaker->end_note() : speaker.note);
   print_note(platform::escape_delay_note());

@@ -75,17 +75,12 @@ std::string messages_of(const std::string& name, const lid::ReadResult& read) {
 // The melody file's bytes, or an empty vector and why not; what the reader said on the way.
 std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>& bytes,
                             std::string& why, std::string& said) {
-  const auto format = lid::format_of_path(name);
-  // ABC is read through abc2midi, a program a page cannot run: said so here, not the
-  // reader's advice to install a package.
-  if (format == lid::Format::abc) {
-    why =
-        "ABC liest nur tuergong-lid auf dem Rechner; hier nur .lid, Textform (.txt), RTTTL "
-        "und MIDI";
-    return {};
-  }
+  auto format = lid::format_of_path(name);
+  // An ABC tune arrives as the MIDI file the page's notation library made of it (a page
+  // cannot run abc2midi).
+  if (format == lid::Format::abc) format = lid::Format::mid;
   if (!format || !lid::readable(*format)) {
-    why = "nur .lid, Textform (.txt), RTTTL und MIDI";
+    why = "nur .lid, Textform (.txt), RTTTL, MIDI und ABC";
     return {};
   }
   const lid::ReadResult read = lid::read_melody(*format, bytes);

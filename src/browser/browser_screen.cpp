@@ -56,6 +56,18 @@ void list_frame() {
   clrscr();
 }
 
+// Two lines below the hints above: what a read-only drive holds, and its key.
+void drive_hint(const char* what, char letter) {
+  const char drive[] = {letter, ':', '\0'}, key[] = {letter, '\0'};
+  text(kLightRed, "\r\n");
+  cputs(what);
+  cputs("\r\nLaufwerk ");
+  text(kYellow, drive);
+  text(kLightRed, " (Taste ");
+  text(kYellow, key);
+  text(kLightRed, ")!");
+}
+
 void hint_panel() {
   window(25, 2, 53, 14);
   textbackground(kBlack);
@@ -73,12 +85,13 @@ void hint_panel() {
   text(kLightGray, "*.lid");
   text(kLightRed, " stehen\r\n");
   cputs("im Verzeichnis LIEDER! \r\n");
-  if (library_drive() < 0) return;
-  text(kLightRed, "\r\nDie Liedersammlung steht auf\r\nLaufwerk ");
-  text(kYellow, "L:");
-  text(kLightRed, " (Taste ");
-  text(kYellow, "L");
-  text(kLightRed, ")!");
+  const bool library = library_drive() >= 0;
+  if (library) drive_hint("Die Liedersammlung steht auf", 'L');
+  // Only while there are copies: a user who never lost work never reads of them.
+  if (rescue_drive() >= 0) {
+    if (library) cputs("\r\n");
+    drive_hint("Die Notkopien stehen auf", 'R');
+  }
 }
 
 void first_page_window() {

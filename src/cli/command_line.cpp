@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -33,21 +34,22 @@ std::string fit(const std::string& text, std::size_t width) {
 }
 
 std::string fit_path(const std::string& path, std::size_t width) {
+  const auto starts_character = [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  };
   std::string out, line;
   std::size_t columns = 0, after_slash = 0;  // where line may break; 0: nowhere yet
   for (const char c : path) {
-    const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (starts_character && columns == width) {
+    if (starts_character(c) && columns == width) {
       // This character would pass the width: break after the last slash, or here.
       const std::size_t cut = after_slash > 0 ? after_slash : line.size();
       out += line.substr(0, cut) + '\n';
       line.erase(0, cut);
-      columns = 0;
-      for (const char kept : line) columns += (static_cast<unsigned char>(kept) & 0xC0) != 0x80;
+      columns = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), starts_character));
       after_slash = 0;
     }
     line += c;
-    if (starts_character) ++columns;
+    if (starts_character(c)) ++columns;
     if (c == '/') after_slash = line.size();
   }
   return out + line + '\n';

@@ -7,7 +7,13 @@
 namespace files {
 
 void emergency_copy_prepare() {
-  platform::emergency_copy_setup("tuergong", "RET", ".LID", "tuergong: ungespeicherte Melodie in ");
+  platform::emergency_copy_setup(
+      "tuergong", "RET", ".LID",
+      {.kept = "tuergong: ungespeicherte Melodie in ",
+       .failed = "tuergong: Melodie verloren, keine Notkopie in ",
+       .remedy = " (nächstes Mal vorher mit F3 speichern oder XDG_STATE_HOME auf einen "
+                 "beschreibbaren Ordner setzen)",
+       .no_home = "weder XDG_STATE_HOME noch HOME nennen einen Ordner"});
 }
 
 void melody_maybe_changed() {
@@ -18,5 +24,7 @@ void melody_maybe_changed() {
   const auto image = melody_image();
   platform::emergency_copy_publish(image);
 }
+
+void keep_unsaved_melody() { platform::emergency_copy_keep(); }
 
 }  // namespace files

@@ -3,6 +3,7 @@
 #include "files/load_command.h"
 
 #include "browser/l_datei.h"
+#include "files/emergency_copy.h"
 #include "files/melody_file.h"
 #include "model/store.h"
 #include "platform/dos.h"
@@ -37,6 +38,7 @@ void laden() {
   if (ergebnis.empty()) return;
   switch (melody_load(ergebnis.c_str())) {
     case LoadResult::ok:
+      keep_unsaved_melody();  // the melody the file replaced, from before F4
       model::melody_settled();
       return;
     case LoadResult::open_failed:

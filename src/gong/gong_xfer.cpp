@@ -8,6 +8,7 @@
 #include "gong/gong_texts.h"
 #include "gong/uart.h"
 #include "model/store.h"
+#include "platform/disk/emergency_copy.h"
 #include "platform/dos.h"
 #include "platform/keyboard/keyboard.h"
 
@@ -176,6 +177,8 @@ Result read_only(uint16_t adr) {
 
   const auto answer = std::span<const uint8_t>(rxdat).first(static_cast<size_t>(index));
   if (e == PassEnd::done && answer_usable(answer)) {
+    // The melody it replaces, as it stood before F5, is kept when it was unsaved.
+    platform::emergency_copy_keep();
     take_over(answer);
     model::melody_settled();  // the melody is in the gong: reading it back loaded it
     message_taken_over();

@@ -99,6 +99,10 @@ uint8_t getch() {
 
 void sound(unsigned hz) { sys().speaker->tone(hz); }
 void nosound() { sys().speaker->silence(); }
+void expect_sound(unsigned after_ms, unsigned hz) {
+  sys().speaker->expect(sys().clock->logical_now_us() + int64_t{after_ms} * 1000, hz);
+}
+void drop_expected_sound() { sys().speaker->drop_expected(); }
 
 // The keyboard is read during the delay as bytes arrive (so the escape delay is measured
 // from their arrival), a resize shows at once, and a sound file is kept up to date.

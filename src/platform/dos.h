@@ -36,6 +36,11 @@ uint8_t getch();
 // Speaker and timing.
 void sound(unsigned hz);
 void nosound();
+// The change of sound (hz, 0 for silence) that the program will ask for after_ms after the
+// present moment of its chain of delays, unless it stops before: a sound device that
+// holds a second or more ahead is given it ahead. drop_expected_sound(): it stopped.
+void expect_sound(unsigned after_ms, unsigned hz);
+void drop_expected_sound();
 void delay(unsigned ms);
 int64_t now_us();
 

@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 namespace platform {
 
-std::string error_text(int error_number) {
+const char* error_text_fixed(int error_number) {
   struct Text {
     int number;
-    std::string_view german;
+    const char* german;
   };
   // The errors that opening, reading and writing files and devices meet.
   static constexpr Text kTexts[] = {
@@ -34,7 +33,12 @@ std::string error_text(int error_number) {
       {ETXTBSY, "Datei wird gerade ausgeführt"},
   };
   for (const Text& t : kTexts)
-    if (t.number == error_number) return std::string(t.german);
+    if (t.number == error_number) return t.german;
+  return nullptr;
+}
+
+std::string error_text(int error_number) {
+  if (const char* german = error_text_fixed(error_number)) return german;
   return "Systemfehler " + std::to_string(error_number) + " (" + std::strerror(error_number) + ")";
 }
 

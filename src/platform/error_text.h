@@ -9,4 +9,7 @@ namespace platform {
 // here keeps the C library's words and its number.
 std::string error_text(int error_number);
 
+// The German text alone, or nullptr for an error number without one. Async-signal-safe.
+const char* error_text_fixed(int error_number);
+
 }  // namespace platform

@@ -28,6 +28,34 @@ uint16_t wait_ms(int16_t product) { return static_cast<uint16_t>(product); }
 // A melody from outside cannot run the play position past the line arrays.
 bool last_line() { return z >= zmax || z >= kLineSlots - 1; }
 
+// A line's two waits: the gap before its note, and the note.
+struct Waits {
+  uint16_t gap_ms, note_ms;
+};
+Waits waits_of(int16_t line, int16_t tempo) {
+  return {wait_ms(static_cast<int16_t>(3 * tempo)),
+          wait_ms(static_cast<int16_t>(zeit_units(la[line]) * tempo))};
+}
+
+unsigned hz_of(int16_t line) { return static_cast<unsigned>(ton_hz(no[line])); }
+
+// The sound of the lines from `from` on, told to the speaker this far ahead of the moment
+// they start: a sound device that holds a second or more then has the melody written ahead
+// and wakes only when it asks for more. Told again at every line, as it moves on.
+constexpr unsigned kAheadMs = 2500;
+
+void announce_from(int16_t from, int16_t tempo) {
+  unsigned t = 0;
+  for (int16_t line = from; t < kAheadMs; ++line) {
+    const Waits w = waits_of(line, tempo);
+    t += w.gap_ms;
+    expect_sound(t, hz_of(line));
+    t += w.note_ms;
+    if (hz_of(line) != 0) expect_sound(t, 0);
+    if (line >= zmax || line >= kLineSlots - 1) break;
+  }
+}
+
 void counters_and_window() {
   screens::nummer();
   screens::fenster();
@@ -41,15 +69,16 @@ void anho() {
   z = 0;
   while (true) {
     counters_and_window();
-    const float abt = ton_hz(no[z]);
-    const int16_t abz = static_cast<int16_t>(zeit_units(la[z]) * tempo);
-    delay(wait_ms(static_cast<int16_t>(3 * tempo)));
-    if (abt == 0.0f) {
+    announce_from(z, tempo);
+    const unsigned abt = hz_of(z);  // truncated toward zero to whole Hz
+    const Waits w = waits_of(z, tempo);
+    delay(w.gap_ms);
+    if (abt == 0) {
       nosound();
-      delay(wait_ms(abz));
+      delay(w.note_ms);
     } else {
-      sound(static_cast<unsigned>(abt));  // truncated toward zero to whole Hz
-      delay(wait_ms(abz));
+      sound(abt);
+      delay(w.note_ms);
       nosound();
     }
     if (last_line()) {
@@ -57,7 +86,10 @@ void anho() {
       z = zh1;
       break;
     }
-    if (kbhit() && getch() == key::Space) break;  // z stays on the line just played
+    if (kbhit() && getch() == key::Space) {
+      drop_expected_sound();
+      break;  // z stays on the line just played
+    }
     ++z;
   }
   counters_and_window();

@@ -18,8 +18,8 @@ int tuergong_main() {
     co = '1';
     while (true) {
       Bild1();
+      Bild2();                         // on the first pass the melody reset
       if (neu == 0) melody_settled();  // the melody the editor starts with
-      Bild2();
       if (!rest.empty())
         Bild3a();
       else
@@ -30,7 +30,10 @@ int tuergong_main() {
         code = editor::eingabe();
         files::melody_maybe_changed();
       } while (code == Result::keep_waiting);
-      if (code == Result::quit) break;
+      if (code == Result::quit) {
+        files::keep_unsaved_melody();  // ESC leaves without a question, as it always did
+        break;
+      }
       neu = 1;
     }
   }

@@ -5,9 +5,16 @@ set -u
 E2E_SOCKET="tg-e2e-$$-${RANDOM}"
 E2E_FAILED=0
 
+# The editor's copies of unsaved work go to a folder of the journey's own, never the user's.
+E2E_STATE_HOME=$(mktemp -d)
+export XDG_STATE_HOME=$E2E_STATE_HOME
+
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
-e2e_cleanup() { e2e_tmux kill-server >/dev/null 2>&1 || true; }
+e2e_cleanup() {
+  e2e_tmux kill-server >/dev/null 2>&1 || true
+  rm -rf "$E2E_STATE_HOME"
+}
 trap e2e_cleanup EXIT
 
 # Starts a command in an 80x25 window; the pane stays after the command ends.
@@ -89,6 +96,13 @@ e2e_expect_row() {
     echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
     E2E_FAILED=1
   fi
+}
+
+# The file (a journey's stderr) without the two lines on the copy that ESC keeps of unsaved
+# lines in the journey's own state folder: whatever else it holds.
+e2e_without_copy_lines() {
+  grep -v -e "^tuergong: ungespeicherte Melodie in $E2E_STATE_HOME/tuergong/RET[0-9]*\.LID\$" \
+    -e "^tuergong: Notkopien liegen im Editor auf Laufwerk R: (F4, dann R)\$" "$1"
 }
 
 e2e_finish() {

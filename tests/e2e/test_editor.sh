@@ -41,6 +41,9 @@ e2e_expect_row 19 "Ges.-Zeilenanzahl: 3"
 
 e2e_keys Escape
 e2e_wait_for "EXIT=0"
-e2e_expect_row 12 "Türgong-Melodie-Editor"
-e2e_expect_row 15 "Danke"
+# The two lines on the copy of the unsaved lines move the exit screen up by two rows.
+e2e_expect_row 10 "Türgong-Melodie-Editor"
+e2e_expect_row 13 "Danke"
+e2e_expect_row 23 "tuergong: ungespeicherte Melodie in"
+e2e_expect_row 24 "tuergong: Notkopien liegen im Editor auf Laufwerk R: (F4, dann R)"
 e2e_finish

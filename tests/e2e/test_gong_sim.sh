@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Journey: F5 with the built-in gong emulator on COM1 (sim): the melody is stored and
-# checked, then the program ends with status 0 and nothing on stderr. ./test.sh runs it
+# checked, then the program ends with status 0 and nothing on stderr but the two lines on
+# the copy that ESC kept of the unsaved melody. ./test.sh runs it
 # again with the sanitized build, where a fault at the end (a port that outlives the
 # clock it runs on) shows on stderr.
 # shellcheck disable=SC2034  # E2E_FAILED is read by e2e_finish (lib.sh)
@@ -23,7 +24,9 @@ e2e_keys Escape
 e2e_wait_for "Ges.-Zeilenanzahl: 2"
 e2e_keys Escape
 e2e_wait_for "EXIT=0"
-if [ -s "$tmp/err" ]; then
+copy_lines="tuergong: ungespeicherte Melodie in $XDG_STATE_HOME/tuergong/RET00001.LID
+tuergong: Notkopien liegen im Editor auf Laufwerk R: (F4, dann R)"
+if [ "$(cat "$tmp/err")" != "$copy_lines" ]; then
   echo "FAIL: stderr at the end:" >&2
   head -40 "$tmp/err" >&2
   E2E_FAILED=1

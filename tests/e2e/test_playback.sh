@@ -34,7 +34,7 @@ e2e_wait_until "the refusal tone and the melody's three tones in a.wav" has_tone
 e2e_wait_row 18 "Zeilen-Nr.: 3"          # back on the line that was current at F2
 e2e_expect_row 17 "───> E       1/4 _V <───┐"
 e2e_press_until "EXIT=0" Escape            # keys typed during playback are thrown away
-[ -s "$tmp/err1" ] && fail "stderr not empty: $(cat "$tmp/err1")"
+[ -n "$(e2e_without_copy_lines "$tmp/err1")" ] && fail "stderr not empty: $(cat "$tmp/err1")"
 info=$("$wavinfo" "$tmp/a.wav") || fail "a.wav is not a complete WAV file: $info"
 tones=$(echo "$info" | awk '/^tone/ { print $4 }' | tr '\n' ' ')
 [ "$tones" = "800 800 369 391 329 " ] || fail "tones in a.wav: '$tones'"

@@ -45,7 +45,7 @@ for _ in $(seq 1 40); do [ -z "$(pactl list short sink-inputs)" ] && break; slee
 e2e_keys Escape
 e2e_wait_for "EXIT=0"
 kill "$rec_pid"; wait "$rec_pid" 2>/dev/null; rec_pid=""
-[ -s "$run/err" ] && fail "stderr: $(cat "$run/err")"
+[ -n "$(e2e_without_copy_lines "$run/err")" ] && fail "stderr: $(cat "$run/err")"
 
 info=$("$wavinfo" --raw "$run/rec.raw")
 echo "$info" | awk '

@@ -52,8 +52,9 @@ for term in xterm-256color xterm; do
   e2e_wait_for "Dezember"
   sleep 0.2
   # The exit screen on the normal screen: light grey and white on black, to the last
-  # column of every row (no reset in between), bright white as the terminal's white.
-  sgr=$(e2e_tmux capture-pane -e -p -t e2e | sed -n '1,24p' | grep -o "$ESC\[[0-9;]*m" | sort -u | tr -d '\033' | tr '\n' ' ')
+  # column of every row (no reset in between), bright white as the terminal's white. It
+  # stands on rows 1 to 22: the two lines on the copy of the unsaved line follow it.
+  sgr=$(e2e_tmux capture-pane -e -p -t e2e | sed -n '1,22p' | grep -o "$ESC\[[0-9;]*m" | sort -u | tr -d '\033' | tr '\n' ' ')
   if [ "$term" = xterm-256color ]; then want="[37m [40m [97m "; else want="[0m [1m [37m [40m "; fi
   [ "$sgr" = "$want" ] || fail "$term: the exit screen sends '$sgr', expected '$want'"
   next_journey "$term"

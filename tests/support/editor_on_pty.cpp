@@ -9,17 +9,21 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace testing_support {
 
 EditorOnPty::EditorOnPty(const Environment& extra_env, const std::string& keyboard_tty) {
   const char* dir = std::getenv("TUERGONG_TEST_BIN_DIR");
   const std::string bin = std::string(dir ? dir : ".") + "/tuergong";
+  char state[] = "/tmp/tuergong-state-XXXXXX";
+  if (mkdtemp(state)) state_home = state;
   winsize ws{25, 80, 0, 0};
   pid = forkpty(&fd, nullptr, nullptr, &ws);
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("TUERGONG_SOUND", "none", 1);
+    setenv("XDG_STATE_HOME", state_home.c_str(), 1);  // copies of unsaved work go there
     for (const char* com : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
       setenv(com, "none", 1);
     for (const auto& [name, value] : extra_env) setenv(name.c_str(), value.c_str(), 1);
@@ -38,6 +42,8 @@ EditorOnPty::~EditorOnPty() {
     waitpid(pid, nullptr, 0);
   }
   close(fd);
+  std::error_code ec;
+  if (!state_home.empty()) std::filesystem::remove_all(state_home, ec);
 }
 
 bool EditorOnPty::wait_for(const std::string& text, size_t from) {

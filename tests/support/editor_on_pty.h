@@ -28,7 +28,8 @@ struct EditorOnPty {
 
   pid_t pid = -1;
   int fd = -1;
-  std::string out;  // all it has sent so far
+  std::string state_home;  // the editor's XDG_STATE_HOME, a folder of its own unless given
+  std::string out;         // all it has sent so far
 };
 
 }  // namespace testing_support

@@ -670,6 +670,54 @@ TEST(Browser, TheSongLibraryIsDriveLReadOnlyAndTheHintNamesIt) {
   }
 }
 
+// The emergency copies are drive R:, read-only, and a drive only while the folder holds a
+// copy: before that the letter is refused as any unknown one, and the hint is silent.
+TEST(Browser, TheCopiesAreDriveROnlyWhileThereAreAnyAndTheHintNamesIt) {
+  TestPlatform p;
+  TempDrives d;
+  d.make_dir("share/LIEDER");
+  const std::string library = d.host("share/LIEDER"), copies = d.host("state/tuergong");
+  const struct {
+    bool library;
+    int first_row;  // of the two lines on R:
+  } cases[] = {{true, 13}, {false, 10}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(copies);
+    dos::DriveInstallation drives({{'C', d.root()}}, d.root(), c.library ? library : "", copies);
+    EXPECT_EQ(dos::rescue_drive(), -1) << "no folder yet";
+    EXPECT_FALSE(browse().ended);
+    EXPECT_TRUE(p.shows(25, c.first_row, std::string(29, ' ')));
+    press(p, {'r'});
+    EXPECT_FALSE(browse().ended);
+    EXPECT_TRUE(p.shows(55, 4, "║      C:      ║")) << "an empty R: is no drive";
+    press(p, key::Esc);
+    EXPECT_TRUE(browse().ended);
+
+    d.make_dir("state/tuergong");
+    d.write_file("state/tuergong/RET00001.LID", {0, 0, 0, 0, 16, 0, 19, 5});
+    EXPECT_EQ(dos::rescue_drive(), 17);
+    EXPECT_FALSE(browse().ended);
+    EXPECT_TRUE(p.shows_cells({
+        {25, c.first_row, "Die Notkopien stehen auf", kLightRed},
+        {25, c.first_row + 1, "Laufwerk R: (Taste R)!"},
+        {34, c.first_row + 1, "R:", kYellow},
+        {44, c.first_row + 1, "R", kYellow},
+    }));
+    if (c.library) {
+      EXPECT_TRUE(p.shows(25, 11, "Laufwerk L: (Taste L)!"));
+    }
+    press(p, {'r'});
+    press(p, key::Enter);
+    const Outcome o = browse();
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.result, "R:\\ret00001.lid");
+    EXPECT_LT(dos::create_replacement("R:\\RET00001.LID"), 0);
+    EXPECT_LT(dos::create_rw("R:\\NEU.LID"), 0);
+    EXPECT_EQ(d.list("state/tuergong"), (std::vector<std::string>{"RET00001.LID"}));
+    dos::_chdrive(3);
+  }
+}
+
 TEST(Browser, EmptyRootSaysSoAndOnlyDriveLettersAndEscapeAct) {
   TestPlatform p;
   TempDrives d(TempDrives::Drives::c_and_d);

@@ -233,6 +233,13 @@ TEST(SongLibrary, CorrectedPlacesOfTheTranscriptionsStayRight) {
       {"elise.lid", 0, 2, "Poco moto: an eighth about 140 to 160 a minute"},
       {"bergkoen.lid", 11, 11, "a quarter here is Grieg's eighth at quarter = 138"},
       {"braut.lid", 4, 6, "a quarter here is Wagner's eighth, his quarter about 60 a minute"},
+      {"schicks.lid", 8, 9, "Allegro con brio, half = 108: eighths nearer 140 ms than 230 ms"},
+      {"largo.lid", -3, -3, "a Largo: the slowest speed at which the phrase stays within 20 s"},
+      {"grace.lid", 3, 3, "a hymn, sung calmly"},
+      {"auld.lid", 2, 2, "a song sung together, not hurried"},
+      {"tanne.lid", 4, 4, "a carol in 3/4, not a waltz"},
+      {"weihmann.lid", 5, 5, "a children's song in quarters"},
+      {"marseil.lid", 4, 4, "a march, its dotted figures still clear"},
   };
   for (const auto& t : tempos) {
     SCOPED_TRACE(std::string(t.file) + ": " + t.why);
@@ -254,6 +261,11 @@ TEST(SongLibrary, CorrectedPlacesOfTheTranscriptionsStayRight) {
       {"jingle", "Pierponts Druck von 1857"},
       {"sinf40", "Die Viertelpausen stehen wie im Original"},
   };
+  // Grieg wrote the stage music in 1875 (op. 23); the suite that holds both pieces is of 1888.
+  for (const char* stem : {"bergkoen", "morgenst"})
+    EXPECT_EQ(source_field(stem, "Herkunft"),
+              "Edvard Grieg, 1875 (Bühnenmusik zu Peer Gynt op. 23; Suite Nr. 1 op. 46, 1888)")
+        << stem;
   for (const auto& [stem, phrase] : comments)
     EXPECT_NE(source_comment(stem).find(phrase), std::string::npos) << stem << ": " << phrase;
 }

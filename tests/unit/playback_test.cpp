@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/eingabe.h"
 #include "model/store.h"
 #include "model/tables.h"
@@ -105,6 +107,41 @@ TEST(Playback, SpaceStopsAfterTheLineItCameInExceptDuringTheLast) {
     EXPECT_EQ(p.keys.left(), 0u) << c.what;
     EXPECT_EQ(p.speaker.events.back().hz, 0u) << c.what;
     EXPECT_EQ(p.clock.now_us(), static_cast<int64_t>(c.want_tones) * kLineMs * 1000) << c.what;
+  }
+}
+
+// The speaker is told each change ahead (a device that holds a second or more writes the
+// melody ahead): what it is told is what is then asked for, at that moment, up to a stop.
+TEST(Playback, EveryChangeIsAnnouncedAheadAsItIsThenAskedForUntilASpaceStops) {
+  const struct {
+    const char* what;
+    int space_at_ms;  // -1: none
+    size_t want_drops;
+  } cases[] = {{"played to the end", -1, 0}, {"stopped in line 2", 800, 1}};
+  for (const auto& c : cases) {
+    TestPlatform p;
+    // Tempo 16; a pause, a dotted whole note (3.84 s, longer than the announcement reaches)
+    // and short notes.
+    p.show_melody({{13, 7}, {0, 7}, {14, 0}, {15, 9}, {16, 9}, {17, 5}, {0, 9}}, 0);
+    if (c.space_at_ms >= 0) p.keys.at_ms(c.space_at_ms, key::Space);
+    playback::anho();
+    const auto& sp = p.speaker;
+    ASSERT_EQ(sp.drops.size(), c.want_drops) << c.what;
+    const int64_t stop_us = sp.drops.empty() ? INT64_MAX : sp.drops[0];
+    std::set<std::pair<int64_t, unsigned>> asked;
+    for (const auto& e : sp.events) asked.insert({e.t_us, e.hz});
+    for (const auto& a : sp.announced) {
+      if (a.t_us > stop_us) continue;  // announced, then dropped by the stop
+      EXPECT_TRUE(asked.count({a.t_us, a.hz})) << c.what << ": " << a.t_us << " us, " << a.hz;
+    }
+    // Every change after the first line's was announced before it was asked for.
+    std::set<std::pair<int64_t, unsigned>> told;
+    for (const auto& a : sp.announced) told.insert({a.t_us, a.hz});
+    for (const auto& e : sp.events)
+      if (e.t_us > 0)
+        EXPECT_TRUE(told.count({e.t_us, e.hz}) || e.t_us == sp.events.back().t_us)
+            << c.what << ": " << e.t_us << " us, " << e.hz;
+    if (!sp.drops.empty()) EXPECT_EQ(sp.drops[0], sp.events.back().t_us) << c.what;
   }
 }
 

@@ -479,6 +479,105 @@ TEST(ToneTimeline, ADeviceRunningSlowCatchesUpInASilenceOnly) {
   }
 }
 
+namespace {
+
+// A sound server that holds `hold` samples ahead of what it plays, in real time with the
+// program's clock, and takes back what follows a sample the timeline renders again. The
+// program, as playback does: at every note's start it announces the notes of the next
+// 2.5 s, then asks for each change at its time; `stop_after` notes it stops (announced
+// changes dropped), and a note in `other_hz` is asked for at another pitch than announced.
+struct AheadPlay {
+  std::vector<int16_t> out;
+  int rewrites = 0;
+  int64_t earliest_rewrite_lead = INT64_MAX;  // the least a rewrite started ahead of the device
+};
+AheadPlay play_ahead(ToneTimeline& tl, int64_t hold, const std::vector<Expected>& score,
+                     size_t stop_after, std::pair<size_t, unsigned> other_hz = {SIZE_MAX, 0}) {
+  AheadPlay p;
+  const int64_t end_us = score.back().end_ms * 1000 + 1'000'000;
+  size_t note = 0;
+  bool ends = false;  // the next change is the end of `note`
+  bool stopped = false;
+  for (int64_t t_us = 0; t_us < end_us; t_us += 100) {
+    const int64_t playing = t_us * kRate / 1'000'000;
+    const auto rewrote = [&](int64_t from) {
+      if (from < 0) return;
+      ++p.rewrites;
+      p.earliest_rewrite_lead = std::min(p.earliest_rewrite_lead, from - playing);
+      p.out.resize(static_cast<size_t>(from));
+    };
+    const auto render_ahead = [&] {
+      while (tl.rendered() < playing + hold) {
+        p.out.resize(static_cast<size_t>(tl.rendered()) + 480);
+        tl.render(p.out.data() + p.out.size() - 480, 480);
+      }
+    };
+    if (stopped || note >= score.size()) {
+      render_ahead();
+      continue;
+    }
+    const Expected& e = score[note];
+    if (!ends && t_us == e.start_ms * 1000) {
+      for (size_t i = note; i < score.size() && score[i].start_ms < e.start_ms + 2500; ++i) {
+        rewrote(tl.expect(t_us, score[i].start_ms * 1000, score[i].hz, playing));
+        rewrote(tl.expect(t_us, score[i].end_ms * 1000, 0, playing));
+      }
+      rewrote(tl.post(t_us, note == other_hz.first ? other_hz.second : e.hz, playing));
+      ends = true;
+    } else if (ends && t_us == e.end_ms * 1000) {
+      rewrote(tl.post(t_us, 0, playing));
+      ends = false;
+      if (++note == stop_after) {
+        rewrote(tl.drop_expected(t_us, playing));
+        stopped = true;
+      }
+    }
+    render_ahead();  // the stream opens with the melody's first announcement
+  }
+  return p;
+}
+
+}  // namespace
+
+// Written ahead, a melody that plays as announced is never written again; a stop, or a
+// change that is not the announced one, takes back only what follows it, and nothing
+// announced after it sounds.
+TEST(ToneTimeline, AnnouncedChangesAreWrittenAheadAndTakenBackOnlyWhereTheProgramGoesAnotherWay) {
+  const auto score = long_score(12);  // 300 ms notes every 400 ms
+  const int64_t hold = 72'000;        // 1.5 s
+  const struct {
+    const char* name;
+    size_t stop_after;
+    std::pair<size_t, unsigned> other_hz;
+    size_t tones;
+    int most_rewrites;
+  } cases[] = {
+      {"as announced", SIZE_MAX, {SIZE_MAX, 0}, 12, 0},
+      {"stopped after the fifth note", 5, {SIZE_MAX, 0}, 5, 1},
+      // The seventh note at another pitch: it, its end and the next announcement (which
+      // finds nothing announced any more) are written again, not every change after it.
+      {"another pitch for the seventh note", SIZE_MAX, {6, 1000}, 12, 4},
+  };
+  for (const auto& c : cases) {
+    ToneTimeline tl(kRate, 200 * kMs, ToneTimeline::Anchoring::adaptive,
+                    ToneTimeline::Ahead::rewrite);
+    const AheadPlay p = play_ahead(tl, hold, score, c.stop_after, c.other_hz);
+    const auto runs = tone_runs::runs(p.out);
+    ASSERT_EQ(runs.size(), c.tones) << c.name;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start, 200 * kMs + score[i].start_ms * kMs) << c.name << " tone " << i;
+      EXPECT_EQ(runs[i].end - runs[i].start, 300 * kMs) << c.name << " tone " << i;
+      const unsigned hz = i == c.other_hz.first ? c.other_hz.second : score[i].hz;
+      EXPECT_NEAR(tone_runs::fitted_hz(runs[i], kRate), hz, 1.0) << c.name << " tone " << i;
+    }
+    EXPECT_LE(p.rewrites, c.most_rewrites) << c.name;
+    if (c.most_rewrites > 0) EXPECT_GE(p.rewrites, 1) << c.name;
+    // Nothing is written again that the device has played.
+    if (p.rewrites > 0) EXPECT_GE(p.earliest_rewrite_lead, 0) << c.name;
+    EXPECT_EQ(tl.reanchors(), 0) << c.name;
+  }
+}
+
 TEST(PcSpeaker, FindsTheInputDeviceByPathOrByItsNameInSysfs) {
   const TempDir dir;
   const fs::path root = dir.path;

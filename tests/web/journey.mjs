@@ -119,7 +119,8 @@ try {
   }
   console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
   // The page's folder, which a web host gets, holds what the page loads at its start (and
-  // what it loads when asked for: the app journey checks that it holds nothing more).
+  // what it loads when a part is first shown: the app journey, which opens them all, checks
+  // that it holds nothing more).
   const served = fs.readdirSync(webDir, { recursive: true })
     .filter((f) => fs.statSync(path.join(webDir, f)).isFile()).sort();
   const fetched = [...loaded].filter((u) => u.startsWith(origin))
@@ -210,9 +211,13 @@ try {
     `upload ode.txt: ${uploads[0].text}, the bytes tuergong-lid makes of it`);
   check(!uploads[1].ok && !(await page.evaluate(() => window.Module.FS.readdir('/c'))).includes('notiz.lid'),
     `upload notiz.doc refused: ${uploads[1].text}`);
-  // ABC needs abc2midi, which no page can run: refused as such, not with a package to install.
-  check(!uploads[2].ok && uploads[2].text.includes('tuergong-lid') && !uploads[2].text.includes('Paket'),
-    `upload tune.abc refused for the page: ${uploads[2].text}`);
+  // ABC through the page's notation library, as tuergong-lid reads it through abc2midi
+  // (removed again, as the uploads below, for the archive's check).
+  const nativeTune = path.join(work, 'tune.lid');
+  execFileSync(lidTool, ['convert', tune, nativeTune], { stdio: 'pipe' });
+  const pageTune = await page.evaluate(() => { const b = Array.from(window.Module.FS.readFile('/c/tune.lid')); window.Module.FS.unlink('/c/tune.lid'); return b; });
+  check(uploads[2].ok && Buffer.from(pageTune).equals(fs.readFileSync(nativeTune)),
+    `upload tune.abc: ${uploads[2].text}, the bytes tuergong-lid makes of it`);
   // RTTTL and MIDI the same way (into C:\ as the others, then removed again so the
   // archive below holds what the journey made).
   for (const [file, name] of [[path.join(sourceDir, 'tests/fuzz/corpus/fuzz_lid_rtttl/ode.rtttl'), 'ode.lid'],

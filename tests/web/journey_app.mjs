@@ -110,6 +110,15 @@ try {
 
   await page.goto(url);
   await waitFor(page, '(Leertaste / Space)');
+  // Loaded when first needed, not with the page: the help and its pictures, the on-screen
+  // keys (not at all with a keyboard), the library's sources and the
+  // service worker (at the first key).
+  const atStart = [...requested];
+  check(!atStart.some((f) => /\.jpg$|^(help|touch_keys|in_use|sw)\.js$|^quellen\.json$/.test(f)),
+    `not loaded with the page: the help, its pictures, the on-screen keys, the library's sources, the worker (${atStart.join(' ')})`);
+
+  await key(' ');
+  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
   await page.evaluate(() => window.tuergong.offline.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
 
@@ -132,13 +141,8 @@ try {
   })), ['icon-192.png', 'icon-512.png']);
   check(JSON.stringify(iconSizes) === '["192x192","512x512"]', `the icons are ${iconSizes}`);
 
-  // The help: both pictures loaded (only now) and offered for download, the keys of every
-  // screen as the README lists them; ESC closes it and the program has the next key.
-  await key(' ');
-  await waitFor(page, 'Ges.-Zeilenanzahl: 1');
-  const beforeHelp = [...requested];
-  check(!beforeHelp.some((f) => f.endsWith('.jpg') || f === 'help.js' || f === 'touch_keys.js'),
-    'the help and its pictures are not loaded before the help opens, the on-screen keys not with a keyboard');
+  // The help: both pictures loaded and offered for download, the keys of every screen as
+  // the README lists them; ESC closes it and the program has the next key.
   await page.click('#help');
   await page.waitForFunction(() => document.getElementById('helpDialog')?.open &&
     [...document.querySelectorAll('#helpDialog img')].every((i) => i.complete && i.naturalWidth > 0),
@@ -291,6 +295,9 @@ try {
   let shown = await waitFor(page, 'QUELLEN');
   check(shown.some((r) => r.includes('august.lid')) && shown.some((r) => r.includes('(Taste L)!')),
     'offline: a reload shows the title screen, F4 L: lists the library');
+  await key('Enter');
+  shown = await waitFor(page, 'august.txt');
+  check(shown.some((r) => r.includes('L:\\QUELLEN')), 'offline: L:\\QUELLEN lists the sources');
   await key('Escape');
   await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 
@@ -433,6 +440,7 @@ try {
   const secure = `https://${kHost}:${tls.port}/${kFolder}/tuergong.html`;
   await page.goto(secure);
   await waitFor(page, '(Leertaste / Space)');
+  await page.keyboard.press(' ');
   await page.evaluate(() => window.tuergong.offline.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
   const { installabilityErrors } = await (await page.createCDPSession()).send('Page.getInstallabilityErrors');
@@ -447,7 +455,7 @@ try {
   await waitFor(page, '(Leertaste / Space)');
   await page.keyboard.press(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
-  check(await page.evaluate(() => !window.isSecureContext && window.tuergong.offline.ready === null),
+  check(await page.evaluate(async () => !window.isSecureContext && (await window.tuergong.offline.ready) === null),
     `${plain}: no secure origin, no service worker, the editor runs`);
 } catch (e) {
   check(false, e.stack || e.message);

@@ -1,12 +1,15 @@
 // The staff beside the editor, in headless chromium: the notation library is not loaded with
 // the page; shown, the staff draws the melody typed (the pitches as the library reads its
 // tune), marks the note that sounds during F2 in step with the tone, follows F4, and is
-// remembered across a reload.
-// node journey_staff.mjs URL
+// remembered across a reload; an ABC upload gives the bytes tuergong-lid makes of the file.
+// node journey_staff.mjs URL WORKDIR TUERGONG_LID
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { launch, rows, waitFor } from './browser.mjs';
 import { check, summary } from './checks.mjs';
 
-const [url] = process.argv.slice(2);
+const [url, work, lidTool] = process.argv.slice(2);
 const kInStepMs = 50;  // a mark this close to its tone's start is in step with the sound
 
 const { browser, close } = await launch();
@@ -53,6 +56,37 @@ try {
   });
   check(offsets.every((d) => Math.abs(d) <= kInStepMs),
     `F2: each note marked in step with its tone (ms after the tone's start: ${offsets.join(', ')})`);
+
+  // ABC uploads, read by the page's notation library, against tuergong-lid's reading of the
+  // same file through abc2midi: the same .lid, byte for byte.
+  const tunes = {
+    plain: 'X:1\nT:Plain\nM:4/4\nL:1/8\nK:G\nGABc d2B2|c2A2 G4|\n',
+    tempo: 'X:1\nT:Tempo\nM:3/4\nL:1/4\nQ:1/4=90\nK:D\nd2 A|B2 F|G F E|D3|\n',
+    rests: 'X:1\nT:Rests\nM:4/4\nL:1/8\nK:C\nC2 z2 E2 z G|z4 c4|\n',
+    repeat: 'X:1\nT:Repeat\nM:4/4\nL:1/4\nK:F\n|:F A c A:|f4|\n',
+    chords: 'X:1\nT:Chords\nM:4/4\nL:1/4\nK:C\n"C"C E "G"G E|"C"c4|\n',
+    ties: 'X:1\nT:Ties\nM:4/4\nL:1/8\nK:Am\nA4- A2 B2|c2 B2 A4|\n',
+    broken: 'X:1\nT:Broken\nM:6/8\nL:1/8\nK:D\nd>c B A2 F|E>F G A3|\n',
+    triplet: 'X:1\nT:Triplet\nM:4/4\nL:1/8\nK:C\n(3CDE (3FGA B2 c2|\n',
+    twovoice: 'X:1\nT:Two\nM:4/4\nL:1/4\nK:C\nV:1\nc d e f|g4|\nV:2 clef=bass\nC, D, E, F,|G,4|\n',
+    twotunes: 'X:1\nT:First\nK:C\nCDEF|\n\nX:2\nT:Second\nK:C\ncdef|\n',
+    accid: 'X:1\nT:Acc\nM:4/4\nL:1/4\nK:C\n^F F =F _B|B _B B2|\n',
+  };
+  const differ = [];
+  for (const [name, text] of Object.entries(tunes)) {
+    const file = path.join(work, `${name}.abc`);
+    fs.writeFileSync(file, text);
+    const mine = path.join(work, `${name}.lid`);
+    execFileSync(lidTool, ['convert', '-q', '--force', file, mine], { stdio: 'pipe' });
+    const before = await page.evaluate(() => window.tuergong.uploads.length);
+    await (await page.$('#upload')).uploadFile(file);
+    await page.waitForFunction((n) => window.tuergong.uploads.length > n, { timeout: 20000 }, before);
+    const got = await page.evaluate((t) => {
+      try { const b = Array.from(window.Module.FS.readFile('/c/' + t)); window.Module.FS.unlink('/c/' + t); return b; } catch (e) { return null; }
+    }, `${name}.lid`);
+    if (!got || !Buffer.from(got).equals(fs.readFileSync(mine))) differ.push(`${name} (${(await page.evaluate(() => window.tuergong.uploads.at(-1).text))})`);
+  }
+  check(differ.length === 0, `ABC uploads: ${Object.keys(tunes).length} tunes as tuergong-lid reads them${differ.length ? ' (not: ' + differ.join(', ') + ')' : ''}`);
 
   // F4: a song of the library replaces the melody, and the staff with it.
   await key('F4');

@@ -52,7 +52,7 @@ node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$source_dir" \
   "$web/test/gong_double.mjs" || status=1
 # The staff beside the editor (its notation library loaded only when it is shown).
-node "$here/journey_staff.mjs" "$url" || status=1
+node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
 # The page as an app: its own server, the page in a folder below the root.
 node "$here/journey_app.mjs" "$work" "$web/site" "$source_dir" "$native/lid/tuergong-lid" || status=1
 exit "$status"

@@ -55,13 +55,38 @@ void restore_terminal() {
 // is kept, before anything else can fail; where it went is said once the terminal is back.
 bool keeps_unsaved_work(int sig) { return sig == SIGHUP || sig == SIGTERM; }
 
+// The program ends by `sig` as if it had never been caught: the default action back, the
+// signal raised (it is blocked while the handler runs) and then let through alone, so no
+// other pending signal runs a handler again.
+[[noreturn]] void end_by(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + sig);  // not reached: a signal that cannot be let through still ends it
+}
+
+// A closing window sends more than one signal (a hang-up from the kernel and one the shell
+// forwards, or a TERM after it): every ending signal is blocked while this runs, so the
+// first one does the work once and the others wait until the program has ended.
+// A signal is blocked only on the thread that handles it: another ending signal may be
+// handled on another thread meanwhile, which then waits for the first to end the program.
+std::atomic<bool> g_ending{false};
+
 void on_ending_signal(int sig) {
+  if (g_ending.exchange(true)) {
+    for (;;) pause();
+  }
   if (keeps_unsaved_work(sig)) emergency_copy_write();
   restore_terminal();
   run_last_moment_hooks();
   if (keeps_unsaved_work(sig)) emergency_copy_report(STDERR_FILENO);
-  signal(sig, SIG_DFL);
-  raise(sig);
+  end_by(sig);
 }
 
 void on_winch(int) {
@@ -74,7 +99,26 @@ void on_winch(int) {
 
 }  // namespace
 
-void terminal_modes_save(int tty_fd) { g_have_saved = tcgetattr(tty_fd, &g_saved) == 0; }
+void terminal_modes_save(int tty_fd) {
+  if (!g_have_saved) g_have_saved = tcgetattr(tty_fd, &g_saved) == 0;
+}
+
+KeysSendNoSignals::KeysSendNoSignals(int tty_fd) : tty_fd_(tty_fd) {
+  terminal_modes_save(tty_fd);
+  termios quiet{};
+  if (tcgetattr(tty_fd, &quiet) != 0) return;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  changed_ = tcsetattr(tty_fd, TCSANOW, &quiet) == 0;
+}
+
+KeysSendNoSignals::~KeysSendNoSignals() {
+  if (!changed_) return;
+  for (const int sig : {SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_IGN);
+  termios shell{};
+  if (tcgetattr(tty_fd_, &shell) != 0) return;
+  shell.c_lflag |= g_saved.c_lflag & ISIG;
+  tcsetattr(tty_fd_, TCSADRAIN, &shell);
+}
 
 void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
   g_tty = tty_fd;
@@ -85,7 +129,8 @@ void terminal_signals_install(int tty_fd, const std::string& reset_sequence) {
   struct sigaction sa {};
   sa.sa_handler = on_ending_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
+  for_each_ending_signal([&](int sig) { sigaddset(&sa.sa_mask, sig); });
+  sa.sa_flags = 0;
   for_each_ending_signal([&](int sig) {
     // A signal ignored from the start (nohup, a background job of a script) stays ignored.
     struct sigaction before {};

@@ -7,8 +7,26 @@
 namespace platform {
 
 // Remembers the terminal's modes as the shell left them; called before the terminal is
-// put into raw mode, so that a signal can give the shell its own modes back.
+// put into raw mode, so that a signal can give the shell its own modes back. Only the
+// first call of a process counts: later ones would see modes the program set itself.
 void terminal_modes_save(int tty_fd);
+
+// A key never ends the program: for the lifetime of this object the terminal turns no key
+// into a signal (Ctrl+C, Ctrl+\, Ctrl+Z: ISIG off), also in the moments the display
+// library is not in raw mode (before it starts, while the last screen and the notes are
+// written). At the end the shell's own modes come back, with those keys ignored from then
+// on, so that one typed in the program's last microseconds cannot end it either.
+class KeysSendNoSignals {
+ public:
+  explicit KeysSendNoSignals(int tty_fd);
+  ~KeysSendNoSignals();
+  KeysSendNoSignals(const KeysSendNoSignals&) = delete;
+  KeysSendNoSignals& operator=(const KeysSendNoSignals&) = delete;
+
+ private:
+  int tty_fd_;
+  bool changed_ = false;
+};
 // Remembers the terminal's own reset sequence and installs the handlers.
 void terminal_signals_install(int tty_fd, const std::string& reset_sequence);
 void terminal_signals_remove();

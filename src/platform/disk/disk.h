@@ -36,6 +36,10 @@ int getdisk();  // current drive, 0 for A
 // there is none (no library, or TUERGONG_DRIVE_L set).
 inline constexpr int kLibraryDrive = 'L' - 'A';
 int library_drive();
+// The drive that shows the emergency copies read-only (R:, so 17) while it holds any, or -1
+// (none, no copy, or TUERGONG_DRIVE_R set). A drive that holds no copy cannot be chosen.
+inline constexpr int kRescueDrive = 'R' - 'A';
+int rescue_drive();
 int _chdrive(int drive);  // 1 for A to 26 for Z; 0 when selected, -1 otherwise
 // Current directory of a drive (0 = current, 1 = A): no drive letter, no leading
 // backslash, empty at the root, names as the platform reports them. 0 on success.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -74,14 +75,30 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
   return dirs;
 }
 
+// A read-only drive over a host directory, started at its root.
+void map_read_only(Drive& d, const std::string& dir) {
+  d.mapped = true;
+  d.root = canonical_root(dir);
+  d.read_only = true;
+}
+
 }  // namespace
+
+bool drive_present(const Drive& drive) {
+  if (!drive.mapped) return false;
+  if (!drive.while_it_holds_files) return true;
+  const auto view = read_dir_view(drive.root);
+  return view && std::any_of(view->entries.begin(), view->entries.end(),
+                             [](const Entry& e) { return !e.is_dir; });
+}
+
 }  // namespace disk
 
 using disk::drive_table;
 using disk::upper;
 
 void install_drives(const DriveMap& roots, const std::string& working_dir,
-                    const std::string& library) {
+                    const std::string& library, const std::string& rescue) {
   disk::DriveTable table;
   for (const auto& [letter, dir] : roots) {
     const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
@@ -90,10 +107,11 @@ void install_drives(const DriveMap& roots, const std::string& working_dir,
     table.drives[index].root = disk::canonical_root(dir);
   }
   disk::Drive& l = table.drives[kLibraryDrive];
-  if (!library.empty() && !l.mapped) {
-    l.mapped = true;
-    l.root = disk::canonical_root(library);
-    l.read_only = true;
+  if (!library.empty() && !l.mapped) disk::map_read_only(l, library);
+  disk::Drive& r = table.drives[kRescueDrive];
+  if (!rescue.empty() && !r.mapped) {
+    disk::map_read_only(r, rescue);
+    r.while_it_holds_files = true;
   }
   const std::string cwd = disk::canonical_root(working_dir);
   int best = -1;
@@ -118,18 +136,20 @@ void install_drives(const DriveMap& roots, const std::string& working_dir,
   drive_table() = table;
 }
 
-void install_drives_from_environment() {
+void install_drives_from_environment(const std::string& rescue) {
   DriveMap roots;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string name = std::string("TUERGONG_DRIVE_") + letter;
     const char* value = std::getenv(name.c_str());
-    if (value && *value && !(letter == 'L' && std::string_view(value) == "none"))
-      roots[letter] = value;
+    const bool turned_off =
+        (letter == 'L' || letter == 'R') && value && std::string_view(value) == "none";
+    if (value && *value && !turned_off) roots[letter] = value;
   }
   if (!roots.contains('C')) roots['C'] = "/";
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
-  install_drives(roots, cwd ? cwd : "/", library_drive_from_environment());
+  install_drives(roots, cwd ? cwd : "/", library_drive_from_environment(),
+                 std::getenv("TUERGONG_DRIVE_R") ? std::string() : rescue);
 }
 
 struct DriveInstallation::Saved {
@@ -137,9 +157,9 @@ struct DriveInstallation::Saved {
 };
 
 DriveInstallation::DriveInstallation(const DriveMap& roots, const std::string& working_dir,
-                                     const std::string& library)
+                                     const std::string& library, const std::string& rescue)
     : saved_(std::make_unique<Saved>(Saved{drive_table()})) {
-  install_drives(roots, working_dir, library);
+  install_drives(roots, working_dir, library, rescue);
 }
 
 DriveInstallation::~DriveInstallation() { drive_table() = saved_->table; }
@@ -151,8 +171,13 @@ int library_drive() {
   return l.mapped && l.read_only ? kLibraryDrive : -1;
 }
 
+int rescue_drive() {
+  const disk::Drive& r = drive_table().drives[kRescueDrive];
+  return r.while_it_holds_files && disk::drive_present(r) ? kRescueDrive : -1;
+}
+
 int _chdrive(int drive) {
-  if (drive < 1 || drive > 26 || !drive_table().drives[drive - 1].mapped) return -1;
+  if (drive < 1 || drive > 26 || !disk::drive_present(drive_table().drives[drive - 1])) return -1;
   drive_table().current = drive - 1;
   return getdisk() == drive - 1 ? 0 : -1;
 }

@@ -15,10 +15,14 @@ struct Component {
 
 struct Drive {
   bool mapped = false;
-  std::string root;            // host directory, absolute, no trailing "/" but for "/"
-  std::vector<Component> cwd;  // current directory below the root
-  bool read_only = false;      // the song library: nothing is created or replaced
+  std::string root;                   // host directory, absolute, no trailing "/" but for "/"
+  std::vector<Component> cwd;         // current directory below the root
+  bool read_only = false;             // the song library: nothing is created or replaced
+  bool while_it_holds_files = false;  // the copies' drive: a drive only while it holds a file
 };
+
+// Whether the drive can be chosen now: mapped, and holding a file if it must.
+bool drive_present(const Drive& drive);
 
 struct DriveTable {
   std::array<Drive, 26> drives{};  // 0 is A

@@ -1,7 +1,10 @@
+// Writing and reporting emergency copies; everything here may run in a signal handler.
 #include "platform/disk/emergency_copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
@@ -10,22 +13,60 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/disk/emergency_copy_state.h"
+#include "platform/error_text.h"
+
 namespace platform {
+namespace emergency {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+Path& Path::add(const char* s) {
+  for (; *s; ++s) {
+    if (len + 1 >= sizeof text) ok = false;
+    if (!ok) break;
+    text[len++] = *s;
+  }
+  text[len] = '\0';
+  return *this;
+}
+
+Path& Path::number(unsigned long v, int digits) {
+  char d[24];
+  int n = 0;
+  do {
+    d[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 || n < digits);
+  char s[24];
+  for (int i = 0; i < n; ++i) s[i] = d[n - 1 - i];
+  s[n] = '\0';
+  return add(s);
+}
+
+Path copy_path(unsigned number) {
+  Path p;
+  p.add(state().folder).add("/").add(state().prefix).number(number, 5).add(state().extension);
+  return p;
+}
+
+Path temporary_path(long pid, bool whole) {
+  Path p;
+  p.add(state().folder)
+      .add("/.")
+      .add(state().prefix)
+      .add("-")
+      .number(static_cast<unsigned long>(pid), 1);
+  if (!whole) p.add(".part");
+  return p;
+}
+
 namespace {
-
-constexpr size_t kMaxBytes = 8192;
-constexpr size_t kMaxPath = 4096;
-constexpr unsigned kMaxNumber = 99999;
-
-char g_folder[kMaxPath] = {};
-char g_prefix[16] = {};
-char g_extension[16] = {};
-char g_written[kMaxPath] = {};
-char g_report[256] = {};
-char g_shown_folder[kMaxPath] = {};  // the folder as the report names it: ~ for $HOME
 
 // Two buffers: the program fills the one not published, then switches, so a handler that
 // interrupts it always finds whole bytes.
@@ -33,39 +74,21 @@ uint8_t g_bytes[2][kMaxBytes];
 size_t g_size[2] = {0, 0};
 std::atomic<int> g_published{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+// A copy being written: a signal handled on another thread meanwhile waits for it.
+std::atomic<bool> g_writing{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+char g_written[kMaxPath] = {};
 
-// Bounded string building without the C library's formatting (not async-signal-safe).
-struct Path {
-  char text[kMaxPath];
-  size_t len = 0;
-  bool ok = true;
-  Path& add(const char* s) {
-    for (; *s; ++s) {
-      if (len + 1 >= sizeof text) ok = false;
-      if (!ok) break;
-      text[len++] = *s;
-    }
-    text[len] = '\0';
-    return *this;
-  }
-  Path& number(unsigned long v, int digits) {
-    char d[24];
-    int n = 0;
-    do {
-      d[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v > 0 || n < digits);
-    char s[24];
-    for (int i = 0; i < n; ++i) s[i] = d[n - 1 - i];
-    s[n] = '\0';
-    return add(s);
-  }
-};
+void fail(Failure why, int error_number = 0) {
+  state().failure = why;
+  state().failure_errno = error_number;
+  state().failure_reported = false;
+}
 
 // mkdir -p: each ancestor, then the folder itself; only the user may enter them.
 bool make_folder() {
   Path p;
-  p.add(g_folder);
+  p.add(state().folder);
   for (size_t i = 1; i <= p.len; ++i) {
     if (p.text[i] != '/' && p.text[i] != '\0') continue;
     const char keep = p.text[i];
@@ -74,6 +97,12 @@ bool make_folder() {
     p.text[i] = keep;
     if (r != 0 && errno != EEXIST) return false;
   }
+  struct stat st {};
+  if (stat(p.text, &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
   return true;
 }
 
@@ -81,6 +110,7 @@ bool write_all(int fd, const uint8_t* b, size_t n) {
   while (n > 0) {
     const ssize_t w = write(fd, b, n);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;
     if (w <= 0) return false;
     b += w;
     n -= static_cast<size_t>(w);
@@ -88,7 +118,7 @@ bool write_all(int fd, const uint8_t* b, size_t n) {
   return true;
 }
 
-// The temporary file under its final name, unless one of that name exists. link() is
+// The temporary file under a final name, unless one of that name exists. link() is
 // refused by some file systems; renaming without replacing serves there.
 enum class Placed { yes, name_taken, failed };
 Placed place(const char* tmp, const char* final_name) {
@@ -101,30 +131,122 @@ Placed place(const char* tmp, const char* final_name) {
   return errno == EEXIST ? Placed::name_taken : Placed::failed;
 }
 
-}  // namespace
-
-void emergency_copy_setup(const std::string& app, const std::string& prefix,
-                          const std::string& extension, const std::string& report) {
-  std::string folder;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  if (state != nullptr && state[0] == '/')
-    folder = std::string(state) + "/" + app;
-  else if (home != nullptr && home[0] == '/')
-    folder = std::string(home) + "/.local/state/" + app;
-  if (folder.size() + 32 >= kMaxPath) folder.clear();
-  std::string shown = folder;
-  if (home != nullptr && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
-    shown = "~" + shown.substr(std::strlen(home));
-  std::strncpy(g_shown_folder, shown.c_str(), sizeof g_shown_folder - 1);
-  std::strncpy(g_folder, folder.c_str(), sizeof g_folder - 1);
-  std::strncpy(g_prefix, prefix.c_str(), sizeof g_prefix - 1);
-  std::strncpy(g_extension, extension.c_str(), sizeof g_extension - 1);
-  std::strncpy(g_report, report.c_str(), sizeof g_report - 1);
-  g_written[0] = '\0';
+// The bytes in a hidden file, fsync'd, then marked whole by its name: the path of that
+// file, or nullptr with the failure set.
+const char* write_whole(const uint8_t* bytes, size_t size, Path& whole) {
+  const Path part = temporary_path(getpid(), false);
+  whole = temporary_path(getpid(), true);
+  if (!part.ok || !whole.ok) {
+    fail(Failure::system_error, ENAMETOOLONG);
+    return nullptr;
+  }
+  unlink(part.text);  // a leftover of an earlier process with this number
+  const int fd = open(part.text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fail(Failure::system_error, errno);
+    return nullptr;
+  }
+  bool ok = write_all(fd, bytes, size) && fsync(fd) == 0;
+  int why = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    why = errno;
+  }
+  if (ok && rename(part.text, whole.text) != 0) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) {
+    unlink(part.text);
+    fail(Failure::system_error, why);
+    return nullptr;
+  }
+  return whole.text;
 }
 
-std::string emergency_copy_folder() { return g_folder; }
+void note_made(unsigned number) {
+  State& s = state();
+  constexpr int kSlots = static_cast<int>(sizeof s.made / sizeof s.made[0]);
+  if (s.made_count > 0 && s.made[(s.made_count - 1) % kSlots] == number) return;
+  s.made[s.made_count % kSlots] = number;
+  ++s.made_count;
+}
+
+const char* write_published(int which) {
+  State& s = state();
+  const uint8_t* bytes = g_bytes[which];
+  const size_t size = g_size[which];
+  struct stat latest {};
+  if (s.latest_known && s.latest_size == size && std::memcmp(s.latest_bytes, bytes, size) == 0 &&
+      stat(copy_path(s.latest).text, &latest) == 0) {
+    note_made(s.latest);
+    const Path p = copy_path(s.latest);
+    std::memcpy(g_written, p.text, p.len + 1);
+    return g_written;
+  }
+  if (s.folder[0] == '\0') {
+    fail(Failure::no_folder);
+    return nullptr;
+  }
+  if (!make_folder()) {
+    fail(Failure::system_error, errno);
+    return nullptr;
+  }
+  Path whole;
+  if (!write_whole(bytes, size, whole)) return nullptr;
+  const unsigned number = place_copy(whole.text);
+  unlink(whole.text);
+  if (number == 0) return nullptr;
+  if (const int dir = open(s.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    fsync(dir);  // the new name lasts, too
+    close(dir);
+  }
+  remember_latest(number, bytes, size);
+  note_made(number);
+  const Path p = copy_path(number);
+  std::memcpy(g_written, p.text, p.len + 1);
+  return g_written;
+}
+
+// The writer's turn, after another thread's copy (waited for two seconds at most: a writer
+// stuck on a hung disk must not keep a signal from ending the program).
+void take_writers_turn() {
+  for (int i = 0; i < 2000 && g_writing.exchange(true); ++i) {
+    const timespec ms{0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+}
+
+}  // namespace
+
+unsigned place_copy(const char* whole_tmp) {
+  State& s = state();
+  Placed placed = Placed::name_taken;
+  unsigned n = s.latest;
+  for (unsigned tries = 0; tries < kMaxNumber && placed == Placed::name_taken; ++tries) {
+    n = n >= kMaxNumber ? 1 : n + 1;
+    const Path final_name = copy_path(n);
+    placed = final_name.ok ? place(whole_tmp, final_name.text) : Placed::failed;
+  }
+  if (placed == Placed::yes) return n;
+  if (placed == Placed::name_taken)
+    fail(Failure::all_names_taken);
+  else
+    fail(Failure::system_error, errno);
+  return 0;
+}
+
+void remember_latest(unsigned number, const uint8_t* bytes, size_t size) {
+  State& s = state();
+  s.latest = number;
+  s.latest_known = size <= kMaxBytes;
+  s.latest_size = s.latest_known ? size : 0;
+  if (s.latest_known) std::memcpy(s.latest_bytes, bytes, size);
+}
+
+}  // namespace emergency
+
+using namespace emergency;
 
 void emergency_copy_publish(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxBytes) {
@@ -138,41 +260,50 @@ void emergency_copy_publish(std::span<const uint8_t> bytes) {
 }
 
 const char* emergency_copy_write() {
+  sigset_t all{}, before{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  take_writers_turn();
   const int which = g_published.exchange(-1);
-  if (which < 0 || g_folder[0] == '\0' || !make_folder()) return nullptr;
-  Path tmp;
-  tmp.add(g_folder).add("/.").add(g_prefix).add("-").number(static_cast<unsigned long>(getpid()),
-                                                            1);
-  if (!tmp.ok) return nullptr;
-  unlink(tmp.text);  // a leftover of an earlier process with this number
-  const int fd = open(tmp.text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  const bool whole = write_all(fd, g_bytes[which], g_size[which]) && fsync(fd) == 0;
-  if (close(fd) != 0 || !whole) {
-    unlink(tmp.text);
-    return nullptr;
-  }
-  Placed placed = Placed::name_taken;
-  Path final_name;
-  for (unsigned n = 1; n <= kMaxNumber && placed == Placed::name_taken; ++n) {
-    final_name = Path{};
-    final_name.add(g_folder).add("/").add(g_prefix).number(n, 5).add(g_extension);
-    placed = final_name.ok ? place(tmp.text, final_name.text) : Placed::failed;
-  }
-  unlink(tmp.text);
-  if (placed != Placed::yes) return nullptr;
-  if (const int dir = open(g_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);  // the new name lasts, too
-    close(dir);
-  }
-  std::memcpy(g_written, final_name.text, final_name.len + 1);
-  return g_written;
+  const char* written = which >= 0 ? write_published(which) : nullptr;
+  g_writing.store(false);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return written;
 }
 
 void emergency_copy_report(int fd) {
-  if (g_written[0] == '\0') return;
+  State& s = state();
+  constexpr int kSlots = static_cast<int>(sizeof s.made / sizeof s.made[0]);
+  if (s.reported < s.made_count - kSlots) s.reported = s.made_count - kSlots;
+  for (; s.reported < s.made_count; ++s.reported) {
+    const Path copy = copy_path(s.made[s.reported % kSlots]);
+    Path line;
+    line.add(s.kept).add(s.shown_folder).add(copy.text + std::strlen(s.folder)).add("\n");
+    [[maybe_unused]] auto r = write(fd, line.text, line.len);
+  }
+  if (s.failure == Failure::none || s.failure_reported) return;
+  s.failure_reported = true;
   Path line;
-  line.add(g_report).add(g_shown_folder).add(g_written + std::strlen(g_folder)).add("\n");
+  line.add(s.failed);
+  if (s.failure != Failure::no_folder) line.add(s.shown_folder).add(": ");
+  switch (s.failure) {
+    case Failure::no_folder:
+      line.add(s.no_home);
+      break;
+    case Failure::all_names_taken:
+      line.add("alle Namen von ").add(s.prefix).add("00001").add(s.extension).add(" bis ");
+      line.add(s.prefix).number(kMaxNumber, 5).add(s.extension).add(" sind vergeben");
+      break;
+    case Failure::system_error:
+      if (const char* german = error_text_fixed(s.failure_errno))
+        line.add(german);
+      else
+        line.add("Systemfehler ").number(static_cast<unsigned long>(s.failure_errno), 1);
+      break;
+    case Failure::none:
+      break;
+  }
+  line.add(s.remedy).add("\n");
   [[maybe_unused]] auto r = write(fd, line.text, line.len);
 }
 

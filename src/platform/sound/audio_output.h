@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,15 @@ class AudioOutput {
     unsigned rate = 0;
     unsigned samples = 0;  // the most one fill is asked for
     unsigned held = 0;     // the most the output and the server still hold after a fill
+    // The output writes ahead (a second or more) and can take back what it wrote: see
+    // change(). A melody then costs the program and the server a wake-up per change and
+    // per refill of that buffer instead of one per fill of a short one.
+    bool rewrites = false;
   };
+  // A change of the sound, given where the device plays now (samples counted from the
+  // first fill after start(), -1 where the output cannot tell): the sample from which the
+  // output must take back what it wrote and fill again, or -1.
+  using Change = std::function<int64_t(int64_t playing)>;
   virtual ~AudioOutput() = default;
 
   // Opens a mono stream of 16-bit samples; fill is not called before start(). false, with
@@ -30,6 +39,11 @@ class AudioOutput {
   virtual bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
                     bool wait_until_ready, std::string& why_not) = 0;
   virtual void start() = 0;
+  // Calls `change` with fills held off; an output that rewrites then fills again from the
+  // sample it returns. The others call it as it is.
+  virtual void change(const Change& change) { change(-1); }
+  // Where the device plays now (as for change()), -1 where the output cannot tell.
+  virtual int64_t playing() { return -1; }
   // Closes the stream; fill is not called any more once this returns.
   virtual void close() = 0;
 };

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,12 +47,24 @@ struct PulseApi {
   decltype(&pa_stream_connect_playback) stream_connect_playback;
   decltype(&pa_stream_get_state) stream_get_state;
   decltype(&pa_stream_get_buffer_attr) stream_get_buffer_attr;
+  decltype(&pa_stream_get_timing_info) stream_get_timing_info;
   decltype(&pa_stream_write) stream_write;
   decltype(&pa_stream_disconnect) stream_disconnect;
   decltype(&pa_stream_unref) stream_unref;
 };
 
 namespace {
+
+int64_t host_now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// What the server is asked to hold ahead of what it plays. While a melody plays the server
+// asks for more once a part of it has played, and each change is written over what
+// followed it; paplay asks for 2 s.
+constexpr unsigned kWriteAheadMs = 1500;
 
 std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) {
   LoadedLibrary library_found(library, why_not);
@@ -79,6 +93,7 @@ std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) 
   find(api->stream_connect_playback, "pa_stream_connect_playback");
   find(api->stream_get_state, "pa_stream_get_state");
   find(api->stream_get_buffer_attr, "pa_stream_get_buffer_attr");
+  find(api->stream_get_timing_info, "pa_stream_get_timing_info");
   find(api->stream_write, "pa_stream_write");
   find(api->stream_disconnect, "pa_stream_disconnect");
   find(api->stream_unref, "pa_stream_unref");
@@ -99,6 +114,8 @@ class PulseOutput final : public AudioOutput {
   bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have,
             bool wait_until_ready, std::string& why_not) override;
   void start() override;
+  void change(const Change& change) override;
+  int64_t playing() override;
   void close() override;
 
  private:
@@ -129,6 +146,10 @@ class PulseOutput final : public AudioOutput {
     o->pa_.mainloop_signal(o->mainloop_, 0);
   }
   void write(size_t bytes);
+  // n samples from the stream's sample `from` on (the end of what was written, or earlier
+  // to write it again).
+  void write_from(int64_t from, size_t n);
+  int64_t playing_locked() const;
   void drop_stream();
   std::string error() const { return pa_.strerror(pa_.context_errno(context_)); }
 
@@ -139,6 +160,13 @@ class PulseOutput final : public AudioOutput {
   Fill fill_ = nullptr;
   void* self_ = nullptr;
   std::vector<int16_t> buffer_;
+  unsigned rate_ = 0;
+  int64_t written_ = 0;  // samples written to the stream
+  int64_t held_ = 0;     // what the server holds once a request is answered
+  int64_t minreq_ = 0;   // what it asks for at a time
+  int64_t last_request_us_ = 0;
+  int64_t read_at_request_ = 0;  // where it read then
+  int64_t before_fills_ = 0;     // of them, the silence written before start()
   bool started_ = false;
   bool timed_out_ = false;
 };
@@ -213,6 +241,10 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   fill_ = fill;
   self_ = self;
   buffer_.assign(samples, 0);
+  rate_ = rate;
+  written_ = 0;
+  before_fills_ = 0;
+  last_request_us_ = 0;
   const pa_sample_spec format{PA_SAMPLE_S16NE, rate, 1};
   stream_ = pa_.stream_new(context_, "Melodie", &format, nullptr);
   if (!stream_) {
@@ -222,22 +254,30 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   pa_.stream_set_state_callback(stream_, on_stream_state, this);
   pa_.stream_set_write_callback(stream_, on_write, this);
   started_ = false;
-  // The server keeps a fill's worth and asks for a part of it at a time. Left to adjust
+  // The server keeps the write-ahead and asks for a part of it at a time. Left to adjust
   // the sink's latency to that (as SDL lets it), the server woke up several times more
   // often while a melody played, and a new stream sounded only after up to a second, so
-  // that it also stayed open that much longer after its last tone.
-  const uint32_t bytes = samples * sizeof(int16_t);
+  // that it also stayed open that much longer after its last tone. Where the device
+  // plays comes from the server's timing, interpolated between its updates.
+  const auto ahead = static_cast<uint32_t>(uint64_t{rate} * kWriteAheadMs / 1000);
+  const uint32_t bytes = ahead * sizeof(int16_t);
   const uint32_t server_chooses = static_cast<uint32_t>(-1);
-  const pa_buffer_attr attr{server_chooses, bytes, server_chooses, server_chooses, server_chooses};
-  if (pa_.stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) <
-      0) {
+  // It asks for a third of it at a time: left to the server, that was 20 ms where another
+  // client (a recorder) had asked for a short latency.
+  const pa_buffer_attr attr{server_chooses, bytes, server_chooses, bytes / 3, server_chooses};
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  if (pa_.stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     why_not = "PulseAudio: " + error();
     drop_stream();
     return false;
   }
   have.rate = rate;
   have.samples = samples;
-  have.held = samples;
+  have.held = ahead;
+  have.rewrites = true;
+  held_ = ahead;
+  minreq_ = ahead / 3;
   if (!wait_until_ready) return true;  // the write callback comes once the stream is set up
   const bool answered = wait_bounded([&] {
     const pa_stream_state_t state = pa_.stream_get_state(stream_);
@@ -249,10 +289,13 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
     drop_stream();
     return false;
   }
-  // The server may have chosen another buffer: one fill asks for at most all of it.
+  // The server may have chosen another buffer.
   const pa_buffer_attr* got = pa_.stream_get_buffer_attr(stream_);
-  have.samples = std::max<unsigned>(samples, got ? got->tlength / sizeof(int16_t) : 0);
-  have.held = got ? got->tlength / sizeof(int16_t) : have.samples;
+  if (got) {
+    have.held = got->tlength / sizeof(int16_t);
+    held_ = have.held;
+    minreq_ = got->minreq / sizeof(int16_t);
+  }
   return true;
 }
 
@@ -265,17 +308,58 @@ void PulseOutput::start() {
 }
 
 void PulseOutput::write(size_t bytes) {
-  size_t n = bytes / sizeof(int16_t);
+  write_from(written_, bytes / sizeof(int16_t));
+  last_request_us_ = host_now_us();
+  read_at_request_ = written_ - held_;
+}
+
+void PulseOutput::write_from(int64_t from, size_t n) {
+  // The first chunk goes to `from`; the server drops what it held from there on.
+  auto seek = from == written_ ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE;
+  int64_t offset = seek == PA_SEEK_ABSOLUTE ? from * static_cast<int64_t>(sizeof(int16_t)) : 0;
+  written_ = from;
   while (n > 0) {
     const size_t chunk = std::min(n, buffer_.size());
-    if (started_)
+    if (started_) {
       fill_(self_, buffer_.data(), chunk);
-    else
+    } else {
       std::fill_n(buffer_.begin(), chunk, 0);
-    pa_.stream_write(stream_, buffer_.data(), chunk * sizeof(int16_t), nullptr, 0,
-                     PA_SEEK_RELATIVE);
+      before_fills_ += static_cast<int64_t>(chunk);
+    }
+    pa_.stream_write(stream_, buffer_.data(), chunk * sizeof(int16_t), nullptr, offset, seek);
+    seek = PA_SEEK_RELATIVE;
+    offset = 0;
+    written_ += static_cast<int64_t>(chunk);
     n -= chunk;
   }
+}
+
+// The server's playing position, in samples of the fills: a request leaves it holding its
+// whole buffer once answered, and it reads on in real time until the next; the sink plays
+// what it read its own latency later. (The library's interpolated time stood still for a
+// second at a time against a sink that was playing.)
+int64_t PulseOutput::playing_locked() const {
+  if (!stream_ || !started_ || last_request_us_ == 0) return -1;
+  const pa_timing_info* timing = pa_.stream_get_timing_info(stream_);
+  const int64_t sink_samples =
+      timing ? static_cast<int64_t>(timing->sink_usec * rate_ / 1'000'000) : 0;
+  const int64_t since = static_cast<int64_t>((host_now_us() - last_request_us_) *
+                                             static_cast<int64_t>(rate_) / 1'000'000);
+  const int64_t read = read_at_request_ + std::clamp<int64_t>(since, 0, minreq_);
+  return std::max<int64_t>(0, read - sink_samples - before_fills_);
+}
+
+int64_t PulseOutput::playing() {
+  Locked lock(*this);
+  return playing_locked();
+}
+
+void PulseOutput::change(const Change& change) {
+  Locked lock(*this);
+  const int64_t from = change(playing_locked());
+  if (from < 0 || !stream_ || !started_) return;
+  const int64_t at = before_fills_ + from;
+  if (at < written_) write_from(at, static_cast<size_t>(written_ - at));
 }
 
 void PulseOutput::close() {

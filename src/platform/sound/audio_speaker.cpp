@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/sound/tone_timeline.h"
 
@@ -20,6 +21,10 @@ constexpr unsigned kRate = 48000;
 // follows its key by about a fifth of a second.
 constexpr unsigned kBufferSamples = 6144;
 constexpr int64_t kMinLatencyUs = 30'000;
+// A sound server that is asked for a long buffer runs its sink with a long latency too, and
+// the first part of a stream that joins it may be lost: the first tone is placed as far
+// into its stream as a short buffer's latency was (1.5 x 128 ms).
+constexpr int64_t kStreamStartUs = 200'000;
 constexpr int64_t kRestCheckUs = 20'000;
 
 int64_t host_now_us() {
@@ -39,6 +44,8 @@ class AudioSpeaker final : public Speaker {
   bool open(std::string& why_not);
   void tone(unsigned hz) override { change(hz); }
   void silence() override { change(0); }
+  void expect(int64_t at_us, unsigned hz) override;
+  void drop_expected() override;
   void finish() override;
   int64_t tend_due_us(bool waiting_for_key) const override;
   void tend(int64_t now_us, bool waiting_for_key) override;
@@ -49,7 +56,9 @@ class AudioSpeaker final : public Speaker {
   }
   void fill(int16_t* out, size_t n);
   void change(unsigned hz);
-  int64_t device_now() const;
+  void post(int64_t t_us, unsigned hz);
+  int64_t device_now(int64_t playing) const;
+  bool played_out(int64_t playing) const;
   bool open_device(bool wait_until_ready, std::string& why_not);
   void close_device();
   // The device stopped taking samples (a sound server that hung or was stopped): none
@@ -102,13 +111,18 @@ bool AudioSpeaker::open_device(bool wait_until_ready, std::string& why_not) {
     last_fill_samples_ = 0;
     // Changes reach the fill in time if they are asked for more than one fill ahead of
     // the sample being played: the half fill more absorbs the jitter of the fills' timing.
-    const int64_t latency =
-        std::max<int64_t>(3 * have.samples / 2, SquareWave::samples_in(kMinLatencyUs, rate_));
+    // An output that writes ahead is given its changes well ahead while a melody plays;
+    // the latency only has to cover a new stream's start in the server.
+    const int64_t min_latency = SquareWave::samples_in(kMinLatencyUs, rate_);
+    const int64_t latency = have.rewrites ? SquareWave::samples_in(kStreamStartUs, rate_)
+                                          : std::max<int64_t>(3 * have.samples / 2, min_latency);
     if (pace_ == AudioPace::program) {
       timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::fixed);
       timeline_->anchor(clock_.logical_now_us(), latency);
     } else {
-      timeline_ = std::make_unique<ToneTimeline>(rate_, latency, ToneTimeline::Anchoring::adaptive);
+      timeline_ = std::make_unique<ToneTimeline>(
+          rate_, latency, ToneTimeline::Anchoring::adaptive,
+          have.rewrites ? ToneTimeline::Ahead::rewrite : ToneTimeline::Ahead::no);
     }
   }
   output_->start();  // the output's thread takes mutex_ in fill(): not held here
@@ -135,14 +149,13 @@ bool AudioSpeaker::stalled() const {
 void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {
   if (!waiting_for_key || !closes_at_rest() || !device_open_) return;
   bool at_rest = false;
+  const int64_t playing = output_->playing();
   {
     std::lock_guard lock(mutex_);
     // The device and the sound server still hold what the fills gave them: the silence
     // after the last change must have pushed the last tone out of their buffers. A
     // device that stalled will not play what it holds: the next tone opens it anew.
-    at_rest = stalled() ||
-              (timeline_->at_rest() &&
-               timeline_->rendered() >= timeline_->known_until() + held_ + timeline_->latency());
+    at_rest = stalled() || (timeline_->at_rest() && played_out(playing));
   }
   if (at_rest) close_device();
 }
@@ -160,8 +173,11 @@ void AudioSpeaker::fill(int16_t* out, size_t n) {
   progress_.notify_all();
 }
 
-// The sample the device is rendering now: its latest fill's end, plus the time since.
-int64_t AudioSpeaker::device_now() const {
+// The sample the device is rendering now: where the output says it plays; else its latest
+// fill's end, plus the time since (an output that writes ahead holds its whole buffer).
+int64_t AudioSpeaker::device_now(int64_t playing) const {
+  if (playing >= 0) return std::min(playing, timeline_->rendered());
+  if (format_.rewrites) return std::max<int64_t>(0, timeline_->rendered() - held_);
   if (last_fill_us_ == 0) return timeline_->rendered();
   const int64_t since = SquareWave::samples_in(host_now_us() - last_fill_us_, rate_);
   return timeline_->rendered() +
@@ -175,25 +191,74 @@ void AudioSpeaker::change(unsigned hz) {
     std::string why_not;
     if (hz == 0 || !open_device(false, why_not)) return;  // silence needs no device
   }
-  std::lock_guard lock(mutex_);
-  timeline_->post(t, hz, device_now());
-  progress_.notify_all();
+  post(t, hz);
+}
+
+void AudioSpeaker::post(int64_t t_us, unsigned hz) {
+  output_->change([&](int64_t playing) {
+    std::lock_guard lock(mutex_);
+    const int64_t from = timeline_->post(t_us, hz, device_now(playing));
+    progress_.notify_all();
+    return from;
+  });
+}
+
+// The first announced tone opens the device, as the tone itself would.
+void AudioSpeaker::expect(int64_t at_us, unsigned hz) {
+  if (!output_ || !format_.rewrites) return;
+  const int64_t now = clock_.logical_now_us();
+  if (!device_open_) {
+    std::string why_not;
+    if (hz == 0 || !open_device(false, why_not)) return;
+  }
+  output_->change([&](int64_t playing) {
+    std::lock_guard lock(mutex_);
+    return timeline_->expect(now, at_us, hz, device_now(playing));
+  });
+}
+
+void AudioSpeaker::drop_expected() {
+  if (!output_ || !device_open_) return;
+  const int64_t t = clock_.logical_now_us();
+  output_->change([&](int64_t playing) {
+    std::lock_guard lock(mutex_);
+    return timeline_->drop_expected(t, device_now(playing));
+  });
+}
+
+// Everything asked for has sounded: the last change (a silence) is playing.
+bool AudioSpeaker::played_out(int64_t playing) const {
+  if (playing >= 0) return playing >= timeline_->known_until() + timeline_->latency();
+  return timeline_->rendered() >= timeline_->known_until() + held_ + timeline_->latency();
 }
 
 void AudioSpeaker::finish() {
   if (!output_) return;
   if (device_open_) {
-    std::unique_lock lock(mutex_);
-    timeline_->post(clock_.logical_now_us(), 0, device_now());
-    finishing_ = true;
-    progress_.notify_all();
+    post(clock_.logical_now_us(), 0);
     // Let the device play what was asked for; give up when it stops taking samples.
-    const int64_t end = timeline_->known_until();
-    while (timeline_->rendered() < end && !stalled()) {
-      const int64_t before = timeline_->rendered();
-      if (!progress_.wait_for(lock, std::chrono::milliseconds(250),
-                              [&] { return timeline_->rendered() != before; }))
-        break;
+    if (format_.rewrites) {
+      // What it holds beyond the silence is silence: wait only for the last tone to end.
+      const int64_t give_up = host_now_us() + int64_t{kAnswerBoundMs} * 1000;
+      while (host_now_us() < give_up) {
+        const int64_t playing = output_->playing();
+        {
+          std::lock_guard lock(mutex_);
+          if (playing < 0 || playing >= timeline_->known_until() || stalled()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    } else {
+      std::unique_lock lock(mutex_);
+      finishing_ = true;
+      progress_.notify_all();
+      const int64_t end = timeline_->known_until();
+      while (timeline_->rendered() < end && !stalled()) {
+        const int64_t before = timeline_->rendered();
+        if (!progress_.wait_for(lock, std::chrono::milliseconds(250),
+                                [&] { return timeline_->rendered() != before; }))
+          break;
+      }
     }
   }
   if (device_open_) close_device();

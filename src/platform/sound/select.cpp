@@ -90,6 +90,12 @@ class ProbingSpeaker final : public Speaker {
   void silence() override {
     if (ready()) found_->speaker->silence();
   }
+  void expect(int64_t at_us, unsigned hz) override {
+    if (ready()) found_->speaker->expect(at_us, hz);
+  }
+  void drop_expected() override {
+    if (ready()) found_->speaker->drop_expected();
+  }
   void finish() override {
     if (ready()) found_->speaker->finish();
   }

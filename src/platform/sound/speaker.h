@@ -12,6 +12,12 @@ class Speaker {
   // Both are stamped with the clock's logical time by the backend that needs it.
   virtual void tone(unsigned hz) = 0;
   virtual void silence() = 0;
+  // A change the program will ask for at the logical time at_us unless it stops first (a
+  // melody is known ahead): an output that writes ahead writes it then, instead of taking
+  // back what it wrote when the change comes. drop_expected(): the program stopped, none
+  // of what it announced is to sound. The others ignore both.
+  virtual void expect(int64_t /*at_us*/, unsigned /*hz*/) {}
+  virtual void drop_expected() {}
   // Ends the output (the backends' destructors call it). The ways out that skip the
   // destructors, signals above all, are covered by each backend's last-moment hook.
   virtual void finish() {}

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-ToneTimeline::ToneTimeline(unsigned rate, int64_t latency_samples, Anchoring anchoring)
-    : rate_(rate), latency_(latency_samples), anchoring_(anchoring), wave_(rate) {}
+ToneTimeline::ToneTimeline(unsigned rate, int64_t latency_samples, Anchoring anchoring, Ahead ahead)
+    : rate_(rate), latency_(latency_samples), anchoring_(anchoring), ahead_(ahead), wave_(rate) {}
 
 void ToneTimeline::anchor(int64_t t_us, int64_t sample) {
   set_anchor(t_us, sample);
@@ -26,14 +26,30 @@ int64_t ToneTimeline::position(int64_t t_us) const {
   return s0_ + SquareWave::samples_in(t_us - t0_us_, rate_);
 }
 
-void ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
+int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
   const int64_t on_time = device_now + latency_;
   if (!anchored_) set_anchor(t_us, on_time);
   int64_t at = position(t_us);
+  const bool announced = !expected_.empty();
+  if (announced) {
+    if (expected_.front().at == at && expected_.front().hz == hz) {
+      expected_.pop_front();  // as announced: it is in place already
+      known_until_ = at;
+      last_hz_ = hz;
+      return -1;
+    }
+    // The program went another way: nothing announced after this change is to sound.
+    expected_.clear();
+    drop_after(at);
+  } else if (ahead_ == Ahead::rewrite && hz == 0 && last_hz_ == 0 && at >= known_until_) {
+    known_until_ = at;  // silence after silence: nothing to write again
+    return -1;
+  }
   if (anchoring_ == Anchoring::adaptive) {
     // The device got here first (its clock runs ahead of the program's): move the anchor
     // so that this change and the ones after it keep their distances.
-    const bool late = at < rendered_;
+    const int64_t settled = ahead_ == Ahead::rewrite ? device_now : rendered_;
+    const bool late = at < settled;
     // The device fell behind (its clock runs slow): catch up in a silence, where it is
     // not heard, before the latency grows noticeably.
     const bool lagging = idle() && at - on_time > drift_tolerance();
@@ -43,13 +59,49 @@ void ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
       ++reanchors_;
     }
   }
+  drop_after(at);  // a change replaces whatever was to follow it
+  known_until_ = at;
+  last_hz_ = hz;
+  return place(at, hz);
+}
+
+int64_t ToneTimeline::expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now) {
+  if (ahead_ == Ahead::no) return -1;
+  if (!anchored_) set_anchor(now_us, device_now + latency_);
+  const int64_t at = position(t_us);
+  // Announced again as the program goes on, or already asked for.
+  const int64_t last = expected_.empty() ? known_until_ : expected_.back().at;
+  if (at <= last || expected_.size() == kMaxExpected) return -1;
+  expected_.push_back({at, hz});
+  return place(at, hz);
+}
+
+int64_t ToneTimeline::drop_expected(int64_t t_us, int64_t device_now) {
+  if (expected_.empty()) return -1;
+  expected_.clear();
+  // The sound as last asked for goes on from here; what was announced after it is gone.
+  const int64_t at = std::max(position(t_us), device_now);
+  drop_after(at);
+  known_until_ = std::max(known_until_, at);
+  return place(at, last_hz_);
+}
+
+void ToneTimeline::drop_after(int64_t at) {
+  while (count_ > 0 && pending_[(head_ + count_ - 1) % pending_.size()].at > at) --count_;
+}
+
+int64_t ToneTimeline::place(int64_t at, unsigned hz) {
   if (count_ == pending_.size()) {
     pending_[(head_ + count_ - 1) % pending_.size()].hz = hz;  // full: the latest wins
   } else {
     pending_[(head_ + count_) % pending_.size()] = {at, hz};
     ++count_;
   }
-  known_until_ = at;
+  if (ahead_ == Ahead::no || at >= rendered_) return -1;
+  // Rendered past it: the change starts its tone at `at`, so rendering again from there
+  // needs nothing of what came before.
+  rendered_ = at;
+  return at;
 }
 
 void ToneTimeline::render(int16_t* out, size_t n) {
