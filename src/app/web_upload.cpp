@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lid/formats.h"
+#include "lid/melody.h"
 #include "platform/disk/disk.h"
 
 namespace app {
@@ -60,15 +61,11 @@ std::string current_directory() {
 std::string messages_of(const std::string& name, const lid::ReadResult& read) {
   std::string out;
   const auto tell = [&](const std::vector<lid::Message>& messages, const char* kind) {
-    for (const lid::Message& m : messages) {
-      if (!out.empty()) out += '\n';
-      out += name + ":";
-      if (m.line > 0) out += std::to_string(m.line) + ":" + std::to_string(m.column) + ":";
-      out += std::string(" ") + kind + ": " + m.text;
-    }
+    for (const lid::Message& m : messages) out += lid::message_line(name, m, kind) + "\n";
   };
   tell(read.notes, "Hinweis");
   tell(read.warnings, "Warnung");
+  if (!out.empty()) out.pop_back();
   return out;
 }
 
