@@ -137,11 +137,15 @@ TEST(Playback, EveryChangeIsAnnouncedAheadAsItIsThenAskedForUntilASpaceStops) {
     // Every change after the first line's was announced before it was asked for.
     std::set<std::pair<int64_t, unsigned>> told;
     for (const auto& a : sp.announced) told.insert({a.t_us, a.hz});
-    for (const auto& e : sp.events)
-      if (e.t_us > 0)
+    for (const auto& e : sp.events) {
+      if (e.t_us > 0) {
         EXPECT_TRUE(told.count({e.t_us, e.hz}) || e.t_us == sp.events.back().t_us)
             << c.what << ": " << e.t_us << " us, " << e.hz;
-    if (!sp.drops.empty()) EXPECT_EQ(sp.drops[0], sp.events.back().t_us) << c.what;
+      }
+    }
+    if (!sp.drops.empty()) {
+      EXPECT_EQ(sp.drops[0], sp.events.back().t_us) << c.what;
+    }
   }
 }
 

@@ -571,9 +571,13 @@ TEST(ToneTimeline, AnnouncedChangesAreWrittenAheadAndTakenBackOnlyWhereTheProgra
       EXPECT_NEAR(tone_runs::fitted_hz(runs[i], kRate), hz, 1.0) << c.name << " tone " << i;
     }
     EXPECT_LE(p.rewrites, c.most_rewrites) << c.name;
-    if (c.most_rewrites > 0) EXPECT_GE(p.rewrites, 1) << c.name;
+    if (c.most_rewrites > 0) {
+      EXPECT_GE(p.rewrites, 1) << c.name;
+    }
     // Nothing is written again that the device has played.
-    if (p.rewrites > 0) EXPECT_GE(p.earliest_rewrite_lead, 0) << c.name;
+    if (p.rewrites > 0) {
+      EXPECT_GE(p.earliest_rewrite_lead, 0) << c.name;
+    }
     EXPECT_EQ(tl.reanchors(), 0) << c.name;
   }
 }

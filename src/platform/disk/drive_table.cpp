@@ -142,8 +142,8 @@ void install_drives_from_environment(const std::string& rescue) {
     const std::string name = std::string("TUERGONG_DRIVE_") + letter;
     const char* value = std::getenv(name.c_str());
     const bool turned_off =
-        (letter == 'L' || letter == 'R') && value && std::string_view(value) == "none";
-    if (value && *value && !turned_off) roots[letter] = value;
+        (letter == 'L' || letter == 'R') && value != nullptr && std::string_view(value) == "none";
+    if (value != nullptr && *value != '\0' && !turned_off) roots[letter] = value;
   }
   if (!roots.contains('C')) roots['C'] = "/";
   char buf[4096];

@@ -294,7 +294,7 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   if (got) {
     have.held = got->tlength / sizeof(int16_t);
     held_ = have.held;
-    minreq_ = got->minreq / sizeof(int16_t);
+    minreq_ = static_cast<int64_t>(got->minreq / sizeof(int16_t));
   }
   return true;
 }
