@@ -156,7 +156,15 @@ try {
   }));
   check(help.open && JSON.stringify(help.pictures.map((p) => p[0])) === '["Notenschule.jpg","Noten-Beispiel.jpg"]' &&
         help.pictures.every((p) => p[1] > 0), `help: both pictures shown ${JSON.stringify(help.pictures)}`);
-  check(JSON.stringify(help.downloads) === '["Notenschule.jpg","Noten-Beispiel.jpg"]', 'help: both pictures to download');
+  const pictures = path.join(work, 'help-downloads');
+  fs.mkdirSync(pictures, { recursive: true });
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: pictures });
+  for (const picture of help.downloads) await page.click(`#helpDialog a[href="${picture}"]`);
+  const arrived = (p) => fs.existsSync(path.join(pictures, p)) &&
+    fs.readFileSync(path.join(pictures, p)).equals(fs.readFileSync(path.join(webDir, p)));
+  for (let i = 0; i < 100 && !help.downloads.every(arrived); i++) await pause(50);
+  check(JSON.stringify(help.downloads) === '["Notenschule.jpg","Noten-Beispiel.jpg"]' && help.downloads.every(arrived),
+    'help: both pictures downloaded from it, byte for byte');
   const readme = fs.readFileSync(path.join(sourceDir, 'README.md'), 'utf8');
   const table = readme.slice(readme.indexOf('| Bild | Tasten |'));
   const tableRows = table.split('\n');
