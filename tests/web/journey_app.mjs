@@ -309,12 +309,38 @@ try {
   await key('Escape');
   await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 
+  // A server caught half-way through an update (the new worker, a file that is not yet
+  // the one it names): the new build is not taken, the old one's cache stays.
+  const newBuild = () => execFileSync('cmake', [`-DSITE=${site}`,
+    `-DTEMPLATE=${path.join(sourceDir, 'web/sw.js')}`, '-P', path.join(sourceDir, 'cmake/web_offline.cmake')]);
+  const oldCaches = Object.keys(await cachedFiles(page)).filter((n) => n.includes(`/${kFolder}/`));
+  fs.appendFileSync(path.join(site, 'page.js'), '\n// the next build\n');
+  newBuild();
+  fs.appendFileSync(path.join(site, 'page.js'), '// not yet the next build\n');
+  await serve();
+  const attempt = await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const found = new Promise((resolve) => registration.addEventListener('updatefound',
+      () => resolve(registration.installing), { once: true }));
+    registration.update().catch(() => {});
+    const worker = await Promise.race([found, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    if (!worker) return 'no new worker';
+    if (worker.state !== 'redundant') {
+      await new Promise((resolve) => worker.addEventListener('statechange', () => {
+        if (worker.state === 'redundant' || worker.state === 'activated') resolve();
+      }));
+    }
+    return worker.state;
+  });
+  const afterAttempt = Object.keys(await cachedFiles(page)).filter((n) => n.includes(`/${kFolder}/`));
+  check(attempt === 'redundant' && JSON.stringify(afterAttempt) === JSON.stringify(oldCaches),
+    `a half-updated server: the new worker is ${attempt}, the old build's cache stays`);
+
   // A new build: at the next visit it replaces the old one's cache, the status line says
   // so, and the visit after runs it.
-  fs.appendFileSync(path.join(site, 'page.js'), '\n// the next build\n');
-  execFileSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(sourceDir, 'web/sw.js')}`, '-P',
-    path.join(sourceDir, 'cmake/web_offline.cmake')]);
-  await serve();
+  const script0 = fs.readFileSync(path.join(site, 'page.js'), 'utf8');
+  fs.writeFileSync(path.join(site, 'page.js'), script0.replace('// not yet the next build\n', ''));
+  newBuild();
   await page.reload();
   await waitFor(page, '(Leertaste / Space)');
   const status = await page.waitForFunction(() => /Neue Fassung/.test(document.getElementById('status').textContent),
