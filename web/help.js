@@ -103,8 +103,8 @@
     section('Laufwerke',
       'C: ist der Speicher dieses Browsers für diese Seite; was dort gespeichert ist, bleibt ' +
       'auch nach dem Schließen. L: ist die Liedersammlung (mit inhalt.txt und den Quellen), nur ' +
-      'zum Lesen: F4, dann L. Die Seite läuft auch ohne Netz weiter, wenn sie einmal ' +
-      'geladen war, und lässt sich als App installieren.'),
+      'zum Lesen: F4, dann L. Die Seite läuft auch ohne Netz, wenn sie einmal benutzt ' +
+      'wurde, und lässt sich als App installieren.'),
   );
   const figures = section('Die Bilder zum Ausdrucken');
   for (const [file, caption] of pictures) {
