@@ -1,6 +1,6 @@
 // The page around the editor: the terminal (xterm.js at 80 x 25 with the PC's colours),
 // the keys handed to the program chunk by chunk, the program's waits, its speaker on Web
-// Audio and drive C: in the browser's storage (IndexedDB). The program (tuergong.js) calls
+// Audio and the drives in the browser's storage (storage.js). The program (tuergong.js) calls
 // the Module.tuergong* functions below.
 'use strict';
 
@@ -45,7 +45,7 @@
   }
   tuergong.wake = wake;
 
-  function suspend(ms) {
+  function suspend(ms, takesUploads) {
     return new Promise((resolve) => {
       let timer = 0;
       let done = false;
@@ -56,7 +56,7 @@
         if (waker === finish) waker = null;
         resolve();
       };
-      if (keyChunks.length > 0 || uploads.length > 0 || ms === 0) { yieldThen(finish); return; }
+      if (keyChunks.length > 0 || (takesUploads && uploads.length > 0) || ms === 0) { yieldThen(finish); return; }
       waker = finish;
       // Timers count whole milliseconds: a wait is never cut short (the program would look
       // again and again until its deadline). The program goes on from a message, not from
@@ -67,7 +67,9 @@
   }
 
   // ---- keys -----------------------------------------------------------------------------
-  term.onData((data) => { inUse(); keyChunks.push(data); wake(); });
+  const guard = window.tuergongSerialGuard;
+  term.onData((data) => { inUse(); keyChunks.push(data); guard.keyArrived(data); wake(); });
+  guard.watchKeys(() => keyChunks.includes('\x1b'));
   // The browser's own F-key shortcuts (F1 help, F3 find, F5 reload, F11 full screen …) are
   // the editor's keys while the page has the focus.
   window.addEventListener('keydown', (e) => {
@@ -138,6 +140,7 @@
   // The program drives it byte by byte (web_serial_line.cpp); a write that resolves and bytes
   // that arrive wake it. The modem lines are read only when the program asks.
   const connectButton = document.getElementById('connect');
+  const kGivenUp = 'Abgebrochen: der Adapter antwortet nicht (ESC)';
   const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
   const serial = {
     chosen: null, port: null, writer: null, reader: null,
@@ -147,8 +150,8 @@
     async restart() {
       serial.fault = '';
       if (!serial.chosen) {
-        const known = await navigator.serial.getPorts();
-        if (known.length > 0) serial.chosen = known[0];
+        const known = await guard.race(navigator.serial.getPorts());
+        if (known !== guard.given_up && known.length > 0) serial.chosen = known[0];
       }
       if (!serial.chosen) serial.fault = 'Kein Adapter gewählt: oben »Gong verbinden« klicken';
     },
@@ -156,16 +159,19 @@
       if (!serial.chosen) return;
       await serial.close();
       const parity = ['none', 'odd', 'even'][parityCode];
+      const port = serial.chosen;
       try {
-        await serial.chosen.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
-                                   bufferSize: 255 });
+        const opened = await guard.race(port.open({ baudRate, dataBits, stopBits, parity, flowControl: 'none',
+                                                    bufferSize: 255 }),
+                                        { abandoned: () => { if (serial.port !== port) port.close().catch(() => {}); } });
+        if (opened === guard.given_up) { serial.fault = kGivenUp; return; }
       } catch (e) {
         serial.fault = e.name === 'InvalidStateError'
           ? 'Belegt: erst das andere Programm am Port beenden'
           : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
         return;
       }
-      serial.port = serial.chosen;
+      serial.port = port;
       serial.writer = serial.port.writable.getWriter();
       serial.writing = false;
       serial.rx.length = 0;
@@ -175,21 +181,27 @@
       const port = serial.port;
       if (!port) return;
       serial.port = null;
-      try {
+      // Bounded: a port that does not close is left to the browser.
+      const closing = (async () => {
         if (serial.reader) await serial.reader.cancel();
         if (serial.writer) { serial.writer.releaseLock(); }
         await port.close();
-      } catch (e) { /* already gone */ }
+      })();
+      try { await guard.race(closing, { boundMs: 500 }); } catch (e) { /* already gone */ }
       serial.reader = serial.writer = null;
     },
     async setSignals(rts, dtr) {
       if (!serial.port) return;
-      try { await serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }); } catch (e) { lost(); }
+      try {
+        const done = await guard.race(serial.port.setSignals({ requestToSend: rts, dataTerminalReady: dtr }));
+        if (done === guard.given_up) lost(kGivenUp);
+      } catch (e) { lost(); }
     },
     async modemLines() {
       if (!serial.port) return 0;
       try {
-        const s = await serial.port.getSignals();
+        const s = await guard.race(serial.port.getSignals());
+        if (s === guard.given_up) { lost(kGivenUp); return 0; }
         return (s.clearToSend ? 1 : 0) | (s.dataSetReady ? 2 : 0) | (s.ringIndicator ? 4 : 0) |
                (s.dataCarrierDetect ? 8 : 0);
       } catch (e) { lost(); return 0; }
@@ -204,8 +216,8 @@
       }, () => { serial.writing = false; lost(); wake(); });
     },
   };
-  function lost() {
-    serial.fault = 'Verbindung getrennt: Adapter anstecken, neu versuchen';
+  function lost(why = 'Verbindung getrennt: Adapter anstecken, neu versuchen') {
+    serial.fault = why;
     serial.close();
   }
   async function readLoop(port) {
@@ -236,6 +248,16 @@
       term.focus();
     });
     navigator.serial.getPorts().then((known) => { if (known.length > 0 && !serial.chosen) serial.chosen = known[0]; });
+    // An adapter pulled out is dropped; one plugged in (again) is taken up.
+    navigator.serial.addEventListener('disconnect', (e) => {
+      if (e.target !== serial.chosen) return;
+      serial.chosen = null;
+      if (serial.port) lost();
+    });
+    navigator.serial.addEventListener('connect', async () => {
+      const known = await navigator.serial.getPorts();
+      if (!serial.chosen && known.length > 0) serial.chosen = known[0];
+    });
   } else {
     connectButton.disabled = true;
     statusLine.textContent = kNoWebSerial;
@@ -243,8 +265,12 @@
   tuergong.serial = serial;
 
   // ---- uploads and downloads ------------------------------------------------------------
-  // An upload waits here until the program takes it (web_upload.cpp): it goes into the
-  // program's current directory through the drive services, converted to .lid.
+  // An upload waits here until the program takes it (web_upload.cpp; not while it talks
+  // to the gong): it goes into the program's current directory through the drive
+  // services, converted to .lid. A file larger than any melody's source is refused unread.
+  // What waits is bounded too, by bytes (while the program is busy with a transfer).
+  const kUploadLimit = 2 * 1024 * 1024;
+  const kWaitingLimit = 32 * 1024 * 1024;
   const uploads = [];
   // Files chosen with "Hochladen" or dropped onto the page (drop.js); an ABC tune goes to
   // the program as the MIDI file the notation library makes of it. What the converter says
@@ -255,6 +281,13 @@
   tuergong.addUploads = async (files) => {
     clearNotes();
     for (const f of files) {
+      const waiting = uploads.reduce((n, u) => n + u.bytes.length, 0);
+      if (f.size > kUploadLimit || waiting + f.size > kWaitingLimit) {
+        uploaded(f.size > kUploadLimit
+          ? `${f.name}: nicht übernommen (${f.size} Bytes, höchstens ${kUploadLimit})`
+          : `${f.name}: nicht übernommen (schon ${waiting} Bytes warten, erst die nehmen lassen)`, false);
+        continue;
+      }
       let bytes = new Uint8Array(await f.arrayBuffer());
       if (/\.abc$/i.test(f.name)) {
         try { bytes = await tuergong.abcToMidi(bytes); } catch (err) {
@@ -444,16 +477,18 @@
   document.getElementById('upload').addEventListener('cancel', () => term.focus());
 
   // ---- the program's side ----------------------------------------------------------------
+  // C: and the rescue drive R: (storage.js), read in before the program starts; the
+  // program stores each file it completes.
+  const unsaved = window.tuergongUnsaved;
+  const say = (text) => { statusLine.textContent = text; };
+  let drives = null;
+  let keptNote = '';
   window.Module = {
     preRun: [() => {
-      // Drive C: is the page's folder in IndexedDB, read in before the program starts.
-      FS.mkdir('/c');
-      FS.mount(IDBFS, {}, '/c');
-      addRunDependency('drive-c');
-      FS.syncfs(true, (err) => {
-        if (err) statusLine.textContent = 'Laufwerk C: nicht lesbar: ' + err;
-        removeRunDependency('drive-c');
-      });
+      addRunDependency('drives');
+      window.tuergongStorage.openPageDrives(FS, say, unsaved)
+        .then((d) => { drives = tuergong.drives = d; })
+        .finally(() => removeRunDependency('drives'));
       // L: is the song library: read-only, as on a CD. Its QUELLEN are filled later.
       FS.mkdir('/lieder/quellen');
       (function readOnly(dir) {
@@ -470,7 +505,8 @@
     printErr: (s) => console.warn(s),
     tuergongEnded: (status) => {
       tuergong.exited = status;
-      statusLine.textContent = 'Programm beendet. Neu laden startet es wieder.';
+      unsaved.changed(null);  // what was not saved is on R: (tuergongKeepUnsaved)
+      statusLine.textContent = `Programm beendet. Neu laden startet es wieder.${keptNote}`;
     },
     tuergongSuspend: suspend,
     tuergongNextKeys: () => (keyChunks.length > 0 ? keyChunks.shift() : null),
@@ -479,12 +515,15 @@
     tuergongSerial: serial,
     tuergongUploads: uploads,
     tuergongUploaded: uploaded,
-    tuergongPersist: () => new Promise((resolve) => {
-      FS.syncfs(false, (err) => {
-        if (err) statusLine.textContent = 'Speichern im Browser fehlgeschlagen: ' + err;
-        resolve();
-      });
-    }),
+    tuergongStore: (temp, target) => drives.store(temp, target),
+    tuergongUnsaved: (bytes) => unsaved.changed(bytes),
+    tuergongKeepUnsaved: () => {
+      const name = unsaved.keep();
+      if (name) {
+        keptNote = ` Die Melodie von vorher liegt auf ${name}.`;
+        say(`Ungespeicherte Melodie gesichert: ${name} (mit F4 laden)`);
+      }
+    },
   };
 
   term.open(document.getElementById('terminal'));

@@ -1,6 +1,7 @@
 // The melody editor in a terminal: the production platform, then the program itself.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/console/terminal_display.h"
 #include "platform/console/terminal_signals.h"
 #include "platform/console/terminal_type.h"
+#include "platform/console/word_wrap.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/emergency_copy.h"
@@ -39,24 +41,17 @@ const std::vector<platform::MarkedArea> kMarkedByColourOnly = {
     {(kCyan << 4) | kWhite, 2, 3, 15, 24},
 };
 
-// A note line after the end takes one row of a terminal of 80 columns, so that the exit
-// screen left above it moves up by that one row only: a longer one is cut.
+// A note line after the end is broken between words onto rows of a terminal of 80
+// columns, so that each stays whole and the exit screen left above moves up by the rows
+// it takes.
 void print_note_line(const std::string& note) {
-  std::string line;
-  size_t columns = 0;
-  for (size_t i = 0; i < note.size(); ++i) {
-    const bool starts_character = (static_cast<unsigned char>(note[i]) & 0xC0) != 0x80;
-    if (starts_character && ++columns > 80) {
-      // The last character gives way to the ellipsis.
-      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
-        line.pop_back();
-      line.pop_back();
-      line += "\u2026";
-      break;
-    }
-    line += note[i];
-  }
-  std::fprintf(stderr, "%s\n", platform::in_terminal_charset(line).c_str());
+  const auto columns = [](const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // a character starts
+    }));
+  };
+  for (const std::string& line : platform::word_wrapped(note, 80, columns))
+    std::fprintf(stderr, "%s\n", platform::in_terminal_charset(line).c_str());
 }
 
 // Each line of a note (none when it is empty).
@@ -98,7 +93,8 @@ void help() {
       "  TUERGONG_DRIVE_A ... TUERGONG_DRIVE_Z\n"
       "                      weitere Laufwerke; ein Buchstabe ohne Verzeichnis ist\n"
       "                      kein Laufwerk; L: ist ohne Einstellung die Lieder-\n"
-      "                      sammlung (nur lesen), none oder leer: kein L:\n"
+      "                      sammlung (nur lesen), none oder leer: kein L:;\n"
+      "                      R: sind ohne Einstellung die Notkopien (nur lesen)\n"
       "  TUERGONG_COM1 ... TUERGONG_COM4\n"
       "                      das Gerät hinter COMn: ein Pfad (/dev/ttyUSB0), sim für\n"
       "                      den eingebauten Gong-Emulator oder none; ohne: /dev/ttyS0\n"
@@ -108,9 +104,10 @@ void help() {
       "  ESCDELAY            Millisekunden, nach denen ESC allein als ESC gilt\n"
       "                      (ohne: 100)\n"
       "  TERM                der Terminal-Typ; ohne brauchbaren Typ endet der Editor\n"
-      "  XDG_STATE_HOME      Notkopien: endet der Editor durch SIGHUP oder SIGTERM\n"
-      "                      mit ungespeicherter Melodie, sichert er sie in dessen\n"
-      "                      tuergong/ (ohne: ~/.local/state/tuergong/)\n"
+      "  XDG_STATE_HOME      Notkopien: ginge eine ungespeicherte Melodie verloren\n"
+      "                      (SIGHUP, SIGTERM, ESC, F4), sichert er sie in dessen\n"
+      "                      tuergong/ (ohne: ~/.local/state/tuergong/), im Editor\n"
+      "                      Laufwerk R:\n"
       "\n"
       "Der Editor startet auf dem Laufwerk und im Verzeichnis, in dem er aufgerufen\n"
       "wird; F3 speichert dort.\n",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,8 +36,8 @@ EM_JS(void, web_upload_done, (const char* text, int ok, const char* said), {
 });
 // clang-format on
 
-// The DOS name of an upload: its stem in lower case, what an 8.3 name may hold, at most 8.
-std::string dos_name(const std::string& upload) {
+// The stem of an upload's DOS name: in lower case, what an 8.3 name may hold, at most 8.
+std::string dos_stem(const std::string& upload) {
   const size_t slash = upload.find_last_of("/\\");
   std::string stem = upload.substr(slash == std::string::npos ? 0 : slash + 1);
   stem = stem.substr(0, stem.rfind('.'));
@@ -46,7 +47,18 @@ std::string dos_name(const std::string& upload) {
     if (std::isalnum(u) || c == '_' || c == '-') out += static_cast<char>(std::tolower(u));
     if (out.size() == 8) break;
   }
-  return (out.empty() ? "melodie" : out) + ".lid";
+  return out.empty() ? "melodie" : out;
+}
+
+// The first name of `dir` no entry has: the stem itself, then as DOS lists a long name
+// it cannot show, the stem cut to make room for ~1, ~2 … (melodi~1.lid, stape~10.lid).
+std::string free_name(const std::string& dir, const std::string& stem) {
+  std::string name = stem + ".lid";
+  for (int n = 1; dos::entry_exists((dir + name).c_str()) && n < 1000000; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    name = stem.substr(0, 8 - tail.size()) + tail + ".lid";
+  }
+  return name;
 }
 
 std::string current_directory() {
@@ -91,25 +103,42 @@ std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>&
                                      : lid::write_melody(lid::Format::lid, *read.melody, "");
 }
 
-// Writes one upload; the text for the page's status line.
+// Opens the upload's new file in `dir` under its first free name; -1 when the directory
+// takes no file.
+int open_target(const std::string& dir, const std::string& upload, std::string& target) {
+  target = dir + free_name(dir, dos_stem(upload));
+  return dos::create_replacement(target.c_str());
+}
+
+// Writes one upload; the text for the page's status line. Where the file goes is settled
+// before it is converted: a current directory that takes no file (L:, the song library)
+// sends it to C:\.
 std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok,
                   std::string& said) {
   ok = false;
+  const std::string here = current_directory();
+  std::string target;
+  std::string moved;
+  int h = open_target(here, name, target);
+  if (h < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && here != "C:\\") {
+    moved = " (" + here + " ist schreibgeschützt)";
+    h = open_target("C:\\", name, target);
+  }
+  if (h < 0) return target + ": nicht schreibbar";
   std::string why;
   const std::vector<uint8_t> lid = as_lid(name, bytes, why, said);
-  if (lid.empty()) return name + ": nicht übernommen (" + why + ")";
-  const std::string target = current_directory() + dos_name(name);
-  if (dos::entry_exists(target.c_str())) return target + " gibt es schon: nicht überschrieben";
-  const int h = dos::create_replacement(target.c_str());
-  if (h < 0) return target + ": nicht schreibbar";
+  if (lid.empty()) {
+    dos::discard(h);
+    return name + ": nicht übernommen (" + why + ")";
+  }
   if (dos::write(h, lid.data(), static_cast<unsigned>(lid.size())) !=
       static_cast<int>(lid.size())) {
     dos::discard(h);
     return target + ": nicht geschrieben";
   }
-  if (dos::close(h) != 0) return target + ": nicht geschrieben";
+  if (dos::close(h) != 0) return target + ": nicht gespeichert";
   ok = true;
-  return name + " liegt jetzt als " + target;
+  return name + " liegt jetzt als " + target + moved;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
+#include "platform/clock/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/serial/com_ports.h"
@@ -126,6 +127,7 @@ Result gong_menu() {
   struct PortsReleased {
     ~PortsReleased() { platform::serial::release_com_devices(); }
   } released;
+  const platform::TimeCritical exchange;  // nothing else runs in its waits (the page's uploads)
   menu_panel();
   hex_field_clear();
   info_line();

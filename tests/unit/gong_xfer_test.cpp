@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "emulator/door_gong.h"
+#include "files/emergency_copy.h"
+#include "files/melody_file.h"
 #include "gong/gong_xfer.h"
 #include "gong/uart.h"
 #include "model/store.h"
@@ -544,4 +550,42 @@ TEST(GongXfer, APortThatFailsEndsTheExchangeWithAMessage) {
     after.no_[1] = before.no_[1], after.la_[1] = before.la_[1];  // the end marker
     EXPECT_TRUE(after == before) << f.what << ": the melody or its name changed";
   }
+}
+
+// The melody the gong's read-back replaces is kept when it was unsaved (as after every
+// command of the main loop, its copy made ahead), and only then; a read-back that takes
+// nothing over keeps nothing.
+TEST(GongXfer, ReadOnlyKeepsTheUnsavedMelodyItReplaces) {
+  const struct {
+    const char* what;
+    bool saved;
+    bool gong_answers;
+    bool copy;
+  } cases[] = {
+      {"unsaved, taken over", false, true, true},
+      {"saved", true, true, false},
+      {"unsaved, the answer unusable", false, false, false},
+  };
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("gong-state-" + std::to_string(getpid()));
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(state);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    files::emergency_copy_prepare();
+    Rig s(with(c.gong_answers ? gong_emu::Misbehaviour{} : gong_emu::Misbehaviour{.tempo = 0}));
+    s.gong().set_slot(0, {32, {{1, 9}}});
+    melody(lines(5));
+    if (c.saved) model::melody_settled();
+    files::melody_maybe_changed();
+    const auto before = files::melody_image();
+    s.xfer(Mode::read);
+    const auto copy = state / "tuergong" / "RET00001.LID";
+    EXPECT_EQ(std::filesystem::exists(copy), c.copy) << c.what;
+    if (c.copy) {
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), before) << c.what;
+    }
+  }
+  std::filesystem::remove_all(state);
+  unsetenv("XDG_STATE_HOME");
 }

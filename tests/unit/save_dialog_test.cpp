@@ -471,8 +471,8 @@ TEST_F(SaveTest, WriteProtectionShowsScreenDAndWritesNothing) {
 }
 
 // A writable file in a directory that takes no new file cannot be replaced by a new one
-// beside it; it is rewritten where it stands (same file, same permission bits), and a
-// failed write leaves it short: the cost of the fallback.
+// beside it; it is rewritten where it stands (same file, same permission bits). A write
+// that fails leaves it as it was: the new content goes over the old only at the close.
 TEST_F(SaveTest, AWritableFileInAWriteProtectedDirectoryIsRewrittenInPlace) {
   drives.write_text("abc.lid", "alte Melodie");
   drives.set_mode("abc.lid", 0640);
@@ -490,7 +490,7 @@ TEST_F(SaveTest, AWritableFileInAWriteProtectedDirectoryIsRewrittenInPlace) {
   type("abc\r  ");
   EXPECT_FALSE(run());
   EXPECT_TRUE(p.shows(1, 20, "  geht nicht zu speichern!"));
-  EXPECT_EQ(drives.read_file("abc.lid"), Bytes(kDefaultMelody.begin(), kDefaultMelody.begin() + 3));
+  EXPECT_EQ(drives.read_file("abc.lid"), kDefaultMelody);
   dos::set_disk_faults({});
 
   // A link to a file in a directory that takes new files: that file is replaced whole.

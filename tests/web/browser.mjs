@@ -28,6 +28,29 @@ export async function launch(extraArgs = []) {
   return { browser, close };
 }
 
+// A journey's checks, each printed as it is made; run(body) hands body a fresh browser,
+// counts an exception as a failure, closes the browser and ends with the verdict.
+export function journey() {
+  let passes = 0, failures = 0;
+  const check = (ok, what) => {
+    if (ok) passes++; else failures++;
+    console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
+  };
+  const run = async (body) => {
+    const { browser, close } = await launch();
+    try {
+      await body(browser);
+    } catch (e) {
+      check(false, e.message);
+    } finally {
+      await close();
+    }
+    console.log(`${passes} passed, ${failures} failed`);
+    process.exit(failures ? 1 : 0);
+  };
+  return { check, run };
+}
+
 // The Web Serial adapter double (serial_double.js) in every document of page, with the
 // emulated gong at its far end: gongModule is the web build's test/gong_double.mjs.
 export async function addSerialDouble(page, gongModule) {

@@ -102,6 +102,8 @@ const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  // Leaving with a melody not saved asks first: the journey leaves.
+  page.on('dialog', (d) => d.accept());
   await page.setViewport({ width: 1024, height: 720 });
   const requested = new Set();
   page.on('request', (r) => { if (r.url().startsWith(`http://127.0.0.1:${port}/`)) requested.add(relative(r.url())); });
@@ -382,6 +384,7 @@ try {
   // A phone: 390 x 844 with touch. The page lays out at the device's width, the screen
   // scaled to it, and the on-screen keys compose, play, save and transfer a melody.
   const phone = await browser.newPage();
+  phone.on('dialog', (d) => d.accept());
   phone.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await phone.emulate({
     userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36',
@@ -471,6 +474,7 @@ const away = await launch([`--host-resolver-rules=MAP ${kHost} 127.0.0.1`, `--ig
 try {
   await serve(tls);
   const page = await away.browser.newPage();
+  page.on('dialog', (d) => d.accept());
   const secure = `https://${kHost}:${tls.port}/${kFolder}/tuergong.html`;
   await page.goto(secure);
   await waitFor(page, '(Leertaste / Space)');

@@ -6,9 +6,19 @@
 // emulator's engine, build-web/test/gong_double.mjs, whose text addSerialDouble hands over
 // as window.serialDoubleGong: it lies outside the page's folder, which holds only what
 // the page loads). Injected before the page's own scripts; what happened on the wire is
-// kept in window.serialDouble for the journey to check.
+// kept in window.serialDouble for the journey to check. Faults on request:
+// serialDouble.hang.open (getSignals, write) makes the next such call never settle
+// (serialDouble.hanging names it then); unplug() and plug() pull the adapter out and put
+// it back, as a new port object, with the browser's disconnect and connect events.
 (() => {
-  const wire = { toGong: [], toPc: [], opened: [], signals: [] };
+  const wire = { toGong: [], toPc: [], opened: [], signals: [], hang: {}, hanging: null };
+  const hangs = (call) => {
+    if (!wire.hang[call]) return false;
+    wire.hang[call] = false;
+    wire.hanging = call;
+    return true;
+  };
+  const never = new Promise(() => {});
   window.serialDouble = wire;
   let gong = null;
   // Timers set from a message, not from a timer: Chrome stretches timers set from timers.
@@ -21,6 +31,7 @@
     constructor() { this.isOpen = false; this.rts = false; this.dtr = false; }
 
     async open(options) {
+      if (hangs('open')) return never;
       if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
       if (!gong) {
         const module = URL.createObjectURL(new Blob([window.serialDoubleGong], { type: 'text/javascript' }));
@@ -47,6 +58,7 @@
     }
 
     write(chunk) {
+      if (hangs('write')) return never;
       const now = performance.now();
       for (const byte of chunk) {
         const start = Math.max(now, this.shifterFreeAt);
@@ -95,6 +107,7 @@
     }
 
     async getSignals() {
+      if (hangs('getSignals')) return never;
       this.tick();
       const cts = gong._gong_cts(performance.now() * 1000) === 1;
       return { clearToSend: cts, dataSetReady: true, dataCarrierDetect: true, ringIndicator: false };
@@ -103,12 +116,13 @@
     getInfo() { return { usbVendorId: 0x0403, usbProductId: 0x6001 }; }
   }
 
-  const port = new Port();
+  let port = new Port();
   // The browser keeps a granted port for the origin across reloads.
   let granted = localStorage.getItem('serialDoubleGranted') === '1';
+  let plugged = true;
   window.serialDouble.port = port;
   window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
-  const fake = {
+  const fake = Object.assign(new EventTarget(), {
     // As in the browser: the chooser needs a click, and its choice is remembered.
     requestPort: async () => {
       if (!navigator.userActivation.isActive) throw new DOMException('Must be handling a user gesture', 'SecurityError');
@@ -116,9 +130,25 @@
       localStorage.setItem('serialDoubleGranted', '1');
       return port;
     },
-    getPorts: async () => (granted ? [port] : []),
-    addEventListener() {},
-    removeEventListener() {},
+    getPorts: async () => (granted && plugged ? [port] : []),
+  });
+  // The events reach navigator.serial with the port as their target.
+  const announce = (type) => {
+    const e = new Event(type);
+    Object.defineProperty(e, 'target', { value: port });
+    fake.dispatchEvent(e);
+  };
+  wire.unplug = () => {
+    plugged = false;
+    port.close();
+    port.write = () => Promise.reject(new DOMException('The device has been lost.', 'NetworkError'));
+    port.open = async () => { throw new DOMException('The device has been lost.', 'NetworkError'); };
+    announce('disconnect');
+  };
+  wire.plug = () => {
+    plugged = true;
+    port = wire.port = new Port();
+    announce('connect');
   };
   Object.defineProperty(Navigator.prototype, 'serial', { get: () => fake, configurable: true });
 })();

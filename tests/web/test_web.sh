@@ -16,6 +16,7 @@ source "$here/serve.sh"
 cleanup() {
   e2e_cleanup
   [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "${second_server:-}" ] && kill "$second_server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,4 +56,15 @@ node "$here/journey.mjs" "$url" "$work" \
 node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
 # The page as an app: its own server, the page in a folder below the root.
 node "$here/journey_app.mjs" "$work" "$web/site" "$source_dir" "$native/lid/tuergong-lid" || status=1
+
+# The files and waits when things go wrong, the page also served under a second path of
+# the same origin (two copies of the page share its storage).
+mkdir "$work/site"
+ln -s "$web/site" "$work/site/eins"
+ln -s "$web/site" "$work/site/zwei"
+first_server=$server
+serve_page "$work/site" "$work/http-site.log" eins/tuergong.html
+second_server=$server
+server=$first_server
+node "$here/journey_storage.mjs" "$url" "${url/eins/zwei}" "$work" "$web/test/gong_double.mjs" || status=1
 exit "$status"

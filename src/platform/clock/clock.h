@@ -50,4 +50,22 @@ class Clock {
   virtual void remove_source(int) {}
 };
 
+// While one lives the program keeps time with a device (the gong transfer): what the host
+// does for it at a wake-up besides its inputs (the page's uploads) waits until the last
+// has gone, so that no wait of the exchange is stretched by it.
+class TimeCritical {
+ public:
+  TimeCritical() { ++depth(); }
+  ~TimeCritical() { --depth(); }
+  TimeCritical(const TimeCritical&) = delete;
+  TimeCritical& operator=(const TimeCritical&) = delete;
+  static bool active() { return depth() > 0; }
+
+ private:
+  static int& depth() {
+    static int d = 0;
+    return d;
+  }
+};
+
 }  // namespace platform

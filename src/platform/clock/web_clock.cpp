@@ -5,9 +5,12 @@
 namespace platform {
 namespace {
 // Resolves after ms milliseconds (never when ms is negative), or as soon as the page wakes
-// the program; always after one turn of the browser's event loop at least.
+// the program; always after one turn of the browser's event loop at least. Uploads waiting
+// in the page end the wait at once only when the program takes them.
 // clang-format off
-EM_ASYNC_JS(void, web_suspend, (double ms), { await Module.tuergongSuspend(ms); });
+EM_ASYNC_JS(void, web_suspend, (double ms, int uploads), {
+  await Module.tuergongSuspend(ms, uploads !== 0);
+});
 // clang-format on
 }  // namespace
 
@@ -19,7 +22,7 @@ void WebClock::suspend(int64_t deadline_us) {
     const int64_t left = deadline_us - now_us();
     ms = left > 0 ? static_cast<double>(left) / 1000.0 : 0.0;
   }
-  web_suspend(ms);
+  web_suspend(ms, TimeCritical::active() ? 0 : 1);
   if (on_wake_) on_wake_();
 }
 

@@ -1,28 +1,15 @@
 #include "platform/console/too_small_notice.h"
 
+#include "platform/console/word_wrap.h"
+
 #include <algorithm>
 
 namespace platform {
 namespace {
 
-// The text broken between words into lines of at most `width` characters (a longer word
-// stays whole; the output cuts it at the edge).
 std::vector<std::wstring> wrapped(const std::wstring& text, int width) {
-  std::vector<std::wstring> lines;
-  std::wstring line;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(L' ', start), text.size());
-    const std::wstring word = text.substr(start, end - start);
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? L"" : L" ") + word;
-    start = end + 1;
-  }
-  lines.push_back(line);
-  return lines;
+  return word_wrapped(text, static_cast<size_t>(std::max(width, 1)),
+                      [](const std::wstring& s) { return s.size(); });
 }
 
 }  // namespace

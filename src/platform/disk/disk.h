@@ -77,8 +77,9 @@ int close(int handle);                                   // 0 on success, -1 on 
 // with the permission bits of the file it replaces. A failed write leaves it to the
 // caller to call discard, which drops the new file; a failed close has dropped it.
 // Only where the directory takes no new file (write-protected, or the host refuses) is
-// an existing writable file rewritten in place instead: emptied at once, then written and
-// flushed at the close; a failed write or close then leaves it short.
+// an existing writable file rewritten in place instead (rewrite_in_place.h): its old bytes
+// kept in the emergency copies' folder, the new ones written over them at the close,
+// flushed, and the file cut to their length; it is never empty on the way.
 int create_replacement(const char* path);  // handle, -1 on failure
 void discard(int handle);
 

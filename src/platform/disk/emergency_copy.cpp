@@ -18,6 +18,10 @@
 #include "platform/disk/emergency_copy_state.h"
 #include "platform/error_text.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace platform {
 namespace emergency {
 
@@ -85,27 +89,6 @@ void fail(Failure why, int error_number = 0) {
   state().failure_reported = false;
 }
 
-// mkdir -p: each ancestor, then the folder itself; only the user may enter them.
-bool make_folder() {
-  Path p;
-  p.add(state().folder);
-  for (size_t i = 1; i <= p.len; ++i) {
-    if (p.text[i] != '/' && p.text[i] != '\0') continue;
-    const char keep = p.text[i];
-    p.text[i] = '\0';
-    const int r = mkdir(p.text, 0700);
-    p.text[i] = keep;
-    if (r != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  if (stat(p.text, &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
-  return true;
-}
-
 bool write_all(int fd, const uint8_t* b, size_t n) {
   while (n > 0) {
     const ssize_t w = write(fd, b, n);
@@ -131,20 +114,41 @@ Placed place(const char* tmp, const char* final_name) {
   return errno == EEXIST ? Placed::name_taken : Placed::failed;
 }
 
-// The bytes in a hidden file, fsync'd, then marked whole by its name: the path of that
-// file, or nullptr with the failure set.
-const char* write_whole(const uint8_t* bytes, size_t size, Path& whole) {
+}  // namespace
+
+// mkdir -p: each ancestor, then the folder itself; only the user may enter them.
+bool make_folder() {
+  Path p;
+  p.add(state().folder);
+  for (size_t i = 1; i <= p.len; ++i) {
+    if (p.text[i] != '/' && p.text[i] != '\0') continue;
+    const char keep = p.text[i];
+    p.text[i] = '\0';
+    const int r = mkdir(p.text, 0700);
+    p.text[i] = keep;
+    if (r != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  if (stat(p.text, &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
+bool write_whole(const uint8_t* bytes, size_t size, Path& whole) {
   const Path part = temporary_path(getpid(), false);
   whole = temporary_path(getpid(), true);
   if (!part.ok || !whole.ok) {
     fail(Failure::system_error, ENAMETOOLONG);
-    return nullptr;
+    return false;
   }
   unlink(part.text);  // a leftover of an earlier process with this number
   const int fd = open(part.text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     fail(Failure::system_error, errno);
-    return nullptr;
+    return false;
   }
   bool ok = write_all(fd, bytes, size) && fsync(fd) == 0;
   int why = errno;
@@ -159,10 +163,12 @@ const char* write_whole(const uint8_t* bytes, size_t size, Path& whole) {
   if (!ok) {
     unlink(part.text);
     fail(Failure::system_error, why);
-    return nullptr;
+    return false;
   }
-  return whole.text;
+  return true;
 }
+
+namespace {
 
 void note_made(unsigned number) {
   State& s = state();
@@ -219,6 +225,18 @@ void take_writers_turn() {
 
 }  // namespace
 
+void lock_writers(sigset_t& before) {
+  sigset_t all{};
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  take_writers_turn();
+}
+
+void unlock_writers(const sigset_t& before) {
+  g_writing.store(false);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 unsigned place_copy(const char* whole_tmp) {
   State& s = state();
   Placed placed = Placed::name_taken;
@@ -249,6 +267,9 @@ void remember_latest(unsigned number, const uint8_t* bytes, size_t size) {
 using namespace emergency;
 
 void emergency_copy_publish(std::span<const uint8_t> bytes) {
+#ifdef __EMSCRIPTEN__
+  dos::disk::offer_unsaved_melody(bytes);  // the page keeps it past the tab (no signals there)
+#endif
   if (bytes.empty() || bytes.size() > kMaxBytes) {
     g_published.store(-1);
     return;
@@ -260,14 +281,11 @@ void emergency_copy_publish(std::span<const uint8_t> bytes) {
 }
 
 const char* emergency_copy_write() {
-  sigset_t all{}, before{};
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  take_writers_turn();
+  sigset_t before{};
+  lock_writers(before);
   const int which = g_published.exchange(-1);
   const char* written = which >= 0 ? write_published(which) : nullptr;
-  g_writing.store(false);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  unlock_writers(before);
   return written;
 }
 

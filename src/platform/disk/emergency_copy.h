@@ -53,6 +53,13 @@ const char* emergency_copy_keep();
 // and one line with the reason when a copy could not be written. To fd. Async-signal-safe.
 void emergency_copy_report(int fd);
 
+// Old bytes about to be overwritten (a file rewritten in place), kept as a copy of their own
+// first: no line names it, and it is released once the new bytes are safe. Its number, 0
+// when the latest copy holds these bytes already, -1 when it cannot be written. Not in a
+// signal handler.
+int emergency_copy_hold(std::span<const uint8_t> bytes);
+void emergency_copy_release(int number);  // a held copy (number > 0) no longer needed
+
 // How many copies the folder holds now (not in a signal handler).
 int emergency_copies_held();
 

@@ -18,6 +18,10 @@
 #include "platform/disk/emergency_copy.h"
 #include "platform/disk/emergency_copy_state.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/disk/web_storage.h"
+#endif
+
 namespace platform {
 namespace fs = std::filesystem;
 using namespace emergency;
@@ -150,9 +154,42 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
 std::string emergency_copy_folder() { return state().folder; }
 
 const char* emergency_copy_keep() {
+#ifdef __EMSCRIPTEN__
+  dos::disk::keep_unsaved_melody_in_page();  // the page holds the published bytes too
+  return nullptr;
+#else
   const char* written = emergency_copy_write();
   if (written) keep_latest();
   return written;
+#endif
+}
+
+int emergency_copy_hold(std::span<const uint8_t> bytes) {
+  State& s = state();
+  if (s.folder[0] == '\0' || bytes.empty()) return -1;
+  if (s.latest_known &&
+      std::equal(bytes.begin(), bytes.end(), s.latest_bytes, s.latest_bytes + s.latest_size) &&
+      fs::exists(copy_path(s.latest).text))
+    return 0;
+  const Failure failure_before = s.failure;
+  sigset_t before{};
+  lock_writers(before);
+  Path whole;
+  unsigned number = 0;
+  if (make_folder() && write_whole(bytes.data(), bytes.size(), whole)) {
+    number = place_copy(whole.text);
+    ::unlink(whole.text);
+  }
+  if (number > 0) remember_latest(number, bytes.data(), bytes.size());
+  unlock_writers(before);
+  s.failure = failure_before;  // said by whoever holds it, not after the end
+  return number > 0 ? static_cast<int>(number) : -1;
+}
+
+void emergency_copy_release(int number) {
+  if (number <= 0) return;
+  ::unlink(copy_path(static_cast<unsigned>(number)).text);
+  if (state().latest == static_cast<unsigned>(number)) state().latest_known = false;
 }
 
 int emergency_copies_held() {

@@ -3,6 +3,8 @@
 // signal handler may do (emergency_copy.cpp). Fixed buffers only: a handler allocates
 // nothing.
 #pragma once
+#include <signal.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,19 @@ struct Path {
 Path copy_path(unsigned number);
 // The hidden names of a copy being written and of one written whole, for a process.
 Path temporary_path(long pid, bool whole);
+
+// Runs `write` with every signal blocked and after any other thread's copy: the one way
+// the copies' hidden names are used.
+void lock_writers(sigset_t& before);
+void unlock_writers(const sigset_t& before);
+
+// The folder made where it is missing, with its missing ancestors, for the user alone:
+// false (errno set) when it cannot be, or is no directory.
+bool make_folder();
+
+// The bytes in a hidden file, fsync'd, then marked whole by its name (`whole` names it):
+// false with the failure set.
+bool write_whole(const uint8_t* bytes, size_t size, Path& whole);
 
 // The whole temporary file under the next free number after the latest (then any free one
 // below it): the number, or 0 with the failure set.

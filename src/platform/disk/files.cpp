@@ -35,6 +35,7 @@ struct OpenFile {
   int fd = -1;
   Kind kind = Kind::plain;
   disk::Replacement pending;  // of a replacement: the new file and the one it replaces on close
+  disk::InPlace in_place;     // of a rewrite in place: its new content, written on close
 };
 
 std::array<OpenFile, 20> open_files{};
@@ -165,17 +166,17 @@ void remove_stale_saves(const std::string& dir) {
 }
 
 // A replacement: flushes the new file, gives it its permission bits and renames it over
-// the target. A rewrite in place: flushes the file.
+// the target. A rewrite in place: writes the new content over the old (rewrite_in_place.h).
 bool commit(OpenFile& f) {
   if (faults.flush_fails) {
     if (f.kind == OpenFile::Kind::replacement)
       disk::drop_replacement(f.pending);
     else
-      ::close(f.fd);
+      disk::drop_in_place(f.in_place);
     errno = EIO;
     return false;
   }
-  if (f.kind == OpenFile::Kind::in_place) return disk::finish_in_place(f.fd);
+  if (f.kind == OpenFile::Kind::in_place) return disk::finish_in_place(f.in_place);
   return disk::commit_replacement(f.pending);
 }
 
@@ -193,11 +194,11 @@ bool replaceable_beside(const std::string& path) {
 
 int rewrite_in_place(const std::string& path) {
   OpenFile f;
-  f.fd = disk::open_in_place(path);
-  if (f.fd < 0) return -1;
+  if (!disk::open_in_place(path, f.in_place)) return -1;
+  f.fd = f.in_place.fd;
   f.kind = OpenFile::Kind::in_place;
   const int h = new_handle(f);
-  if (h < 0) ::close(f.fd);
+  if (h < 0) disk::drop_in_place(f.in_place);
   return h;
 }
 
@@ -273,6 +274,10 @@ int write(int handle, const void* buf, unsigned count) {
     allowed = static_cast<unsigned>(faults.write_budget);
   const auto* p = static_cast<const char*>(buf);
   unsigned done = 0;
+  if (f->kind == OpenFile::Kind::in_place) {  // the whole content goes over the old at once
+    f->in_place.bytes.insert(f->in_place.bytes.end(), p, p + allowed);
+    done = allowed;
+  }
   while (done < allowed) {
     const ssize_t n = ::write(f->fd, p + done, allowed - done);
     if (n < 0 && errno == EINTR) continue;
@@ -305,8 +310,10 @@ void discard(int handle) {
   if (!f) return;
   if (f->kind == OpenFile::Kind::replacement)
     disk::drop_replacement(f->pending);
+  else if (f->kind == OpenFile::Kind::in_place)
+    disk::drop_in_place(f->in_place);  // the file stays as it was
   else
-    ::close(f->fd);  // a file rewritten in place stays as far as it was written
+    ::close(f->fd);
   *f = OpenFile{};
 }
 

@@ -77,11 +77,10 @@ mode_t default_file_mode() {
   return 0666 & ~mask;
 }
 
-// Makes the rename itself durable.
+// Makes the rename itself durable (in the browser the file was stored before the rename).
 void flush_directory(const std::string& file_path) {
 #ifdef __EMSCRIPTEN__
   (void)file_path;
-  persist_browser_drive();  // in the browser: written back to the page's storage
 #else
   const std::string dir = file_path.substr(0, file_path.rfind('/') + 1);
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,17 +92,23 @@ void flush_directory(const std::string& file_path) {
 
 // Gives the new file the target's name: replacing, or only while the name is free.
 bool take_name(const Replacement& r, Overwrite overwrite) {
-  if (overwrite == Overwrite::allowed)
-    return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  if (overwrite == Overwrite::allowed) {
 #ifdef __EMSCRIPTEN__
-  // The browser's file system has neither the exclusive rename nor hard links, and only
-  // this program writes to it, so nothing can take the name between the look and the rename.
+    if (!store_browser_file(r.temp_path, r.target_path)) return false;
+#endif
+    return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  }
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has neither the exclusive rename nor hard links; nothing of
+  // this tab runs between the look and the rename, and the storage refuses a file that
+  // another tab has written since this one saw it.
   struct stat st;
   if (::lstat(r.target_path.c_str(), &st) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
+  return store_browser_file(r.temp_path, r.target_path) &&
+         ::rename(r.temp_path.c_str(), r.target_path.c_str()) == 0;
 #else
   if (::renameat2(AT_FDCWD, r.temp_path.c_str(), AT_FDCWD, r.target_path.c_str(),
                   RENAME_NOREPLACE) == 0)
