@@ -19,7 +19,7 @@ file(GLOB LID_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lid/*.cpp)
 list(FILTER LID_SOURCES EXCLUDE REGEX "/(main|play)\\.cpp$")
 add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
-target_link_libraries(lid_formats PUBLIC tuergong_logic)
+target_link_libraries(lid_formats PUBLIC tuergong_files tuergong_model tuergong_platform)
 
 add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
 tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)

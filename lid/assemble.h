@@ -33,7 +33,7 @@ std::optional<int> note_index(int pitch);
 std::string key_name(int pitch);
 
 // The tempo whose melody, the gap before every line included, lasts closest to `source_ms`:
-// lines of `units` duration units in all.
+// lines of `units` duration units in all. Halfway between two tempos, the slower.
 int16_t true_tempo(double source_ms, long units, size_t lines);
 // "12,3 s".
 std::string seconds(double ms);

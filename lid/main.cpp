@@ -208,8 +208,9 @@ constexpr const char* kNotAFile =
     "ist keine gewöhnliche Datei (ein Ordner, Gerät, FIFO, Socket oder ein Verweis ins Leere) "
     "und wird nicht ersetzt; - schreibt auf die Standardausgabe";
 constexpr const char* kForeignLink =
-    "ist ein Verweis, der einem anderen Benutzer gehört oder auf dessen Datei zeigt, und wird "
-    "nicht ersetzt; den Verweis entfernen oder die Datei selbst angeben";
+    "ist ein Verweis, der einem anderen Benutzer gehört, über dessen Verweis führt oder auf "
+    "dessen Datei zeigt, und wird nicht ersetzt; den Verweis entfernen oder die Datei selbst "
+    "angeben";
 
 // Writes what `produce` hands to its writer, piece by piece, to the file (through a new
 // file renamed over it when complete) or to standard output ("-").

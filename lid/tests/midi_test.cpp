@@ -266,6 +266,38 @@ TEST(MidiVoice, IsTheTuneAListenerHears) {
             "die Datei hat nur Schlagzeug (Kanal 10), keine Melodie");
 }
 
+// abc2midi names the melody's track after the tune and leaves the others unnamed: a track
+// named as the title is the tune only where no other track has a name.
+TEST(MidiVoice, TheTitlesTrackIsTheTuneOnlyWhereNoOtherTrackHasAName) {
+  const TestVoice title{"Abendlied", 0, 0, 60, 0}, tune{"Abendlied", 0, 73, 72, 16},
+      plain{"", 1, 0, 76, 16}, named{"Begleitung", 1, 0, 76, 16};
+  const std::string as_titled = taken({title, tune, plain});
+  EXPECT_EQ(as_titled.substr(0, 2), "2:") << as_titled;
+  EXPECT_NE(as_titled.find("Titel des Stücks"), std::string::npos) << as_titled;
+  const std::string among_named = taken({title, tune, named});
+  EXPECT_EQ(among_named.substr(0, 2), "3:") << among_named;
+}
+
+// The tempo that lasts as long as the source: the nearest, the slower of two as near, and
+// within what the editor can set.
+TEST(Assemble, TheTrueTempoIsTheNearestAndTheSlowerOfTwoAsNear) {
+  const struct {
+    double source_ms;
+    long units;
+    size_t lines;
+    int16_t tempo;
+  } cases[] = {
+      {920, 40, 2, 20},  // 46 units (40 and the two gaps of 3) of 20 ms
+      {942, 40, 2, 20},  // 20.48
+      {943, 40, 2, 21},  // 20.5: halfway, the slower
+      {989, 40, 2, 22},  // 21.5: halfway again, the slower
+      {944, 40, 2, 21},  // 20.52
+      {1e6, 40, 2, kTempoMax}, {1, 40, 2, kTempoMin},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(true_tempo(c.source_ms, c.units, c.lines), c.tempo) << c.source_ms;
+}
+
 TEST(MidiReader, AHugeFileKeepsAMelodysWorthOfNotes) {
   // One track of `events` (which end with a delta time), its length in four bytes.
   auto type0 = [](std::vector<uint8_t> events) {

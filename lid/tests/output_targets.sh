@@ -81,6 +81,12 @@ if [ $as_root = 1 ]; then
   as_other ln -s "$tmp/mine.lid" shared/planted
   expect shared/planted 1 "anderen Benutzer"
   grep -qx alt mine.lid && [ -L shared/planted ] || fail "a planted link was written through"
+  # This user's link to another user's link to this user's file: the other user chooses
+  # where it leads.
+  as_other ln -s "$tmp/mine.lid" shared/hop
+  ln -s shared/hop via-hop
+  expect via-hop 1 "anderen Benutzer"
+  grep -qx alt mine.lid || fail "a link through another user's link was written through"
 else
   echo "note: not root; the links of another user are left out"
 fi

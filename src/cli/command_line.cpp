@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -91,36 +92,90 @@ const CLI::App* innermost(const CLI::App* app) {
 
 }  // namespace
 
+namespace {
+
+// One form of CLI11's error lines: the error's class, the whole message with its parts in
+// groups, and the German line with the groups put back ($1, $2, ...) as they came. Only
+// the form is translated: a part the user gave (a value, an extra argument) comes back as
+// it was, whatever words it holds.
+struct Form {
+  bool (*of)(const CLI::Error&);
+  std::regex english;
+  const char* german;
+};
+
+template <class E>
+bool of_class(const CLI::Error& e) {
+  return dynamic_cast<const E*>(&e) != nullptr;
+}
+
+const std::vector<Form>& forms() {
+  // A user's part: any bytes, newlines included. A name: an option or argument of ours.
+  static const std::string value = R"(([\s\S]*))", name = R"((\S+))", count = "([0-9]+)",
+                           number = R"((-?[0-9][0-9.e+-]*))";
+  static const std::vector<Form> kForms = {
+      {of_class<CLI::ExtrasError>,
+       std::regex("The following arguments? (?:was|were) not expected: " + value),
+       "unerwartet: $1"},
+      {of_class<CLI::RequiredError>, std::regex(name + " is required"), "$1 fehlt"},
+      {of_class<CLI::ConversionError>, std::regex("Could not convert: " + name + " = " + value),
+       "ungültiger Wert: $1 = $2"},
+      {of_class<CLI::ConversionError>,
+       std::regex("The value " + value + " is not an allowed value for " + name),
+       "ungültiger Wert: $2 = $1"},
+      {of_class<CLI::ConversionError>, std::regex(name + ": too many inputs for a flag"),
+       "$1: zu viele Werte für einen Schalter"},
+      {of_class<CLI::ConversionError>, std::regex(name + ": Should be true/false or a number"),
+       "$1: true, false oder eine Zahl erwartet"},
+      {of_class<CLI::ValidationError>,
+       std::regex(name + ": Value " + value + " not in range " + number + " to " + number),
+       "$1: Wert „$2“ liegt außerhalb von $3 bis $4"},
+      // A check of the program's own, which says what is wrong in German.
+      {of_class<CLI::ValidationError>, std::regex(name + ": " + value), "$1: $2"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex("Expected (?:exactly|at least) [0-9]+ arguments? to " + name + ", got 0"),
+       "ein Wert fehlt bei $1"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex("Expected exactly " + count + " arguments? to " + name + ", got " + count),
+       "$2: $3 Werte statt $1"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex("Expected at least " + count + " arguments? to " + name + ", got " + count),
+       "$2: $3 Werte statt mindestens $1"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex(name + ": [0-9]+ required " + value + " missing"), "$1: ein Wert fehlt"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex(name + ": At Most " + count + " required but received " + count),
+       "$1: zu oft angegeben ($3-mal, höchstens $2-mal)"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex(name + ": At least " + count + " required but received " + count),
+       "$1: zu selten angegeben ($3-mal, mindestens $2-mal)"},
+      {of_class<CLI::ArgumentMismatch>,
+       std::regex("-*" + name + " was given a disallowed flag override"), "--$1 nimmt keinen Wert"},
+  };
+  return kForms;
+}
+
+// The reason in German; a form this table does not know stays as CLI11 gave it.
+std::string reason(const CLI::App* app, const CLI::Error& e) {
+  std::string text = e.what();
+  if (of_class<CLI::RequiredError>(e) && text == "A subcommand is required") {
+    // A word where the command belongs is no missing command but an unknown one.
+    const auto remaining = app->remaining();
+    return (remaining.empty() ? "ein Befehl fehlt ("
+                              : "unbekannter Befehl: " + remaining[0] + " (") +
+           subcommand_list(app) + ")";
+  }
+  std::smatch parts;
+  for (const Form& f : forms())
+    if (f.of(e) && std::regex_match(text, parts, f.english)) return parts.format(f.german);
+  return text;
+}
+
+}  // namespace
+
 std::string usage_error(const CLI::App* given, const CLI::Error& e) {
   const CLI::App* app = innermost(given);
-  std::string text = e.what();
-  // A word where the command belongs is no missing command but an unknown one.
-  const auto remaining = app->remaining();
-  const std::string no_command =
-      remaining.empty() ? "ein Befehl fehlt (" : "unbekannter Befehl: " + remaining[0] + " (";
-  const std::pair<std::string, std::string> kPhrases[] = {
-      {"A subcommand is required", no_command + subcommand_list(app) + ")"},
-      {"The following arguments were not expected: ", "unerwartet: "},
-      {"The following argument was not expected: ", "unerwartet: "},
-      {"Could not convert: ", "ungültiger Wert: "},
-      {" not in range ", " liegt außerhalb von "},
-      {"Value ", "Wert "},
-      {" is required", " fehlt"},
-      {"Expected exactly 1 arguments to ", "ein Wert fehlt bei "},
-      {"Expected exactly 1 argument to ", "ein Wert fehlt bei "},
-      {"Expected at least 1 arguments to ", "ein Wert fehlt bei "},
-      {"Expected at least 1 argument to ", "ein Wert fehlt bei "},
-      {", got 0", ""},
-      {" to ", " bis "},
-  };
-  for (const auto& [en, de] : kPhrases)
-    for (std::size_t at; (at = text.find(en)) != std::string::npos;)
-      text.replace(at, en.size(), de);
-  // "--slot: 1 required TEXT missing"
-  text = std::regex_replace(text, std::regex(R"(\d+ required .* missing)"), "ein Wert fehlt");
-  // "help was given a disallowed flag override": --help=0 and the like
-  text = std::regex_replace(text, std::regex(R"(-*(\S+) was given a disallowed flag override)"),
-                            "--$1 nimmt keinen Wert");
+  const std::string text = reason(app, e);
   std::string name = app->get_name();
   for (const CLI::App* p = app->get_parent(); p; p = p->get_parent())
     name.insert(0, p->get_name() + " ");

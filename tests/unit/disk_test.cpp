@@ -2,7 +2,9 @@
 // case-blind paths, short names and aliases, directory search, files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
+#include "platform/disk/rewrite_in_place.h"
 #include "platform/disk/short_names.h"
 #include "platform/disk/song_library.h"
 #include "platform/disk/wildcard.h"
@@ -266,6 +269,19 @@ TEST(DiskShortNames, AFileTheProgramMakesTakesTheNameItWasSavedUnder) {
   EXPECT_TRUE(book.handed_out("abc~1.lid"));  // the name abc.lid had stays taken
   EXPECT_EQ(book.assign({"ABC.LID", "abc.lid"}),
             (std::vector<std::string>{"ABC~2.LID", "abc.lid"}));
+}
+
+TEST(DiskShortNames, AFileSavedTwiceUnderItsNameHoldsItAlone) {
+  // Saved twice: the name stays its own, and once it has gone, a file the program makes
+  // under the same name takes it; the first, if it comes back, gets an alias.
+  dos::disk::ShortNameBook book;
+  book.give("LIED.LID", "lied.lid");
+  book.give("LIED.LID", "lied.lid");
+  EXPECT_EQ(book.assign({"lied.lid"}), (std::vector<std::string>{"LIED.LID"}));
+  book.assign({});
+  book.give("LIED.LID", "Lied.lid");
+  EXPECT_EQ(book.assign({"Lied.lid", "lied.lid"}),
+            (std::vector<std::string>{"LIED.LID", "LIED~1.LID"}));
 }
 
 TEST(DiskShortNames, ListedNamesNameTheirEntriesWhateverAppearsOrGoes) {
@@ -598,6 +614,93 @@ TEST(DiskFiles, AFileWrittenInPiecesReplacesTheTargetOnlyWhenComplete) {
       target, [&](const PieceWriter& write) { return write(piece); }, dos::disk::Overwrite::never));
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(drives.read_file("ziel.wav").size(), 2 * piece.size());
+}
+
+// The in-place rewrite opens nothing but a regular file (or a link to one): a folder,
+// fifo or device is refused without an open, which an inotify watch on the folder would
+// see, and nothing is emptied.
+TEST(DiskFiles, TheInPlaceRewriteOpensNoFolderFifoOrDevice) {
+  TempDrives drives;
+  drives.make_dir("folder");
+  drives.write_text("file", "old");
+  ASSERT_EQ(::mkfifo(drives.host("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("file", drives.host("link"));
+  // A copy of /dev/null's node, where this user may make devices.
+  const bool device = ::mknod(drives.host("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, drives.root().c_str(), IN_OPEN), 0);
+  const auto opened = [&] {  // the names opened since last asked
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        names.emplace_back(e->len ? e->name : "");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    return names;
+  };
+  for (const char* name : {"folder", "fifo", "device"}) {
+    if (std::string(name) == "device" && !device) continue;
+    errno = 0;
+    dos::disk::InPlace refused;
+    EXPECT_FALSE(dos::disk::open_in_place(drives.host(name), refused)) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+    EXPECT_EQ(opened(), std::vector<std::string>{}) << name << " was opened";
+  }
+  dos::disk::InPlace file;
+  ASSERT_TRUE(dos::disk::open_in_place(drives.host("link"), file));
+  EXPECT_EQ(opened(), std::vector<std::string>{"file"});
+  file.bytes = {'n', 'e', 'w'};
+  EXPECT_TRUE(dos::disk::finish_in_place(file));
+  EXPECT_EQ(drives.read_file("file"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  ::close(watch);
+}
+
+// The converter's writer follows a link only where the running user owns the link, every
+// link behind it and the file: another user's link, a link through one, and a link to
+// another user's file are refused and leave the file as it was.
+TEST(DiskFiles, AReplacementFollowsOnlyTheUsersOwnLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOther = 65534;
+  TempDrives drives;
+  const auto link = [&](const char* name, const char* to, uid_t owner) {
+    std::filesystem::create_symlink(to, drives.host(name));
+    ASSERT_EQ(::lchown(drives.host(name).c_str(), owner, owner), 0);
+  };
+  drives.write_text("mine.lid", "old");
+  drives.write_text("theirs.lid", "old");
+  ASSERT_EQ(::chown(drives.host("theirs.lid").c_str(), kOther, kOther), 0);
+  link("planted", "mine.lid", kOther);
+  link("to-theirs", "theirs.lid", 0);
+  link("hop", "mine.lid", kOther);
+  link("via-hop", "hop", 0);
+  link("own", "mine.lid", 0);
+  link("via-own", "own", 0);
+  const struct {
+    const char* target;
+    const char* file;
+    bool written;
+  } cases[] = {{"planted", "mine.lid", false},
+               {"to-theirs", "theirs.lid", false},
+               {"via-hop", "mine.lid", false},
+               {"own", "mine.lid", true},
+               {"via-own", "mine.lid", true}};
+  for (const auto& c : cases) {
+    drives.write_text(c.file, "old");
+    dos::disk::Refused refused = dos::disk::Refused::no;
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+    EXPECT_EQ(dos::disk::write_file_replacing(drives.host(c.target), bytes,
+                                              dos::disk::Overwrite::allowed, &refused),
+              c.written)
+        << c.target;
+    EXPECT_EQ(refused, c.written ? dos::disk::Refused::no : dos::disk::Refused::foreign_link)
+        << c.target;
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    EXPECT_EQ(drives.read_file(c.file), c.written ? bytes : old) << c.target;
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.host(c.target))) << c.target;
+  }
 }
 
 TEST(DiskFiles, InjectedFaultsStopWritesLikeAFullDisk) {

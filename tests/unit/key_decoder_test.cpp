@@ -124,6 +124,9 @@ TEST(KeyDecoder, ModifiedKeysGiveThePcCodes) {
       {"\x1b[2;2~", 82},
       {"\x1b[1;6A", 141},
       {"\x1b[1;7P", 104},
+      {"\x1b[1;9P", 104},  // Meta counts as Alt
+      {"\x1b[1;9A", 152},
+      {"\x1b[24;9~", 140},
       {"\x1b[Z", 15},
       {"\x1b"
        "a",
@@ -173,6 +176,9 @@ TEST(KeyDecoder, ProtocolKeysGiveThePcCodes) {
       {"\x1b[112;3u", {0, 25}},        // Alt+P
       {"\x1b[112;4u", {0, 25}},        // Alt+Shift+P
       {"\x1b[112;7u", {0, 25}},        // Ctrl+Alt+P
+      {"\x1b[112;33u", {0, 25}},       // Meta+P counts as Alt+P
+      {"\x1b[13;33u", {0, 28}},        // Meta+Enter
+      {"\x1b[112;9u", {'p'}},          // Super+P: Super is no Alt
       {"\x1b[228;5u", {0x84}},         // Ctrl+ä
       {"\x1b[228;3u", {0, kUnknown}},  // Alt+ä: no PC key
       {"\x1b[97;5:3u", {}},            // a key let go
@@ -383,7 +389,10 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   const int tty = open_raw(pty);
   ASSERT_GE(tty, 0);
   platform::RealClock clock;
-  platform::TerminalKeyboard keyboard(tty, clock, 20'000);
+  // An escape delay long enough that a loaded machine's pty does not split Del's sequence
+  // across it (its ESC would then be a key of its own).
+  constexpr int64_t kEscDelayUs = 200'000;
+  platform::TerminalKeyboard keyboard(tty, clock, kEscDelayUs);
   pty.write_master({'a'});
   wait_readable(tty);
   keyboard.take_input();
@@ -396,7 +405,7 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   wait_readable(tty);
   keyboard.take_input();
   keyboard.screen_shown(true);  // enlarged before the ESC is decided: it is still ESC there
-  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + 20'000);
+  EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + kEscDelayUs);
   while (!keyboard.leave_requested() && keyboard.wake_deadline_us() != platform::kForever) {
     clock.wait(keyboard.wake_deadline_us(), {});
     keyboard.take_input();

@@ -278,14 +278,17 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
     o.parity === 'none' && o.stopBits === 1), 'COM1 (Web Serial): opened at 300 baud 8N1');
   check(wire.gong && wire.gong.stored === 1 && wire.gong.lines === 3,
     `COM1: the gong behind the adapter stored the melody (${JSON.stringify(wire.gong)})`);
-  // The store block's bytes arrive one after another, none closer than the line allows
-  // (how close to the line limit they come is the benchmark's to measure).
+  // The store block went out whole, and the page wrote each byte only once the one before
+  // had left the adapter (its arrival at the far end): the adapter's own pace would hide a
+  // page that writes ahead. How close to the line limit it comes is the benchmark's.
   const block = wire.toGong.slice(-(4 + 2 * 3 + 2));
+  const early = block.slice(1).map((b, i) => block[i].arrive - b.written);
   const gaps = block.slice(1).map((b, i) => b.arrive - block[i].arrive);
   const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
-  console.log(`  COM1 pacing: mean ${mean.toFixed(2)} ms a byte, the line's ${wire.charMs.toFixed(2)} ms`);
-  check(block[0].byte === 0xAA && block.at(-1).byte === 0x1F && Math.min(...gaps) >= wire.charMs - 0.01,
-    'COM1: the store block went out whole, no byte sooner than the line allows');
+  console.log(`  COM1 pacing: mean ${mean.toFixed(2)} ms a byte, the line's ${wire.charMs.toFixed(2)} ms; ` +
+    `a byte written at most ${Math.max(...early).toFixed(2)} ms before the one before arrived`);
+  check(block[0].byte === 0xAA && block.at(-1).byte === 0x1F && Math.max(...early) <= 0.01,
+    'COM1: the store block went out whole, each byte written after the one before had arrived');
   check(true, 'F5 store and check on COM1 (Web Serial through the adapter double): ALLES OK');
 
   // After a reload the port chosen before is still COM1 (getPorts), without a click.

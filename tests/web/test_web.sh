@@ -52,6 +52,8 @@ status=0
 node "$here/journey.mjs" "$url" "$work" \
   "$native/lid/tuergong-lid" "$native/tests/helpers/tuergong_wavinfo" "$web/site" "$source_dir" \
   "$web/test/gong_double.mjs" || status=1
+# The program's waits yield to the browser.
+node "$here/journey_waits.mjs" "$url" || status=1
 # The staff beside the editor (its notation library loaded only when it is shown).
 node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
 # The page as an app: its own server, the page in a folder below the root.

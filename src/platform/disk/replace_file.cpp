@@ -123,6 +123,30 @@ bool take_name(const Replacement& r, Overwrite overwrite) {
 
 }  // namespace
 
+namespace {
+
+// Whether a link that the link at `path` leads to (directly or further on) has another
+// owner than `owner`; each link's text is read against the folder the link stands in.
+bool chain_changes_owner(std::string path, uid_t owner) {
+  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit; look_at's stat passed
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n < 0 || static_cast<size_t>(n) == sizeof to) return false;
+    std::string next(to, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      const size_t slash = path.rfind('/');
+      next.insert(0, slash == std::string::npos ? "" : path.substr(0, slash + 1));
+    }
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (st.st_uid != owner) return true;
+    path = std::move(next);
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Target> look_at(const std::string& path) {
   Target t;
   t.file = path;
@@ -151,6 +175,7 @@ std::optional<Target> look_at(const std::string& path) {
     if (!real) return std::nullopt;
     t.file = real;
     std::free(real);
+    t.chain_changes_owner = chain_changes_owner(path, t.link_st.st_uid);
   }
   t.kind = S_ISREG(t.st.st_mode) ? Target::Kind::file : Target::Kind::not_a_file;
   return t;
@@ -158,7 +183,7 @@ std::optional<Target> look_at(const std::string& path) {
 
 bool own_link(const Target& t) {
   const uid_t me = ::geteuid();
-  return !t.is_link || (t.link_st.st_uid == me && t.st.st_uid == me);
+  return !t.is_link || (t.link_st.st_uid == me && !t.chain_changes_owner && t.st.st_uid == me);
 }
 
 bool lies_below(const std::string& file, const std::string& root) {

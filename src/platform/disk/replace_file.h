@@ -49,14 +49,18 @@ struct Target {
   std::string file;        // where the replaced file really is, links followed
   struct stat st {};       // its status (kind file or not_a_file)
   struct stat link_st {};  // the link's own status, when is_link
+  // Whether a link further along the chain (one this link leads to, and so on) belongs to
+  // another owner than the first.
+  bool chain_changes_owner = false;
 };
 
 // Looks at `path` without touching it: nothing (errno set) when the name cannot be
 // looked at — a loop of links, a name too long, a folder that may not be searched.
 std::optional<Target> look_at(const std::string& path);
 
-// The converter's rule for a link: followed only when the running user owns the link and
-// the file it leads to (so a link planted by another user, or one that leads to another
+// The converter's rule for a link: followed only when the running user owns the link,
+// every link of the chain behind it and the file it leads to (so a link planted by
+// another user, one that leads through another user's link, or one that leads to another
 // user's file, is never written through, by root neither).
 bool own_link(const Target& t);
 

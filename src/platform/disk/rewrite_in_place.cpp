@@ -46,10 +46,18 @@ bool close_keeping(int fd, int why) {
 void set_in_place_step_hook(void (*hook)(InPlaceStep)) { g_step_hook = hook; }
 
 bool open_in_place(const std::string& path, InPlace& file) {
-  // Non-blocking, so that a fifo put there meanwhile cannot hold the open up.
+  // What is no regular file is not even opened: opening a device can act on it (a serial
+  // line raises DTR, a tape rewinds), a fifo's open waits for a reader.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
+  // Non-blocking, so that a fifo put there meanwhile cannot hold the open up; looked at
+  // again once open, for what was put there meanwhile.
   const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return close_keeping(fd, EEXIST);
   if (::fcntl(fd, F_SETFL, 0) != 0) return close_keeping(fd, errno);
   file = InPlace{};

@@ -21,8 +21,8 @@ struct InPlace {
 };
 
 // Opens the regular file `path` (or the one a link leads to) for rewriting and keeps its
-// old bytes: false (errno set) when it cannot be written or is no regular file (a fifo
-// or device is never opened for good). The file is not changed yet.
+// old bytes: false (errno set) when it cannot be written or is no regular file (EEXIST:
+// a folder, fifo or device is not even opened). The file is not changed yet.
 bool open_in_place(const std::string& path, InPlace& file);
 
 // Writes the new content as above and closes the file: false (errno set) when a step

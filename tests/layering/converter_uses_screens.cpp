@@ -1,0 +1,2 @@
+// Must not compile: the converter draws no editor screen.
+#include "screens/editor_screen.h"
