@@ -11,7 +11,24 @@ if [ "${1:-}" = --web ]; then
   echo "Der Editor im Browser: http://127.0.0.1:$port/tuergong.html (beenden mit Strg+C)"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
 fi
-# Only the three programs are built (the tests and benchmarks are test.sh's), so that the
-# first start does not wait for them.
-TUERGONG_SETUP_TARGETS="tuergong tuergong-emu tuergong-lid" ./setup.sh >&2
-exec ./build/tuergong
+# The editor starts as soon as it is built. The other two programs and what an install
+# needs are built meanwhile, in the background and niced, their output in a log, holding
+# the build folder's lock (as setup.sh does), so no second build runs in it at the same
+# time; after the editor ends, run.sh waits for them, so the build folder is complete
+# (`cmake --install build` works) once it returns. The tests and benchmarks are test.sh's.
+TUERGONG_SETUP_TARGETS=tuergong ./setup.sh >&2
+rest=(tuergong-emu tuergong-lid man_pages changelog)
+log=build/rest-of-build.log
+flock build/.setup.lock nice -n 10 cmake --build build --target "${rest[@]}" >"$log" 2>&1 </dev/null &
+builder=$!
+status=0
+./build/tuergong || status=$?
+if kill -0 "$builder" 2>/dev/null; then
+  echo "setup: building ${rest[*]} in build/ to the end (the output in $log)" >&2
+fi
+if ! wait "$builder"; then
+  tail -n 20 "$log" >&2
+  echo "setup: building ${rest[*]} failed; the whole output is in $log" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

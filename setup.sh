@@ -21,6 +21,14 @@ echo "setup: checking the packages" >&2
 tools/install_packages.sh "${packages[@]}"
 
 build_dir=${TUERGONG_BUILD_DIR:-build}
+# One build at a time in a build folder (two ninja runs in one folder spoil it): the lock
+# is held until this script ends; run.sh's background build takes it too.
+mkdir -p "$build_dir"
+exec 9>"$build_dir/.setup.lock"
+if ! flock -n 9; then
+  echo "setup: waiting for the other build in $build_dir/ to end" >&2
+  flock 9
+fi
 echo "setup: configuring $build_dir/" >&2
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
 # TUERGONG_SETUP_TARGETS: the targets to build (run.sh: the three programs); all by default.

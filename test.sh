@@ -2,7 +2,8 @@
 # Sets up (packages, configure, build with warnings as errors) and runs every test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
-TUERGONG_SETUP_TESTS=1 ./setup.sh -DTUERGONG_WERROR=ON
+# Release: the build type whose optimiser warns the most (the others build the same code).
+TUERGONG_SETUP_TESTS=1 ./setup.sh -DCMAKE_BUILD_TYPE=Release -DTUERGONG_WERROR=ON
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -1,11 +1,17 @@
 // Measures the editor in and below a big directory: N melody files whose names share a
 // long prefix, so that every one needs a short alias (MELODI~1.LID ... MEL~1000.LID ...).
-// For 1 000, 10 000 and 30 000 names it times, on the real binary on a pseudo-terminal:
+// For 1 000, 10 000 and 100 000 names it times, on the real binary on a pseudo-terminal:
 //   start  the program started in a directory below the big one, to the title screen;
 //   F4     the program started in the big directory, from F4 to the too-many screen;
-// and compares each with `ls -l` of the big directory (the best of three runs of each).
-// Goal: both within 2 x `ls -l`. Exits non-zero when one misses it.
-//   build/bench/bench_big_directory build/tuergong [names ...]   (default 1000 10000 30000)
+// and compares each with `ls -f` of the big directory (the best of three runs of each):
+// the names read once, unsorted and without a status each, as the program needs them
+// (`ls -l` would ask for every file's status, which the program does not).
+// It also takes the resident memory at the title screen below the big directory and at the
+// too-many screen in it, against the title screen below an empty directory at the same
+// depth: what the run keeps for the names.
+// Goals: both times within 2 x `ls -f`; both memory figures within 20 MB of the empty
+// directory's. Exits non-zero when one misses.
+//   build/bench/bench_big_directory build/tuergong [names ...]   (default 1000 10000 100000)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/proc_stats.h"
 #include "bench/pty_io.h"
 
 namespace {
@@ -34,24 +41,26 @@ double best_of_three(const std::function<double()>& run) {
   return best;
 }
 
-// `ls -l dir` with its output thrown away, wall time in ms.
-double ls_l(const std::string& dir) {
+// `ls -f dir` with its output thrown away, wall time in ms.
+double ls_f(const std::string& dir) {
   const auto t0 = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    execlp("ls", "ls", "-l", dir.c_str(), nullptr);
+    execlp("ls", "ls", "-f", dir.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "ls -l %s failed\n", dir.c_str());
+    std::fprintf(stderr, "ls -f %s failed\n", dir.c_str());
     std::exit(2);
   }
   return ms_since(t0);
 }
+
+constexpr double kMemoryGoalMb = 20;
 
 // The program as a user starts it: drive C: over `drive_c`, working directory `cwd`.
 struct Program {
@@ -87,15 +96,29 @@ struct Program {
   void send(const char* keys) const { (void)!write(fd, keys, std::string(keys).size()); }
 };
 
-double start_to_title(const std::string& binary, const std::string& drive_c,
-                      const std::string& cwd) {
-  Program p(binary, drive_c, cwd);
-  p.expect("Programm beenden", 120000);
-  return ms_since(p.started);
+// Resident memory of the program once its output has gone quiet, in MB.
+double resident_mb(const Program& p) {
+  drain(p.fd, 200);
+  return static_cast<double>(bench::rss_kb(p.pid)) / 1024.0;
 }
 
-double f4_to_too_many(const std::string& binary, const std::string& drive_c,
-                      const std::string& cwd) {
+struct Run {
+  double ms = 0, resident_mb = 0;
+};
+Run better(Run a, const Run& b) {
+  a.ms = std::min(a.ms, b.ms);
+  a.resident_mb = b.resident_mb;  // the same in every run
+  return a;
+}
+
+Run start_to_title(const std::string& binary, const std::string& drive_c, const std::string& cwd) {
+  Program p(binary, drive_c, cwd);
+  p.expect("Programm beenden", 120000);
+  const double ms = ms_since(p.started);
+  return {ms, resident_mb(p)};
+}
+
+Run f4_to_too_many(const std::string& binary, const std::string& drive_c, const std::string& cwd) {
   Program p(binary, drive_c, cwd);
   p.expect("Programm beenden", 120000);
   drain(p.fd, 100);
@@ -105,7 +128,15 @@ double f4_to_too_many(const std::string& binary, const std::string& drive_c,
   const auto t = Clock::now();
   p.send("\033OS");  // F4
   p.expect("Dies sind zu viele", 120000);
-  return ms_since(t);
+  const double ms = ms_since(t);
+  return {ms, resident_mb(p)};
+}
+
+template <typename F>
+Run best_run(F run) {
+  Run best = run();
+  for (int i = 0; i < 2; ++i) best = better(best, run());
+  return best;
 }
 
 void make_files(const std::string& dir, int count) {
@@ -130,29 +161,36 @@ int main(int argc, char** argv) {
   }
   std::vector<int> counts;
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1000, 10000, 30000};
+  if (counts.empty()) counts = {1000, 10000, 100000};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string binary = fs::absolute(argv[1]).string();
   std::string base = (fs::temp_directory_path() / "tuergong-bench-XXXXXX").string();
   if (!mkdtemp(base.data())) return 2;
 
   bool all_met = true;
+  fs::create_directories(base + "/LEER/ARBEIT");
+  const Run empty = best_run([&] { return start_to_title(binary, base, base + "/LEER/ARBEIT"); });
+  std::printf("below an empty directory: start %.1f ms, resident %.1f MB\n", empty.ms,
+              empty.resident_mb);
   for (const int count : counts) {
     const std::string big = base + "/LIEDER";
     fs::remove_all(big);
     fs::create_directories(big + "/ARBEIT");
     make_files(big, count);
 
-    const double ls_ms = best_of_three([&] { return ls_l(big); });
-    const double start_ms =
-        best_of_three([&] { return start_to_title(binary, base, big + "/ARBEIT"); });
-    const double f4_ms = best_of_three([&] { return f4_to_too_many(binary, base, big); });
-    const bool met = start_ms <= 2 * ls_ms && f4_ms <= 2 * ls_ms;
+    const double ls_ms = best_of_three([&] { return ls_f(big); });
+    const Run start = best_run([&] { return start_to_title(binary, base, big + "/ARBEIT"); });
+    const Run f4 = best_run([&] { return f4_to_too_many(binary, base, big); });
+    const double start_more = start.resident_mb - empty.resident_mb;
+    const double f4_more = f4.resident_mb - empty.resident_mb;
+    const bool met = start.ms <= 2 * ls_ms && f4.ms <= 2 * ls_ms && start_more <= kMemoryGoalMb &&
+                     f4_more <= kMemoryGoalMb;
     all_met = all_met && met;
     std::printf(
-        "%5d names: ls -l %7.1f ms | start below them %7.1f ms | F4 to the too-many screen "
-        "%7.1f ms | goal <= %.1f ms: %s\n",
-        count, ls_ms, start_ms, f4_ms, 2 * ls_ms, met ? "met" : "MISSED");
+        "%6d names: ls -f %7.1f ms | start below them %7.1f ms, +%.1f MB | F4 to the too-many "
+        "screen %7.1f ms, +%.1f MB | goal <= %.1f ms, <= +%.0f MB: %s\n",
+        count, ls_ms, start.ms, start_more, f4.ms, f4_more, 2 * ls_ms, kMemoryGoalMb,
+        met ? "met" : "MISSED");
   }
   fs::remove_all(base);
   return all_met ? 0 : 1;

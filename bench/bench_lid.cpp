@@ -1,13 +1,15 @@
 // tuergong-lid's speed and memory. Goals: converting a melody of 225 lines to every format
-// but PDF and PNG takes under 5 ms each; reading a MIDI file of 1 MB takes under 100 ms
-// and under 20 MB of memory; a text form of one line of 1 MB is refused within 50 ms; a
-// hostile ringtone and MIDI file of 64 MB (millions of notes) are read with under 50 MB
-// of memory beyond the input. Measured in this process on the library the program runs
-// (the conversion itself), and on the program as users start it (with its start-up and
-// the flush of the file to the disk, for comparison). Exits 1 when a goal is missed.
+// but PDF and PNG, and back from each readable one, within its own bound in this process
+// (about five times what it took on a busy machine: tens of microseconds for the small
+// formats, a few milliseconds for the WAV file of 28 MB), so that a regression of ten
+// times shows; the program's own time, with its start and the file's flush, is reported; reading a
+// MIDI file of 1 MB takes under 100 ms and under 20 MB of memory; a text form of one line of 1 MB
+// is refused within 50 ms; a hostile ringtone and MIDI file of 64 MB (millions of notes) are read
+// with under 50 MB of memory beyond the input. Measured in this process on the library the program
+// runs (the conversion itself), and on the program as users start it (with its start-up and the
+// flush of the file to the disk, for comparison). Exits 1 when a goal is missed.
 //   build/bench/bench_lid build/lid/tuergong-lid
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_count.h"
 #include "lid/formats.h"
 #include "lid/rtttl.h"
 #include "lid/sound.h"
@@ -29,28 +32,11 @@
 
 extern char** environ;
 
-// The heap this process holds, and its peak: what the library allocates while it reads.
-namespace {
-size_t g_heap = 0, g_heap_peak = 0;
-}
-void* operator new(size_t n) {
-  void* p = std::malloc(n);
-  if (!p) throw std::bad_alloc();
-  g_heap += malloc_usable_size(p);
-  g_heap_peak = std::max(g_heap_peak, g_heap);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p) g_heap -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kConvertGoalMs = 5, kMidiGoalMs = 100, kMidiGoalMb = 20;
+constexpr double kMidiGoalMs = 100, kMidiGoalMb = 20;
 constexpr double kLongLineGoalMs = 50, kHostileGoalMb = 50;
 
 double ms_since(Clock::time_point t) {
@@ -183,12 +169,12 @@ std::vector<uint8_t> hostile_midi(size_t bytes) {
 // The time and the heap one read of `bytes` takes, beyond the bytes themselves.
 template <typename F>
 std::pair<double, double> read_cost(F&& read) {
-  const size_t before = g_heap;
-  g_heap_peak = g_heap;
+  const size_t before = bench::heap_in_use();
+  bench::start_peak();
   const auto start = Clock::now();
   read();
   const double ms = ms_since(start);
-  return {ms, static_cast<double>(g_heap_peak - before) / (1 << 20)};
+  return {ms, static_cast<double>(bench::heap_peak() - before) / (1 << 20)};
 }
 
 // Inputs made to cost time or memory: each within its goal.
@@ -250,10 +236,10 @@ int main(int argc, char** argv) {
   const auto midi = big_midi(1 << 20);
   size_t lines = 0;
   const double read_ms = median_ms(5, [&] { lines = lid::read_midi(midi).melody->no.size(); });
-  const size_t before = g_heap;
-  g_heap_peak = g_heap;
+  const size_t before = bench::heap_in_use();
+  bench::start_peak();
   (void)lid::read_midi(midi);
-  const double heap_mb = static_cast<double>(g_heap_peak - before) / (1 << 20);
+  const double heap_mb = static_cast<double>(bench::heap_peak() - before) / (1 << 20);
   const double peak_mb = static_cast<double>(info.peak_kb) / 1024;
   const bool midi_ok =
       read_ms < kMidiGoalMs && heap_mb < kMidiGoalMb && peak_mb < kMidiGoalMb && info.status == 0;
@@ -269,9 +255,27 @@ int main(int argc, char** argv) {
 
   const auto lid_bytes = files::image_of(bench_melody());
   save(dir / "lied.lid", lid_bytes);
-  std::printf("225 lines, %.0f s of playing; goal %.0f ms per conversion\n",
-              static_cast<double>(lid::duration_ms(bench_melody())) / 1000, kConvertGoalMs);
-  std::printf("%-6s %12s %14s %16s\n", "format", "bytes", "library (ms)", "program (ms)");
+  // The bound of each conversion in this process, in ms: to the format, and from it.
+  const auto goal_ms = [](lid::Format f, bool to) {
+    switch (f) {
+      case lid::Format::lid:
+        return 0.01;
+      case lid::Format::txt:
+        return to ? 0.05 : 0.3;
+      case lid::Format::rtttl:
+        return to ? 0.03 : 0.1;
+      case lid::Format::mid:
+        return to ? 0.03 : 0.1;
+      case lid::Format::wav:
+        return 7.0;
+      default:
+        return 0.06;  // ly
+    }
+  };
+  std::printf("225 lines, %.0f s of playing\n",
+              static_cast<double>(lid::duration_ms(bench_melody())) / 1000);
+  std::printf("%-6s %12s %14s %10s %16s\n", "format", "bytes", "library (ms)", "goal (ms)",
+              "program (ms)");
   for (const lid::Format f : {lid::Format::lid, lid::Format::txt, lid::Format::rtttl,
                               lid::Format::mid, lid::Format::wav, lid::Format::ly}) {
     size_t size = 0;
@@ -295,10 +299,10 @@ int main(int argc, char** argv) {
       runs.push_back(r.ms);
     }
     std::sort(runs.begin(), runs.end());
-    const bool ok = in_process < kConvertGoalMs;
+    const bool ok = in_process < goal_ms(f, true);
     missed |= !ok;
-    std::printf("%-6s %12zu %14.3f %16.2f %s\n", std::string(lid::extension_of(f)).c_str(), size,
-                in_process, runs[runs.size() / 2], ok ? "" : "MISSED");
+    std::printf("%-6s %12zu %14.3f %10.2f %16.2f %s\n", std::string(lid::extension_of(f)).c_str(),
+                size, in_process, goal_ms(f, true), runs[runs.size() / 2], ok ? "" : "MISSED");
   }
   // And back: each readable format to the editor's file.
   for (const lid::Format f : {lid::Format::txt, lid::Format::rtttl, lid::Format::mid}) {
@@ -307,10 +311,11 @@ int main(int argc, char** argv) {
       const auto m = lid::read_melody(f, bytes);
       (void)files::image_of(*m.melody);
     });
-    const bool ok = in_process < kConvertGoalMs;
+    const bool ok = in_process < goal_ms(f, false);
     missed |= !ok;
-    std::printf("%-6s -> lid %8zu %14.3f %16s %s\n", std::string(lid::extension_of(f)).c_str(),
-                bytes.size(), in_process, "", ok ? "" : "MISSED");
+    std::printf("%-6s -> lid %8zu %14.3f %10.2f %16s %s\n",
+                std::string(lid::extension_of(f)).c_str(), bytes.size(), in_process,
+                goal_ms(f, false), "", ok ? "" : "MISSED");
   }
 
   if (!std::getenv("BENCH_LID_KEEP"))

@@ -15,8 +15,11 @@
 // reported; its goal is bench_terminal's, which runs the program as users start it).
 // "pulse": every boundary within 2 ms of the formula, every frequency within 0.5 Hz (a tone
 // that is the exact square wave of its Hz value has it; others are fitted from their sign
-// changes), editor and sound server together under 2 % of one core
-// while playing (parec, the measurement's own, is reported beside).
+// changes); editor and sound server together at most 3 x what paplay and the server use
+// for the WAV file of the same melody at paplay's default settings, both measured in the
+// same run on plays that nothing records (the recording, parec, would make the server work
+// for itself); and Space in the middle of a line: the melody ends with that line, exact to
+// 2 ms, though seconds of it were written ahead, and nothing sounds after it.
 // On the real clock ("clock"), no change asked for later than 30 ms (the audio device's
 // latency) after the time it belongs to. Exits 1 when one is missed.
 // The mode "clock" plays the same melody in this process on the real clock, with a
@@ -28,6 +31,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +54,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/platform.h"
 #include "platform/sound/square_wave.h"
+#include "platform/sound/wav_render.h"
 #include "playback/anho.h"
 #include "support/tone_runs.h"
 
@@ -86,7 +91,8 @@ double playing_ms(const std::vector<Line>& melody, int r_ges) {
 constexpr double kBoundaryGoalMs = 1.0;        // into the WAV file: the program's own clock
 constexpr double kServerBoundaryGoalMs = 2.0;  // through the sound server
 constexpr double kServerHzGoal = 0.5;
-constexpr double kPlayingCpuGoal = 2.0;  // % of one core
+constexpr double kPlayingCpuGoal = 2.0;  // % of one core, into the WAV file
+constexpr double kPeerCpuGoal = 3.0;     // x paplay and the server, through the server
 constexpr double kLatenessGoalUs = 30'000;
 
 // Line i: length index i mod 10, note index i mod 37 (0 is the pause).
@@ -219,10 +225,11 @@ class SoundServer {
             {"HOME", dir_.string()},
             {"PULSE_RUNTIME_PATH", (dir_ / "pulse").string()}};
   }
-  // The recording asks for a latency longer than the program's stream, so that the server
-  // wakes up as often as the program's stream makes it, not more for the recording.
+  // The recording asks for a short latency, so that the server's sink renders little
+  // ahead of what it plays: a stream that joins a sink running far ahead loses its start
+  // in the monitor. The CPU is measured on plays that nothing records.
   void start_recording(const std::string& file) {
-    recorder_pid_ = spawn({"record", dir_.string(), file, "1000"});
+    recorder_pid_ = spawn({"record", dir_.string(), file});
   }
   void stop_recording() {
     if (recorder_pid_ <= 0) return;
@@ -302,8 +309,88 @@ void show_departures(const std::vector<tone_runs::Run>& got, const std::vector<T
   }
 }
 
-double cpu_percent(long ticks, double seconds) {
-  return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+// Where Space is sent: the middle of the first line that starts 2.5 s or more into the
+// melody (the program reads it at that line's end), so that what was written ahead reaches
+// well past it.
+double space_moment_ms(const std::vector<Line>& melody, int r_ges) {
+  double t = 0;
+  for (const auto& line : melody) {
+    const double ms = (3.0 + length_units(line.length)) * r_ges;
+    if (t >= 2500) return t + ms / 2;
+    t += ms;
+  }
+  return t / 2;
+}
+
+// The line of the melody that plays at t_ms.
+size_t line_at(const std::vector<Line>& melody, int r_ges, double t_ms) {
+  double t = 0;
+  for (size_t i = 0; i < melody.size(); ++i) {
+    t += (3.0 + length_units(melody[i].length)) * r_ges;
+    if (t > t_ms) return i;
+  }
+  return melody.size() - 1;
+}
+
+// The recording of a play stopped with Space in `stop_line`: the tones of the lines up to
+// it and no other, the last ending where the formula ends it.
+bool stop_ends_the_melody(const std::vector<int16_t>& samples, const std::vector<Tone>& want,
+                          size_t stop_line) {
+  size_t tones = 0;
+  while (tones < want.size() && want[tones].line <= stop_line) ++tones;
+  const auto got = tone_runs::runs(samples);
+  std::printf("  Space in line %zu: %zu tones recorded, %zu expected", stop_line, got.size(),
+              tones);
+  if (got.size() != tones || tones == 0) {
+    std::printf(" (goal: equal)\n  goal MISSED\n");
+    return false;
+  }
+  const double got_ms = static_cast<double>(got.back().end - got.front().start) * 1000.0 / kRate;
+  const double want_ms = want[tones - 1].end_ms - want[0].start_ms;
+  std::printf("; the last ends %.3f ms off the formula (goal: within %.0f ms)\n", got_ms - want_ms,
+              kServerBoundaryGoalMs);
+  return std::fabs(got_ms - want_ms) <= kServerBoundaryGoalMs;
+}
+
+// The peer: paplay with its default settings playing the WAV file of the same tones, on
+// the same server, unrecorded. CPU in % of one core over the time it took.
+struct PeerCost {
+  double client = 0, server = 0;
+  bool ok = false;
+};
+PeerCost paplay_cost(const SoundServer& server, const std::vector<Tone>& want, double play_ms,
+                     const fs::path& dir) {
+  std::vector<platform::ToneChange> changes;
+  for (const auto& t : want) {
+    changes.push_back({static_cast<int64_t>(t.start_ms * 1000), t.hz});
+    changes.push_back({static_cast<int64_t>(t.end_ms * 1000), 0});
+  }
+  const fs::path wav = dir / "peer.wav";
+  {
+    const auto bytes = platform::render_wav(changes, static_cast<int64_t>(play_ms * 1000));
+    std::ofstream(wav, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  const int64_t s0 = bench::cpu_ns(server.server_pid());
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [k, v] : server.client_env()) setenv(k.c_str(), v.c_str(), 1);
+    execlp("paplay", "paplay", wav.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage used{};
+  wait4(pid, &status, 0, &used);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  PeerCost c;
+  const double client_ms = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+                           static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+  c.client = 100.0 * client_ms / ms;
+  c.server = 100.0 * static_cast<double>(bench::cpu_ns(server.server_pid()) - s0) / (ms * 1e6);
+  c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && ms >= play_ms * 0.9;
+  return c;
 }
 
 int run(const std::string& bin, const std::string& backend, int r_ges, int lines) {
@@ -329,9 +416,16 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
   const double play_ms = playing_ms(melody, r_ges);
 
   double idle_cpu = 0, play_cpu = 0, exit_s = 0;
-  double server_idle_cpu = 0, server_play_cpu = 0, recorder_play_cpu = 0;
-  const auto server_ticks = [&] { return server ? bench::cpu_ticks(server->server_pid()) : 0; };
-  const auto recorder_ticks = [&] { return server ? bench::cpu_ticks(server->recorder_pid()) : 0; };
+  double server_idle_cpu = 0, unrecorded_cpu = 0, unrecorded_server_cpu = 0;
+  std::vector<int16_t> stopped;  // the play stopped with Space, recorded
+  const auto server_ns = [&] { return server ? bench::cpu_ns(server->server_pid()) : 0; };
+  const auto percent = [](int64_t ns, double ms) {
+    return 100.0 * static_cast<double>(ns) / (ms * 1e6);
+  };
+  const auto play_for = [&](double ms) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(ms * 1000)));
+  };
+  const double stop_at_ms = space_moment_ms(melody, r_ges);
   {
     Program p(bin, env);
     if (!p.wait_for("Programm beenden", 5000)) {
@@ -356,28 +450,46 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
     }
     p.wait_quiet(500);
 
-    long t0 = bench::cpu_ticks(p.pid()), s0 = server_ticks();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    idle_cpu = cpu_percent(bench::cpu_ticks(p.pid()) - t0, 3.0);
-    server_idle_cpu = cpu_percent(server_ticks() - s0, 3.0);
+    int64_t t0 = bench::cpu_ns(p.pid()), s0 = server_ns();
+    play_for(3000);
+    idle_cpu = percent(bench::cpu_ns(p.pid()) - t0, 3000);
+    server_idle_cpu = percent(server_ns() - s0, 3000);
 
-    t0 = bench::cpu_ticks(p.pid()), s0 = server_ticks();
-    const long r0 = recorder_ticks();
+    t0 = bench::cpu_ns(p.pid());
     p.send("\033OQ");  // F2
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(play_ms * 1000)));
-    play_cpu = cpu_percent(bench::cpu_ticks(p.pid()) - t0, play_ms / 1000.0);
-    server_play_cpu = cpu_percent(server_ticks() - s0, play_ms / 1000.0);
-    recorder_play_cpu = cpu_percent(recorder_ticks() - r0, play_ms / 1000.0);
+    play_for(play_ms);
+    play_cpu = percent(bench::cpu_ns(p.pid()) - t0, play_ms);
     // The last tone leaves the server up to the device's latency later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    play_for(1000);
+    if (server_mode) {
+      server->stop_recording();
+      // The same melody again, unrecorded: what the program and the server cost.
+      t0 = bench::cpu_ns(p.pid()), s0 = server_ns();
+      p.send("\033OQ");
+      play_for(play_ms);
+      unrecorded_cpu = percent(bench::cpu_ns(p.pid()) - t0, play_ms);
+      unrecorded_server_cpu = percent(server_ns() - s0, play_ms);
+      play_for(1000);
+      // Stopped with Space in the middle of a line, recorded.
+      const std::string stop_file = (dir / "stopped.raw").string();
+      server->start_recording(stop_file);
+      play_for(300);  // the recorder's stream is set up
+      p.send("\033OQ");
+      play_for(stop_at_ms);
+      p.send(" ");
+      play_for(3000);
+      server->stop_recording();
+      stopped = tone_runs::read_raw(stop_file);
+    }
     p.send("\033");
     exit_s = p.wait_exit(120);
   }
 
   std::vector<int16_t> samples;
+  PeerCost peer;
   if (server_mode) {
-    server->stop_recording();
     samples = tone_runs::read_raw(file);
+    peer = paplay_cost(*server, want, play_ms, dir);
   } else {
     const auto w = tone_runs::read_wav(file);
     if (!w || w->data_size + 44 != w->file_size) {
@@ -447,23 +559,31 @@ int run(const std::string& bin, const std::string& backend, int r_ges, int lines
       exact_waves, got.size(), worst_hz, worst_hz_long, worst_hz_off,
       server_mode ? " (goal: all within 0.5 Hz)" : " (goal: there are none)");
   std::printf(
-      "  CPU: %.2f %% of one core while playing, %.2f %% idle in the editor; exit after ESC %.2f "
+      "  CPU: %.3f %% of one core while playing, %.3f %% idle in the editor; exit after ESC %.2f "
       "s\n",
       play_cpu, idle_cpu, exit_s);
-  double goal_cpu = play_cpu;
+  bool cpu_met = true;
   if (server_mode) {
-    goal_cpu += server_play_cpu;
+    const double ours = unrecorded_cpu + unrecorded_server_cpu;
+    const double theirs = peer.client + peer.server;
     std::printf(
-        "       sound server %.2f %% while playing, %.2f %% while the editor waits; parec %.2f "
-        "%%\n",
-        server_play_cpu, server_idle_cpu, recorder_play_cpu);
+        "       unrecorded: editor %.3f %% + sound server %.3f %% = %.3f %%; paplay (the WAV, its\n"
+        "       defaults) %.3f %% + server %.3f %% = %.3f %%: %.2f x (goal <= %.0f x); server idle "
+        "%.3f %%\n",
+        unrecorded_cpu, unrecorded_server_cpu, ours, peer.client, peer.server, theirs,
+        theirs > 0 ? ours / theirs : 0.0, kPeerCpuGoal, server_idle_cpu);
+    cpu_met = peer.ok && ours <= kPeerCpuGoal * theirs;
+    if (!peer.ok) std::printf("       paplay did not play the WAV file\n");
+  } else {
+    std::printf("       %.3f %% while playing (goal < %.0f %%)\n", play_cpu, kPlayingCpuGoal);
+    cpu_met = play_cpu < kPlayingCpuGoal;
   }
-  std::printf("       %s%.2f %% while playing (goal < %.0f %%)\n",
-              server_mode ? "editor and server: " : "", goal_cpu, kPlayingCpuGoal);
+  const bool stop_met =
+      !server_mode || stop_ends_the_melody(stopped, want, line_at(melody, r_ges, stop_at_ms));
   const bool sound_met =
       server_mode ? worst_hz_off <= kServerHzGoal : exact_waves == static_cast<int>(got.size());
   const bool met =
-      sorted.back() <= boundary_goal && sound_met && goal_cpu < kPlayingCpuGoal && exit_s >= 0;
+      sorted.back() <= boundary_goal && sound_met && cpu_met && stop_met && exit_s >= 0;
   if (sorted.back() > boundary_goal) show_departures(got, want, boundary_goal);
   if (!met) std::printf("  goal MISSED\n");
   return met ? 0 : 1;

@@ -1,6 +1,7 @@
 // Measures the editor as a terminal program in the configuration users run (the sound
 // setting left unset), on a pseudo-terminal:
-//   - without any sound device: start to title screen (goal < 20 ms), resident memory;
+//   - without any sound device: start to title screen (goal < 20 ms), resident memory
+//     (goal <= 8 MB where the machine has no sound card: nothing of the sound libraries);
 //     a paste of 1 MB at the editor screen dropped, beyond the keys the keyboard keeps,
 //     so that ESC ends the program within 0.5 s of the paste's end;
 //   - with a sound server that hung (its socket takes connections, nothing answers): ESC
@@ -254,9 +255,14 @@ int main(int argc, char** argv) {
 
   long quiet_rss = 0;
   const double quiet_start = median_start_ms(bin, quiet, &quiet_rss);
-  std::printf("no sound device: start to title screen %.1f ms (goal < 20 ms), %ld kB resident\n",
-              quiet_start, quiet_rss);
+  // The memory goal only where the machine has no sound card: with one, SDL2 finds it.
+  std::error_code ec;
+  const bool card = fs::exists("/dev/snd", ec) || fs::exists("/dev/dsp", ec);
+  std::printf("no sound device: start to title screen %.1f ms (goal < 20 ms), %ld kB resident %s\n",
+              quiet_start, quiet_rss,
+              card ? "(this machine has a sound card: no goal)" : "(goal <= 8 MB)");
   ok &= check(quiet_start < 20, "start without a sound device");
+  if (!card) ok &= check(quiet_rss <= 8 * 1024, "resident memory without a sound server or card");
 
   double paste_cpu_ms = 0;
   const double paste_ms = paste_then_leave_ms(bin, quiet, &paste_cpu_ms);

@@ -40,8 +40,8 @@ set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.ht
 set(WEB_ASSETS ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css
                ${ABCJS_DIR}/dist/abcjs-basic-min.js ${WEB_DIR}/manifest.webmanifest
                ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
-set(WEB_SCRIPTS page.js storage.js unsaved.js serial_guard.js staff.js drop.js in_use.js
-                help.js touch_keys.js)
+set(WEB_SCRIPTS page.js storage.js unsaved.js serial_guard.js staff.js ports.js drop.js
+                in_use.js help.js touch_keys.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)

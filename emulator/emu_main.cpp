@@ -75,21 +75,18 @@ struct Invocation {
 
 Invocation read_invocation(int argc, char** argv) {
   Invocation a;
-  CLI::App app{"Türgong-Emulator", "tuergong-emu"};
-  cli::german(app);
-  cli::set_usage(app, kUsage);
-  app.set_help_flag();
+  cli::Program app{"Türgong-Emulator", "tuergong-emu"};
+  app.usage(kUsage);
+  app.help_flag();
   app.allow_extras();  // settings without -- and settings given as --name
-  app.add_flag("-h,--help", a.help);
-  app.add_flag("--version", a.version);
-  app.add_flag("--pty", a.pty);
-  app.add_option("--device", a.device);
+  app.flag("-h,--help", a.help).flag("--version", a.version).flag("--pty", a.pty);
+  app.option("--device", a.device);
   static constexpr const char* kWithValue[] = {"slot", "switches", "tempo",   "overlong",
                                                "set",  "busy-us",  "delay-us"};
   std::vector<std::string> values[std::size(kWithValue)];
   for (size_t i = 0; i < std::size(kWithValue); ++i)
-    app.add_option(std::string("--") + kWithValue[i], values[i]);
-  a.status = cli::parse(app, argc, argv);
+    app.option(std::string("--") + kWithValue[i], values[i]);
+  a.status = app.parse(argc, argv);
   if (a.status >= 0) return a;
   for (size_t i = 0; i < std::size(kWithValue); ++i) {
     const std::string name = std::string_view(kWithValue[i]) == "slot" ? "switches" : kWithValue[i];

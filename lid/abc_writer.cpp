@@ -79,7 +79,7 @@ std::string abc_length(int length) {
   const int g = std::gcd(length, kUnitLength);
   const int num = length / g, den = kUnitLength / g;
   std::string s = num == 1 ? "" : std::to_string(num);
-  if (den != 1) s += "/" + std::to_string(den);
+  if (den != 1) s.append("/").append(std::to_string(den));
   return s;
 }
 

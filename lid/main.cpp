@@ -342,31 +342,29 @@ int convert(const ConvertArgs& a) {
   return kFailed;
 }
 
-void telling_options(CLI::App& cmd) {
-  cmd.add_flag("-q,--leise", telling.quiet, fit("nur Fehler melden, keine Warnungen und Hinweise"));
-  cmd.add_flag("--ausführlich", telling.detailed,
-               fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
+void telling_options(cli::Command& cmd) {
+  cmd.flag("-q,--leise", telling.quiet, fit("nur Fehler melden, keine Warnungen und Hinweise"));
+  cmd.flag("--ausführlich", telling.detailed,
+           fit("zu jeder zusammenfassenden Warnung jede einzelne Stelle"));
 }
 
-CLI::Option* format_option(CLI::App& cmd, std::optional<std::string>& format, const char* name,
-                           const std::string& help) {
-  return cmd.add_option(name, format, fit(help))->type_name("FORMAT");
+void format_option(cli::Command& cmd, std::optional<std::string>& format, const char* name,
+                   const std::string& help) {
+  cmd.option(name, format, fit(help), {.type_name = "FORMAT"});
 }
 
-void input_options(CLI::App& cmd, Input& in) {
+void input_options(cli::Command& cmd, Input& in) {
   format_option(cmd, in.format, "--von", "Format der Eingabe statt ihrer Endung (nötig bei -)");
-  cmd.add_option("--spur", in.read.midi.track,
-                 fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"))
-      ->type_name("N")
-      ->check(CLI::Range(1, 65535).description(""));
-  cmd.add_option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 16).description(""));
-  cmd.add_option("--name", in.read.name,
-                 fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
-                     "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
-                     "Noten (sonst der Dateiname)"))
-      ->type_name("TEXT");
+  cmd.option("--spur", in.read.midi.track,
+             fit("MIDI: die Spur (ab 1); ohne --spur und --kanal die Stimme der Melodie"),
+             {.type_name = "N", .range = std::pair{1, 65535}});
+  cmd.option("--kanal", in.read.midi.channel, "MIDI: der Kanal (1 bis 16)",
+             {.type_name = "N", .range = std::pair{1, 16}});
+  cmd.option("--name", in.read.name,
+             fit("RTTTL und ABC: der Klingelton oder das Stück dieses Namens (ABC auch die "
+                 "Nummer nach X:); beim Umwandeln auch der Name im RTTTL und der Titel der "
+                 "Noten (sonst der Dateiname)"),
+             {.type_name = "TEXT"});
   telling_options(cmd);
 }
 
@@ -394,66 +392,63 @@ int play_file(const std::string& file, const Input& in) {
 // What a subcommand does once the command line is parsed.
 using Action = std::function<int()>;
 
-// Each subcommand declares its arguments and options on its CLI11 command and returns its
+// Each subcommand declares its arguments and options on its command and returns its
 // action, which holds what the parse fills in.
-Action declare_info(CLI::App& cmd) {
+Action declare_info(cli::Command& cmd) {
   struct Args {
     std::vector<std::string> files;
     Input input;
   };
   auto a = std::make_shared<Args>();
-  cmd.add_option("DATEI", a->files, "Melodiedateien")->required()->type_name("");
+  cmd.option("DATEI", a->files, "Melodiedateien", {.type_name = "", .required = true});
   input_options(cmd, a->input);
   return [a] { return show_info(a->files, a->input); };
 }
 
-Action declare_convert(CLI::App& cmd) {
+Action declare_convert(cli::Command& cmd) {
   auto a = std::make_shared<ConvertArgs>();
-  cmd.add_option("EIN", a->in, "gelesene Datei (- für die Standardeingabe)")
-      ->required()
-      ->type_name("DATEI");
-  cmd.add_option("AUS", a->out, "geschriebene Datei (- für die Standardausgabe)")
-      ->required()
-      ->type_name("DATEI");
-  cmd.add_flag("-f,--force", a->force, "eine vorhandene Ausgabedatei ersetzen");
+  cmd.option("EIN", a->in, "gelesene Datei (- für die Standardeingabe)",
+             {.type_name = "DATEI", .required = true});
+  cmd.option("AUS", a->out, "geschriebene Datei (- für die Standardausgabe)",
+             {.type_name = "DATEI", .required = true});
+  cmd.flag("-f,--force", a->force, "eine vorhandene Ausgabedatei ersetzen");
   format_option(cmd, a->to, "--nach", "Format der Ausgabe statt ihrer Endung (nötig bei -)");
-  cmd.add_option("--takt", a->takt,
-                 fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"))
-      ->type_name("TAKT")
-      ->check(metre_error);
+  cmd.option("--takt", a->takt,
+             fit("Noten: die Taktart (3/4, 6/8 …) statt der aus der MIDI-Datei oder 4/4"),
+             {.type_name = "TAKT", .check = metre_error});
   input_options(cmd, a->input);
   return [a] { return convert(*a); };
 }
 
-Action declare_play(CLI::App& cmd) {
+Action declare_play(cli::Command& cmd) {
   struct Args {
     std::string file;
     Input input;
   };
   auto a = std::make_shared<Args>();
-  cmd.add_option("DATEI", a->file, "die Melodiedatei")->required()->type_name("");
+  cmd.option("DATEI", a->file, "die Melodiedatei", {.type_name = "", .required = true});
   input_options(cmd, a->input);
   return [a] { return play_file(a->file, a->input); };
 }
 
-Action declare_voices(CLI::App& cmd) {
+Action declare_voices(cli::Command& cmd) {
   struct Args {
     std::vector<std::string> files;
     Input input;
   };
   auto a = std::make_shared<Args>();
-  cmd.add_option("DATEI", a->files, voice_formats(" oder ") + "en")->required()->type_name("DATEI");
+  cmd.option("DATEI", a->files, voice_formats(" oder ") + "en",
+             {.type_name = "DATEI", .required = true});
   format_option(cmd, a->input.format, "--von", "Format der Eingabe statt ihrer Endung");
-  cmd.add_option("--name", a->input.read.name,
-                 fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"))
-      ->type_name("TEXT");
+  cmd.option("--name", a->input.read.name,
+             fit("ABC: das Stück mit dieser Nummer (X:) oder diesem Titel"), {.type_name = "TEXT"});
   return [a] { return list_voices_of(a->files, a->input); };
 }
 
 struct Subcommand {
   const char* name;
   std::string help;
-  Action (*declare)(CLI::App&);
+  Action (*declare)(cli::Command&);
 };
 
 std::vector<Subcommand> subcommands() {
@@ -483,40 +478,40 @@ std::string formats_help() {
   for (size_t i = 0; i < rows.size(); ++i) {
     std::vector<std::string> extensions;
     for (const std::string_view name : rows[i].names)
-      if (!name.empty()) extensions.push_back("." + std::string(name));
-    out += (i == 0 ? "" : ", ") + listed(extensions, " und ");
+      if (!name.empty()) extensions.push_back(std::string(".").append(name));
+    if (i > 0) out += ", ";
+    out += listed(extensions, " und ");
     if (i + 1 == rows.size() || about(rows[i + 1]) != about(rows[i]))
-      out += " (" + about(rows[i]) + ")";
+      out.append(" (").append(about(rows[i])).append(")");
   }
   return out;
 }
 
 int run(int argc, char** argv) {
-  CLI::App app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
-               "tuergong-lid"};
-  cli::german(app);
-  app.option_defaults()->group("Optionen");
-  app.set_help_flag("-h,--help", "diese Hilfe zeigen");
-  app.set_version_flag("--version", std::string("tuergong-lid ") + app::kVersion,
-                       "die Version zeigen");
-  app.require_subcommand(1);
-  app.footer(fit("Formate nach der Endung: " + formats_help() +
-                     ". - ist die Standardein- oder -ausgabe.\n"
-                     "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 "
-                     "falscher Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim "
-                     "Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none.",
-                 80));
+  cli::Program app{"Melodiedateien des Türgong-Editors umwandeln, ansehen und abspielen.",
+                   "tuergong-lid"};
+  app.options_group("Optionen");
+  app.help_flag("-h,--help", "diese Hilfe zeigen");
+  app.version_flag("--version", std::string("tuergong-lid ") + app::kVersion, "die Version zeigen");
+  app.require_subcommand();
+  app.footer(
+      fit(std::string("Formate nach der Endung: ")
+              .append(formats_help())
+              .append(". - ist die Standardein- oder -ausgabe.\n"
+                      "Rückgabewert: 0 gelungen, 1 Eingabe falsch oder Umwandlung misslungen, 2 "
+                      "falscher Aufruf, 130 Abspielen mit Strg+C angehalten. Tonausgabe beim "
+                      "Abspielen: TUERGONG_SOUND=audio, pcspkr, wav:DATEI oder none."),
+          80));
 
-  std::vector<std::pair<const CLI::App*, Action>> actions;
+  std::vector<std::pair<cli::Command, Action>> actions;
   for (const Subcommand& s : subcommands()) {
-    CLI::App* cmd = app.add_subcommand(s.name, fit(s.help));
-    cmd->group("Befehle");
-    cmd->set_help_flag("-h,--help", "diese Hilfe zeigen");
-    actions.emplace_back(cmd, s.declare(*cmd));
+    cli::Command cmd = app.subcommand(s.name, fit(s.help));
+    cmd.group("Befehle").help_flag("-h,--help", "diese Hilfe zeigen");
+    actions.emplace_back(cmd, s.declare(cmd));
   }
-  if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
+  if (const int status = app.parse(argc, argv); status >= 0) return status;
   for (const auto& [cmd, action] : actions)
-    if (*cmd) return action();
+    if (cmd.given()) return action();
   return kUsage;  // require_subcommand(1) lets no command line through without one
 }
 

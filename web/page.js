@@ -141,7 +141,7 @@
   // that arrive wake it. The modem lines are read only when the program asks.
   const connectButton = document.getElementById('connect');
   const kGivenUp = 'Abgebrochen: der Adapter antwortet nicht (ESC)';
-  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Chrome, Edge und Opera am Desktop.';
+  const kNoWebSerial = 'COM1 (Gong am USB-Adapter) gibt es nur in Browsern mit Web Serial.';
   const serial = {
     chosen: null, port: null, writer: null, reader: null,
     rx: [], errors: 0, writing: false, writtenAtMs: -1e12, fault: '',
@@ -166,9 +166,7 @@
                                         { abandoned: () => { if (serial.port !== port) port.close().catch(() => {}); } });
         if (opened === guard.given_up) { serial.fault = kGivenUp; return; }
       } catch (e) {
-        serial.fault = e.name === 'InvalidStateError'
-          ? 'Belegt: erst das andere Programm am Port beenden'
-          : 'Gerät fehlt: Adapter anstecken, dann neu versuchen';
+        serial.fault = tuergong.serialOpenFault(e, serial.chosen);  // ports.js
         return;
       }
       serial.port = port;

@@ -25,7 +25,8 @@ def busy_ms(pid):
 class Editor:
     def __init__(self, binary, drive):
         env = dict(os.environ, TERM="xterm-256color", TUERGONG_SOUND="none",
-                   TUERGONG_DRIVE_C=drive, TUERGONG_COM1="none", TUERGONG_COM2="sim")
+                   TUERGONG_DRIVE_C=drive, TUERGONG_COM1="none", TUERGONG_COM2="sim",
+                   TUERGONG_COM3="none", TUERGONG_COM4="none")
         self.t0 = time.monotonic()
         self.pid, self.fd = pty.fork()
         if self.pid == 0:

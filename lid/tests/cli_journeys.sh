@@ -204,7 +204,7 @@ e2e_wait_for "1/2  C 1"
 e2e_keys C-c
 e2e_wait_for "EXIT=130"
 e2e_expect_row 2 "abgebrochen"
-sleep 0.2
+e2e_wait_until "the terminal's modes after play are written" test -s after
 cmp -s before after || fail "the terminal modes changed: $(cat before) / $(cat after)"
 
 e2e_finish

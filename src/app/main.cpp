@@ -72,7 +72,7 @@ std::string copies_note() {
   return "tuergong: Notkopien liegen im Editor auf Laufwerk R: (F4, dann R)";
 }
 
-constexpr char kUsage[] = "Aufruf: tuergong [--help | --version]\n";
+constexpr char kUsage[] = "Aufruf: tuergong [--help | --version | --ports]\n";
 
 void help() {
   std::fputs(kUsage, stdout);
@@ -85,6 +85,7 @@ void help() {
       "\n"
       "  --help      diese Hilfe\n"
       "  --version   die Version\n"
+      "  --ports     die COM-Ports und welches Gerät hinter jedem steckt\n"
       "\n"
       "Einstellungen (Umgebungsvariablen):\n"
       "  TUERGONG_SOUND      Tonausgabe: audio, pcspkr, wav:PFAD oder none;\n"
@@ -98,7 +99,8 @@ void help() {
       "  TUERGONG_COM1 ... TUERGONG_COM4\n"
       "                      das Gerät hinter COMn: ein Pfad (/dev/ttyUSB0), sim für\n"
       "                      den eingebauten Gong-Emulator oder none; ohne: /dev/ttyS0\n"
-      "                      bis /dev/ttyS3, wo der Kernel eine Schnittstelle meldet\n"
+      "                      bis /dev/ttyS3, wo der Kernel eine Schnittstelle meldet,\n"
+      "                      dann die USB-Adapter in den freien Nummern (--ports)\n"
       "  TUERGONG_GONG       Einstellungen des emulierten Gongs hinter sim,\n"
       "                      z.B. switches=3,drop-line (siehe tuergong-emu --help)\n"
       "  ESCDELAY            Millisekunden, nach denen ESC allein als ESC gilt\n"
@@ -122,18 +124,27 @@ void help() {
   std::fputs("Mehr dazu: man tuergong\n", stdout);
 }
 
-// Only --help or --version; anything else is a usage error. -1: no option (as after a lone
+// The COM table as F5 would read it now.
+void list_ports() {
+  namespace serial = platform::serial;
+  sim::use_simulated_ports();
+  const auto table = serial::read_com_table(serial::com_settings_from_environment(),
+                                            serial::probe_roots_from_environment());
+  std::fputs(serial::com_port_list(table).c_str(), stdout);
+}
+
+// Only --help, --version or --ports; anything else is a usage error. -1: no option (as after a lone
 // "--"), so the editor starts.
 int command_line(int argc, char** argv) {
-  CLI::App app{"Türgong-Melodie-Editor", "tuergong"};
-  cli::german(app);
-  cli::set_usage(app, kUsage);
-  app.set_help_flag();
-  bool want_help = false, want_version = false;
-  app.add_flag("--help", want_help)->disable_flag_override();
-  app.add_flag("--version", want_version)->disable_flag_override();
-  if (const int status = cli::parse(app, argc, argv); status >= 0) return status;
-  if (want_help && want_version) {
+  cli::Program app{"Türgong-Melodie-Editor", "tuergong"};
+  app.usage(kUsage);
+  app.help_flag();
+  bool want_help = false, want_version = false, want_ports = false;
+  app.flag("--help", want_help, "", true)
+      .flag("--version", want_version, "", true)
+      .flag("--ports", want_ports, "", true);
+  if (const int status = app.parse(argc, argv); status >= 0) return status;
+  if ((want_help ? 1 : 0) + (want_version ? 1 : 0) + (want_ports ? 1 : 0) > 1) {
     std::fprintf(stderr, "tuergong: nur ein Argument erlaubt\n%sMehr mit „tuergong --help“.\n",
                  kUsage);
     return cli::kUsage;
@@ -142,6 +153,8 @@ int command_line(int argc, char** argv) {
     help();
   else if (want_version)
     std::printf("tuergong %s\n", app::kVersion);
+  else if (want_ports)
+    list_ports();
   else
     return -1;
   return cli::kOk;
@@ -211,6 +224,10 @@ int run(int argc, char** argv) {
   print_note(speaker.note.empty() ? speaker.speaker->end_note() : speaker.note);
   print_note(platform::escape_delay_note());
   print_note(sim::gong_settings_note());
+  // Which device is behind which number, when the transfer did not work out.
+  if (platform::serial::last_transfer_failed())
+    print_note("Die Übertragung ging nicht. Die COM-Ports (tuergong --ports):\n" +
+               platform::serial::com_port_list(platform::serial::com_ports()));
   return status;
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -226,5 +227,99 @@ int parse(CLI::App& app, int argc, char** argv) {
   }
   return -1;
 }
+
+namespace {
+
+// The help's look and what an option takes, as CLI11 is told them.
+CLI::Option* apply(CLI::Option* o, const Command::Takes& takes) {
+  if (takes.type_name) o->type_name(*takes.type_name);
+  if (takes.required) o->required();
+  if (takes.range) o->check(CLI::Range(takes.range->first, takes.range->second).description(""));
+  if (takes.check) o->check(takes.check);
+  return o;
+}
+
+}  // namespace
+
+Command& Command::flag(const std::string& names, bool& value, const std::string& help,
+                       bool takes_no_value) {
+  CLI::Option* o = app_->add_flag(names, value, help);
+  if (takes_no_value) o->disable_flag_override();
+  return *this;
+}
+
+template <class T>
+Command& Command::option(const std::string& names, T& value, const std::string& help,
+                         const Takes& takes) {
+  apply(app_->add_option(names, value, help), takes);
+  return *this;
+}
+template Command& Command::option(const std::string&, std::string&, const std::string&,
+                                  const Takes&);
+template Command& Command::option(const std::string&, std::optional<std::string>&,
+                                  const std::string&, const Takes&);
+template Command& Command::option(const std::string&, std::optional<int>&, const std::string&,
+                                  const Takes&);
+template Command& Command::option(const std::string&, std::vector<std::string>&, const std::string&,
+                                  const Takes&);
+
+Command& Command::help_flag(const std::string& names, const std::string& help) {
+  app_->set_help_flag(names, help);
+  return *this;
+}
+
+Command& Command::group(const std::string& heading) {
+  app_->group(heading);
+  return *this;
+}
+
+Command Command::subcommand(const std::string& name, const std::string& help) {
+  return Command(app_->add_subcommand(name, help));
+}
+
+bool Command::given() const { return app_->parsed(); }
+
+std::vector<std::string> Command::remaining() const { return app_->remaining(); }
+
+Program::Program(const std::string& description, const std::string& name)
+    : Command(nullptr), own_(std::make_unique<CLI::App>(description, name)) {
+  app_ = own_.get();
+  german(*app_);
+}
+
+Program::~Program() = default;
+
+Program& Program::version_flag(const std::string& names, const std::string& version,
+                               const std::string& help) {
+  app_->set_version_flag(names, version, help);
+  return *this;
+}
+
+Program& Program::usage(std::string lines) {
+  set_usage(*app_, std::move(lines));
+  return *this;
+}
+
+Program& Program::footer(const std::string& text) {
+  app_->footer(text);
+  return *this;
+}
+
+Program& Program::options_group(const std::string& heading) {
+  app_->option_defaults()->group(heading);
+  return *this;
+}
+
+Program& Program::require_subcommand() {
+  app_->require_subcommand(1);
+  return *this;
+}
+
+Program& Program::allow_extras() {
+  app_->allow_extras();
+  return *this;
+}
+
+int Program::parse(int argc, char** argv) { return cli::parse(*app_, argc, argv); }
 
 }  // namespace cli

@@ -1,13 +1,21 @@
 // What the three programs share on their command lines: the exit statuses, CLI11 speaking
 // German (labels, usage lines, error lines), and help text broken to a terminal's width.
 #pragma once
-#include <CLI/CLI.hpp>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/exit_status.h"
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -21,17 +29,6 @@ std::string fit(const std::string& text, std::size_t width = 80 - kNameColumn);
 // A path on lines of its own of at most width characters, each but the last broken after
 // a slash where one allows it: the lines joined without a separator give the path back.
 std::string fit_path(const std::string& path, std::size_t width = 80);
-
-// Gives app (and the subcommands added to it afterwards) German labels, and makes every
-// parse error print "PROGRAM: reason", the usage line and where to read more, on stderr.
-void german(CLI::App& app);
-
-// The error line, usage line and hint for e, in the words of the help text.
-std::string usage_error(const CLI::App* app, const CLI::Error& e);
-
-// Replaces the usage line that CLI11 composes by the program's own lines (for programs
-// whose usage has alternatives, "Aufruf: P --pty ...\n        P --device ...\n").
-void set_usage(CLI::App& app, std::string lines);
 
 // kFailed, with a line on stderr, when what the program wrote to standard output (its help,
 // say) could not be written all, as on a full disk; else status.
@@ -52,8 +49,69 @@ int run_guarded(const char* program, Body&& body) noexcept {
   return kFailed;
 }
 
-// Parses argv; on a usage error prints it and returns kUsage, on --help or --version
-// (where CLI11 handles them) prints them and returns kOk; otherwise returns -1.
-int parse(CLI::App& app, int argc, char** argv);
+// How an option shows in the help and what it takes.
+struct Takes {
+  std::optional<std::string> type_name{};  // the value's name in the help ("" for none)
+  bool required = false;
+  std::optional<std::pair<int, int>> range{};  // the numbers it takes, both included
+  // The reason a value is refused ("" when it is taken).
+  std::function<std::string(const std::string&)> check{};
+};
+
+// One command of a program's command line (the program itself or one of its subcommands):
+// its flags, options and arguments, each bound to the variable the parse fills in, with
+// CLI11 speaking German behind it. CLI11 itself stays in command_line.cpp.
+class Command {
+ public:
+  using Takes = cli::Takes;
+
+  // A flag; one that takes no value refuses "--help=0" and the like.
+  Command& flag(const std::string& names, bool& value, const std::string& help = "",
+                bool takes_no_value = false);
+  // An option (names with dashes) or an argument (a name without), into a std::string,
+  // std::optional<std::string>, std::optional<int> or std::vector<std::string>.
+  template <class T>
+  Command& option(const std::string& names, T& value, const std::string& help = "",
+                  const Takes& takes = {});
+  // The help flag under these names ("": none, the program reads --help itself).
+  Command& help_flag(const std::string& names = "", const std::string& help = "");
+  // The heading the help lists this command under in its parent's help.
+  Command& group(const std::string& heading);
+  Command subcommand(const std::string& name, const std::string& help);
+  // After the parse: whether this command was given; the arguments no option took.
+  bool given() const;
+  std::vector<std::string> remaining() const;
+
+ protected:
+  explicit Command(CLI::App* app) : app_(app) {}
+  CLI::App* app_;
+};
+
+// A program's command line.
+class Program : public Command {
+ public:
+  Program(const std::string& description, const std::string& name);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Program& version_flag(const std::string& names, const std::string& version,
+                        const std::string& help);
+  // The program's own usage lines in place of the one CLI11 composes (for programs whose
+  // usage has alternatives, "Aufruf: P --pty ...\n        P --device ...\n").
+  Program& usage(std::string lines);
+  Program& footer(const std::string& text);
+  // The heading of the options in the help.
+  Program& options_group(const std::string& heading);
+  Program& require_subcommand();
+  // Arguments no option takes are left for remaining() instead of refused.
+  Program& allow_extras();
+  // Parses argv; on a usage error prints it and returns kUsage, on --help or --version
+  // (where CLI11 handles them) prints them and returns kOk; otherwise returns -1.
+  int parse(int argc, char** argv);
+
+ private:
+  std::unique_ptr<CLI::App> own_;
+};
 
 }  // namespace cli

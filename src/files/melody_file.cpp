@@ -57,12 +57,11 @@ std::optional<Melody> melody_from_image(std::span<const uint8_t> b) {
 }
 
 std::vector<uint8_t> image_of(const Melody& m) {
+  if (m.zmax() < 0 || m.zmax() > kZmaxLimit || m.la.size() != m.no.size()) return {};
   std::vector<uint8_t> image;
-  if (m.zmax() < 0 || m.zmax() > kZmaxLimit || m.la.size() != m.no.size()) return image;
-  for (int16_t v : {m.z, m.zmax(), m.r_ges}) {
-    const auto b = bytes_of(v);
-    image.insert(image.end(), b.begin(), b.end());
-  }
+  image.reserve(kHeaderSize + m.no.size() + m.la.size());
+  for (int16_t v : {m.z, m.zmax(), m.r_ges})
+    for (const uint8_t byte : bytes_of(v)) image.push_back(byte);
   image.insert(image.end(), m.no.begin(), m.no.end());
   image.insert(image.end(), m.la.begin(), m.la.end());
   return image;

@@ -85,6 +85,7 @@ void info_box() {
 // The chosen port, whether the PC has it, and the arrow keys; sets adr and aa.
 void port_box(uint16_t& adr, bool& aa) {
   adr = com_adr(co);
+  platform::serial::show_port(co - '0');
   textbackground(kYellow);  // shows as brown: backgrounds keep their low three bits
   window(1, 1, 39, 6);
   clrscr();
@@ -111,6 +112,7 @@ void port_box(uint16_t& adr, bool& aa) {
 
 // Sets the UART up and runs the exchange, or shows why the port cannot be used.
 Result start_transfer(uint16_t adr, Mode bb) {
+  platform::serial::note_transfer_started();
   const uint8_t status = com_init(adr);
   if (status != kInitOk) {
     init_error_screen(status, uart_fault(adr));
@@ -125,7 +127,10 @@ Result gong_menu() {
   platform::serial::rescan_com_ports();  // an adapter plugged in or pulled out is seen at once
   // A port is held (locked against other programs) only while this screen uses it.
   struct PortsReleased {
-    ~PortsReleased() { platform::serial::release_com_devices(); }
+    ~PortsReleased() {
+      platform::serial::show_port(0);
+      platform::serial::release_com_devices();
+    }
   } released;
   const platform::TimeCritical exchange;  // nothing else runs in its waits (the page's uploads)
   menu_panel();

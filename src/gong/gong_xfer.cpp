@@ -11,6 +11,7 @@
 #include "platform/disk/emergency_copy.h"
 #include "platform/dos.h"
 #include "platform/keyboard/keyboard.h"
+#include "platform/serial/com_ports.h"
 
 namespace gong {
 using namespace dos;
@@ -148,6 +149,7 @@ Result store_and_check(uint16_t adr) {
   const auto answer = std::span<const uint8_t>(rxdat).subspan(3, static_cast<size_t>(index - 3));
   if (e == PassEnd::done && answer_usable(answer) && matches_block(rxdat, txdat)) {
     message_all_ok();
+    platform::serial::note_transfer_succeeded();
   } else {
     message_mismatch();
   }
@@ -182,6 +184,7 @@ Result read_only(uint16_t adr) {
     take_over(answer);
     model::melody_settled();  // the melody is in the gong: reading it back loaded it
     message_taken_over();
+    platform::serial::note_transfer_succeeded();
   } else {
     model::rest = old_rest;
     message_unusable();

@@ -39,22 +39,37 @@ Waits waits_of(int16_t line, int16_t tempo) {
 
 unsigned hz_of(int16_t line) { return static_cast<unsigned>(ton_hz(no[line])); }
 
-// The sound of the lines from `from` on, told to the speaker this far ahead of the moment
-// they start: a sound device that holds a second or more then has the melody written ahead
-// and wakes only when it asks for more. Told again at every line, as it moves on.
+// The sound of the lines to come, told to the speaker this far ahead of the moment they
+// start: a sound device that holds a second or more then has the melody written ahead and
+// wakes only when it asks for more. Each line is told once, as the play reaches that far.
 constexpr unsigned kAheadMs = 2500;
 
-void announce_from(int16_t from, int16_t tempo) {
-  unsigned t = 0;
-  for (int16_t line = from; t < kAheadMs; ++line) {
-    const Waits w = waits_of(line, tempo);
-    t += w.gap_ms;
-    expect_sound(t, hz_of(line));
-    t += w.note_ms;
-    if (hz_of(line) != 0) expect_sound(t, 0);
-    if (line >= zmax || line >= kLineSlots - 1) break;
+class Announcer {
+ public:
+  explicit Announcer(int16_t tempo) : tempo_(tempo) {}
+  // Line `line` starts now (the first, or the one after the last call's).
+  void line_starts(int16_t line) {
+    for (; current_ < line; ++current_) next_ms_ -= line_ms(current_);
+    for (; next_ms_ < kAheadMs && !told_all_; ++next_) {
+      const Waits w = waits_of(next_, tempo_);
+      expect_sound(next_ms_ + w.gap_ms, hz_of(next_));
+      if (hz_of(next_) != 0) expect_sound(next_ms_ + w.gap_ms + w.note_ms, 0);
+      next_ms_ += w.gap_ms + w.note_ms;
+      told_all_ = next_ >= zmax || next_ >= kLineSlots - 1;
+    }
   }
-}
+
+ private:
+  unsigned line_ms(int16_t line) const {
+    const Waits w = waits_of(line, tempo_);
+    return unsigned{w.gap_ms} + w.note_ms;
+  }
+  int16_t tempo_;
+  int16_t current_ = 0;   // the line that starts at 0 ms
+  int16_t next_ = 0;      // the first line not yet told
+  unsigned next_ms_ = 0;  // when it starts
+  bool told_all_ = false;
+};
 
 void counters_and_window() {
   screens::nummer();
@@ -67,9 +82,10 @@ void anho() {
   const int16_t tempo = tempo_for_playback();
   zh1 = z;
   z = 0;
+  Announcer announcer(tempo);
   while (true) {
     counters_and_window();
-    announce_from(z, tempo);
+    announcer.line_starts(z);
     const unsigned abt = hz_of(z);  // truncated toward zero to whole Hz
     const Waits w = waits_of(z, tempo);
     delay(w.gap_ms);

@@ -45,8 +45,10 @@ std::string gong_settings_note() {
   if (left_out.empty()) return {};
   std::string items;
   // One line per item, so that each fits a row of 80 columns.
-  for (const std::string& item : left_out)
-    items += (items.empty() ? "" : "\n") + ("tuergong: TUERGONG_GONG übergeht " + item);
+  for (const std::string& item : left_out) {
+    if (!items.empty()) items += '\n';
+    items.append("tuergong: TUERGONG_GONG übergeht ").append(item);
+  }
   return items;
 }
 

@@ -22,10 +22,13 @@ yes 0123456789 | head -c "$flood" >"$tmp/flood"
 stty -F "$pty" raw -echo 2>/dev/null
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$emu_pid/status"; }
 rss_before=$(rss_kb)
+# The bytes the emulator has read from its files (all but a few from the pty).
+read_bytes() { awk '/^rchar/ {print $2}' "/proc/$emu_pid/io"; }
+read_before=$(read_bytes)
 cat "$tmp/flood" >"$pty" || fail "could not write to the pty"
-# cat is done once the last bytes are in the pty's buffer: a moment for the emulator to
-# read those (the count below shows whether it did).
-sleep 1
+# cat is done once the last bytes are in the pty's buffer: the emulator has read them all
+# when it has read as many bytes as the flood has.
+for _ in $(seq 1 200); do [ $(($(read_bytes) - read_before)) -ge "$flood" ] && break; sleep 0.05; done
 rss_growth=$(($(rss_kb) - rss_before))
 kill -INT "$emu_pid"
 for _ in $(seq 1 100); do kill -0 "$emu_pid" 2>/dev/null || break; sleep 0.05; done

@@ -77,7 +77,7 @@ e2e_wait_until "the second editor's transfer screen" second_shows "HIER STEHT DI
 e2e_tmux send-keys -t e2e:1 F1
 e2e_wait_until "the second editor's error screen" second_shows "Belegt" || { second >&2; stop; }
 second_shows "Status: FF jetzt!" || { echo "FAIL: no init error screen" >&2; second >&2; stop; }
-second_shows "Belegt: erst das andere Programm am Port beenden" ||
+second_shows "Belegt: erst das andere Programm am Port schließen" ||
   { echo "FAIL: the second editor was not told the port is in use" >&2; second >&2; stop; }
 e2e_tmux send-keys -t e2e:1 x
 e2e_wait_until "the second editor back in its editor" second_shows "Ges.-Zeilenanzahl" || stop

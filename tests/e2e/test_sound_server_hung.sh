@@ -33,32 +33,39 @@ leave_at_once() {
 }
 
 starts=0
-start_editor() {  # runtime folder of the sound server; the sound setting unset
+# The editor with the sound setting unset: the sound server's runtime folder, and the
+# bound (ms) the program gives a sound server to answer (TUERGONG_SOUND_ANSWER_MS).
+start_editor() {
   e2e_cleanup
   starts=$((starts + 1))
   E2E_SOCKET="${E2E_SOCKET%-run*}-run$starts"  # a tmux server of its own each time
-  e2e_start "env -u TUERGONG_SOUND XDG_RUNTIME_DIR=$1 HOME=$1 PULSE_RUNTIME_PATH=$1/pulse TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin 2>$run/err; printf EXIT=\$?; sleep 60"
+  e2e_start "env -u TUERGONG_SOUND XDG_RUNTIME_DIR=$1 HOME=$1 PULSE_RUNTIME_PATH=$1/pulse TUERGONG_SOUND_ANSWER_MS=$2 TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none $bin 2>$run/err; printf EXIT=\$?; sleep 60"
   e2e_wait_for "(Leertaste / Space)"
 }
 
 # 1. The silent socket: ESC at once on the title screen, while the search waits.
 mkdir -p "$run/silent/pulse"
 echo "autospawn = no" >"$run/silent/client.conf"
-"$helpers/tuergong_silent_server" "$run/silent/pulse/native" 110 &
+"$helpers/tuergong_silent_server" "$run/silent/pulse/native" 110 >"$run/silent/said" &
 silent_pid=$!
 e2e_wait_until "the silent server listens" test -S "$run/silent/pulse/native"
 export PULSE_CLIENTCONFIG=$run/silent/client.conf
-start_editor "$run/silent"
+start_editor "$run/silent" 2000  # the usual bound: the search still waits at the title
 leave_at_once "title screen, silent server"
 
 # The editor with the silent socket: a refusal beep asked for during the search and after
 # it gave up; the keys after it act at once.
-start_editor "$run/silent"
+# A client that had spoken and closed its connection gave up waiting for an answer.
+gave_up_count() { grep -c "closed after [1-9]" "$run/silent/said"; }
+closed=$(gave_up_count)
+start_editor "$run/silent" 1000
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys x Up
 e2e_wait_row 17 "───> G "
-sleep 2.5  # the search's bound has passed
+# The search gives up once its bound has passed: it closes its connection.
+gave_up() { [ "$(gave_up_count)" -gt "$closed" ]; }
+e2e_wait_until "the search gives the silent server up" gave_up
 e2e_keys x Down
 e2e_wait_row 17 "───> Fis "
 leave_at_once "editor, silent server"
@@ -71,7 +78,8 @@ unset PULSE_CLIENTCONFIG
 mkdir -p "$run/real"
 private_pulse_start "$run/real" || { fail "no private sound server"; e2e_finish; }
 server_pid=$(cat "$run/real/pulse/pid")
-start_editor "$run/real"
+bound=300
+start_editor "$run/real" $bound
 e2e_keys Space
 e2e_wait_for "Probieren Sie die Note Fis"
 e2e_keys x
@@ -82,10 +90,13 @@ for _ in $(seq 1 60); do [ -z "$(streams)" ] && break; sleep 0.05; done
 kill -STOP "$server_pid"
 e2e_keys x Up
 e2e_wait_row 17 "───> G "
+stalled_from=$(now_ms)
 e2e_keys F2  # a melody: its tones go to a stream that never starts
 e2e_keys x Down
 e2e_press_until "───> Fis " Down
-sleep 2.5  # the stalled stream is given up; the next tone opens a new one
+# The stream that took no samples for the bound is given up (nothing on the screen or the
+# stopped server shows it: the moment is waited for); the next tone opens a new one.
+while [ "$(now_ms)" -lt $((stalled_from + bound + 200)) ]; do sleep 0.05; done
 e2e_keys x Up
 e2e_wait_row 17 "───> G "
 leave_at_once "editor, stopped server"

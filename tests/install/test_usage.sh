@@ -24,6 +24,9 @@ lied.lid
 -- lied.lid
 --help extra
 --version --help
+--ports --version
+--ports=1
+--ports lied.lid
 -'
 bad[tuergong-emu]='
 --bogus

@@ -270,7 +270,8 @@ TEST(Browser, BarMovesAndScrollsOneEntryPerKey) {
   for (const auto& c : cases) {
     TestPlatform p;
     TempDrives d;
-    for (int i = 0; i < c.files; ++i) d.write_file("f" + std::to_string(100 + i) + ".lid", {});
+    for (int i = 0; i < c.files; ++i)
+      d.write_file(std::string("f").append(std::to_string(100 + i)).append(".lid"), {});
     std::vector<std::string> entries;
     for (const auto& n : search("C:\\*.*", dos::FA_ARCH)) entries.push_back(lower(n));
     ASSERT_EQ(static_cast<int>(entries.size()), c.files);

@@ -211,6 +211,24 @@ TEST(DiskShortNames, ManyNamesWithACommonPrefixNumberOnWithoutGaps) {
   EXPECT_EQ(dos[122], "MELO~124.LID");      // the other base of the same six letters
 }
 
+// A directory only walked through hands out the names that are valid short names and no
+// alias; listed later, it gives the aliases a first listing would have given, and the
+// names handed out on the way keep theirs (also against a name that would take one).
+TEST(DiskShortNames, AliasesWaitUntilTheDirectoryIsListed) {
+  using Aliases = dos::disk::ShortNameBook::Aliases;
+  const std::vector<std::string> host = {"ARBEIT", "arbeit", "melodie b.lid", "melodie a.lid",
+                                         "MELODI~1.LID"};
+  dos::disk::ShortNameBook book;
+  EXPECT_EQ(book.assign(host, Aliases::later),
+            (std::vector<std::string>{"ARBEIT", "", "", "", "MELODI~1.LID"}));
+  EXPECT_FALSE(book.handed_out("MELODI~2.LID"));
+  const std::vector<std::string> listed = {"ARBEIT", "ARBEIT~1", "MELODI~3.LID", "MELODI~2.LID",
+                                           "MELODI~1.LID"};
+  EXPECT_EQ(book.assign(host), listed);
+  EXPECT_EQ(dos::disk::assign_short_names(host), listed);
+  EXPECT_EQ(book.assign(host, Aliases::later), listed);  // what was handed out stays
+}
+
 TEST(DiskShortNames, ANameHandedOutNamesItsEntryForTheWholeRun) {
   // One directory listed again and again: its names in the listing before the last, then
   // the last listing and the short names it shows (in the same order).

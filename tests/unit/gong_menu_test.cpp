@@ -311,7 +311,7 @@ TEST(GongMenu, ASetUpThatFailsOnTheDeviceSaysWhyOnTheInitErrorScreen) {
     const char* reason;
   } cases[] = {
       {"pulled out after F5", "Gerät fehlt: Adapter anstecken, dann neu versuchen"},
-      {"in use by another program", "Belegt: erst das andere Programm am Port beenden"},
+      {"in use by another program", "Belegt: erst das andere Programm am Port schließen"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -398,7 +398,8 @@ TEST(GongMenu, APortTheUserMayNotOpenSaysWhyOnTheInitErrorScreen) {
     const int other = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // takes it as
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);  // terminal programs do, without a lock
 
-    expect_as_unprivileged_user(pty.slave_path, "Belegt: erst das andere Programm am Port beenden");
+    expect_as_unprivileged_user(pty.slave_path,
+                                "Belegt: erst das andere Programm am Port schließen");
     close(other);
   }
 }

@@ -134,14 +134,12 @@ TEST(Playback, EveryChangeIsAnnouncedAheadAsItIsThenAskedForUntilASpaceStops) {
       if (a.t_us > stop_us) continue;  // announced, then dropped by the stop
       EXPECT_TRUE(asked.count({a.t_us, a.hz})) << c.what << ": " << a.t_us << " us, " << a.hz;
     }
-    // Every change after the first line's was announced before it was asked for.
+    // Every change but the repeated silence at the end was announced before it was asked for.
     std::set<std::pair<int64_t, unsigned>> told;
     for (const auto& a : sp.announced) told.insert({a.t_us, a.hz});
     for (const auto& e : sp.events) {
-      if (e.t_us > 0) {
-        EXPECT_TRUE(told.count({e.t_us, e.hz}) || e.t_us == sp.events.back().t_us)
-            << c.what << ": " << e.t_us << " us, " << e.hz;
-      }
+      EXPECT_TRUE(told.count({e.t_us, e.hz}) || e.t_us == sp.events.back().t_us)
+          << c.what << ": " << e.t_us << " us, " << e.hz;
     }
     if (!sp.drops.empty()) {
       EXPECT_EQ(sp.drops[0], sp.events.back().t_us) << c.what;

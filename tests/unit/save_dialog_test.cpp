@@ -592,7 +592,7 @@ TEST_F(SaveTest, ADirectoryLongerThanDosReportsIsRefusedNotCut) {
   // C:\VERZEICH\... : 7 names of 8 letters and backslashes make 62 characters of
   // directory, which still saves; one more name makes 71, which does not.
   std::string dir;
-  for (int i = 0; i < 7; ++i) dir += (i ? "/" : "") + std::string("VERZEICH");
+  for (int i = 0; i < 7; ++i) dir.append(i ? "/" : "").append("VERZEICH");
   drives.make_dir(dir + "/NOCHEINS");
   drives.start_in(dir);
   type("abc\r ");

@@ -75,10 +75,15 @@ class Env {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The bound a sound server has to answer, for the tests that wait it out: the setting is
+// read once per process, so where an earlier test of the same run read it first, the
+// default holds and the test waits that long.
+constexpr const char* kShortBound = "300";
+
 // Waits (up to twice the bound a sound server has to answer, and a little) until the
 // search for the sound device has a result.
 bool search_ends(const platform::Speaker& speaker) {
-  for (int i = 0; i < 2 * platform::kAnswerBoundMs / 10 + 100 && !speaker.ready(); ++i)
+  for (int i = 0; i < 2 * platform::answer_bound_ms() / 10 + 100 && !speaker.ready(); ++i)
     usleep(10'000);
   return speaker.ready();
 }
@@ -342,6 +347,29 @@ TEST(AudioSpeaker, SoundLibraryIsLoadedAtRunTimeOrNamedWhenMissing) {
   EXPECT_EQ(why_not, "libm.so.6 ohne SDL_InitSubSystem");
 }
 
+// TUERGONG_SOUND_ANSWER_MS sets the bound in whole milliseconds from 1 to 10000; anything
+// else keeps the default.
+TEST(AudioSpeaker, TheAnswerBoundTakesOnlyMillisecondsInItsRange) {
+  const struct {
+    const char* value;
+    int bound;
+  } cases[] = {
+      {nullptr, platform::kAnswerBoundMs},
+      {"", platform::kAnswerBoundMs},
+      {"300", 300},
+      {"1", 1},
+      {"10000", 10000},
+      {"0", platform::kAnswerBoundMs},
+      {"10001", platform::kAnswerBoundMs},
+      {"-5", platform::kAnswerBoundMs},
+      {"300ms", platform::kAnswerBoundMs},
+      {"zwei", platform::kAnswerBoundMs},
+      {"99999999999999999999", platform::kAnswerBoundMs},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::answer_bound_from(c.value), c.bound) << (c.value ? c.value : "unset");
+}
+
 // A device whose open never returns (SDL's disk driver writing to a FIFO nobody reads) is
 // given up after the bound a sound system has to answer, with a reason; the open that
 // goes on later closes its device itself.
@@ -352,14 +380,15 @@ TEST(AudioSpeaker, ADeviceThatNeverOpensIsGivenUpAfterItsBound) {
   Env env;
   env.set("SDL_AUDIODRIVER", "disk");
   env.set("SDL_DISKAUDIOFILE", fifo.c_str());
+  env.set("TUERGONG_SOUND_ANSWER_MS", kShortBound);
   platform::VirtualClock clock;
   std::string why_not;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(platform::open_audio_speaker(platform::sdl_audio_output(why_not), clock,
                                             platform::AudioPace::device, why_not));
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
-  EXPECT_LT(took, std::chrono::milliseconds(platform::kAnswerBoundMs + 2000));
+  EXPECT_GE(took, std::chrono::milliseconds(platform::answer_bound_ms()));
+  EXPECT_LT(took, std::chrono::milliseconds(platform::answer_bound_ms() + 2000));
   EXPECT_EQ(why_not, "SDL: das Audiogerät antwortet nicht");
   // A reader lets the open finish; what it writes until it has closed again is drained.
   const auto old_pipe = signal(SIGPIPE, SIG_IGN);
@@ -695,6 +724,30 @@ TEST(SelectSpeaker, TheSearchForADeviceNeverHoldsUpTheStart) {
   EXPECT_FALSE(maps_name("libSDL2")) << "SDL2 stays loaded although it found no device";
 }
 
+// With neither a sound server nor a sound card (nor a driver chosen for SDL2), SDL2 is not
+// even tried, and the note after the end says what was missing.
+TEST(SelectSpeaker, WithoutServerAndSoundCardTheNoteSaysSo) {
+  std::error_code ec;
+  if (fs::exists("/dev/snd", ec) || fs::exists("/dev/dsp", ec) ||
+      !platform::find_pc_speaker_device("").empty())
+    GTEST_SKIP() << "this machine has a sound card or a PC speaker";
+  const TempDir dir;
+  Env env;
+  env.set("TUERGONG_SOUND", nullptr);
+  env.set("PULSE_SERVER", nullptr);
+  env.set("PULSE_RUNTIME_PATH", nullptr);
+  env.set("SDL_AUDIODRIVER", nullptr);
+  env.set("XDG_RUNTIME_DIR", dir.path.c_str());  // no sound server there
+  platform::VirtualClock clock;
+  const auto choice = platform::select_speaker(clock);
+  ASSERT_TRUE(search_ends(*choice.speaker));
+  EXPECT_NE(choice.speaker->end_note().find(
+                "keine Tonausgabe gefunden (kein Sound-Server, kein Audiogerät, kein "
+                "PC-Lautsprecher)."),
+            std::string::npos)
+      << choice.speaker->end_note();
+}
+
 // A sound server that takes the connection and never answers: the search gives up after
 // its bound, and tries no other sound library (they would ask the same server).
 TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
@@ -710,6 +763,7 @@ TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
   const auto client_conf = dir / "client.conf";
   std::ofstream(client_conf) << "autospawn = no\n";
   env.set("PULSE_CLIENTCONFIG", client_conf.c_str());
+  env.set("TUERGONG_SOUND_ANSWER_MS", kShortBound);
   platform::VirtualClock clock;
   const auto started = std::chrono::steady_clock::now();
   const auto choice = platform::select_speaker(clock);
@@ -718,7 +772,7 @@ TEST(SelectSpeaker, ASoundServerThatNeverAnswersIsGivenUpAfterItsBound) {
   EXPECT_FALSE(choice.speaker->ready()) << "the silent server answered";
   ASSERT_TRUE(search_ends(*choice.speaker));
   const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, std::chrono::milliseconds(platform::kAnswerBoundMs));
+  EXPECT_GE(took, std::chrono::milliseconds(platform::answer_bound_ms()));
   if (platform::find_pc_speaker_device("").empty()) {
     EXPECT_NE(choice.speaker->end_note().find(
                   "keine Tonausgabe gefunden (der Sound-Server antwortet nicht"),

@@ -5,6 +5,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "gong/uart.h"
 #include "platform/serial/com_ports.h"
@@ -237,6 +239,56 @@ TEST(ComPortTable, SettingsAndDefaultPortsFromTheKernelsViewWithoutOpeningThem) 
   platform::serial::set_sim_line_factory({});
   EXPECT_EQ(platform::serial::com_port_from_setting(3, "sim", roots).kind, PortKind::absent);
   std::filesystem::remove_all(root);
+}
+
+TEST(ComPortTable, AdaptersTakeTheFreeNumbersAndKeepThemWhileTheyStayPluggedIn) {
+  // A device tree of adapters plugged in and pulled out between two readings of the table,
+  // as F5 reads it; each adapter's name links to a device of its own that is never opened.
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("com-adapters-" + std::to_string(getpid()));
+  fs::create_directories(root / "dev" / "serial" / "by-id");
+  fs::create_directories(root / "sys");
+  const platform::serial::ProbeRoots roots{(root / "dev").string(), (root / "sys").string()};
+  const std::map<std::string, std::string> devices = {
+      {"ttyUSB0", "/dev/null"}, {"ttyUSB1", "/dev/zero"}, {"ttyUSB2", "/dev/full"}};
+  for (const auto& [tty, target] : devices) fs::create_symlink(target, root / "dev" / tty);
+  // by-id names: usb-a on ttyUSB0, usb-b on ttyUSB1, usb-0c (first in order) on ttyUSB2.
+  const std::map<std::string, std::string> names = {
+      {"a", "usb-a"}, {"b", "usb-b"}, {"c", "usb-0c"}};
+  const std::map<std::string, std::string> ttys = {
+      {"a", "ttyUSB0"}, {"b", "ttyUSB1"}, {"c", "ttyUSB2"}};
+  const struct {
+    const char* what;
+    std::vector<std::string> plugged;
+    bool same_run;                        // read again within the run (an F5 after the last)
+    std::array<const char*, 4> expected;  // the adapter at each number, "" for none
+  } steps[] = {
+      {"a and b: by-id order", {"a", "b"}, false, {"a", "b", "", ""}},
+      {"a pulled out: b keeps COM2", {"b"}, true, {"", "b", "", ""}},
+      {"c plugged in: the free COM1", {"b", "c"}, true, {"c", "b", "", ""}},
+      {"a back: the next free number", {"a", "b", "c"}, true, {"c", "b", "a", ""}},
+      {"a new run: by-id order again", {"a", "b", "c"}, false, {"c", "a", "b", ""}},
+  };
+  platform::serial::ComTable before;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const auto& entry : fs::directory_iterator(root / "dev" / "serial" / "by-id"))
+      fs::remove(entry.path());
+    for (const std::string& a : step.plugged)
+      fs::create_symlink("../../" + ttys.at(a), root / "dev" / "serial" / "by-id" / names.at(a));
+    const auto table =
+        platform::serial::read_com_table({}, roots, step.same_run ? &before : nullptr);
+    for (size_t i = 0; i < 4; ++i) {
+      const std::string want = step.expected[i];
+      EXPECT_EQ(table[i].by_id, want.empty() ? "" : names.at(want)) << "COM" << i + 1;
+      EXPECT_EQ(table[i].base, want.empty() ? 0 : platform::serial::kComBases[i]) << "COM" << i + 1;
+      if (!want.empty()) {
+        EXPECT_EQ(table[i].device, (root / "dev" / ttys.at(want)).string());
+      }
+    }
+    before = table;
+  }
+  fs::remove_all(root);
 }
 
 TEST(Uart, ModemStatusChangeBitsReportEachChangeOnceAndRingOnlyOnItsTrailingEdge) {

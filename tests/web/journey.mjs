@@ -310,7 +310,8 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   await page.waitForFunction(() => window.tuergong.exited !== null, { timeout: 5000 });
   check(await page.evaluate(() => window.tuergong.exited === 0), 'ESC in the editor ends the program (status 0)');
 
-  // A browser without Web Serial: COM1 is not there, and the page says which browsers have it.
+  // A browser without Web Serial: COM1 is not there, and the page says which browsers have it
+  // (by what they have, not by name).
   const plain = await browser.newPage();
   await plain.evaluateOnNewDocument(() => { delete Navigator.prototype.serial; });
   await plain.goto(url);
@@ -319,7 +320,7 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   await waitFor(plain, 'Ges.-Zeilenanzahl');
   shown = await transferScreenOn(plain, 1);
   const note = await plain.evaluate(() => document.getElementById('status').textContent);
-  check(shown.some((r) => r.includes('Dieser COM-Port existiert NICHT')) && /Chrome, Edge und Opera/.test(note),
+  check(shown.some((r) => r.includes('Dieser COM-Port existiert NICHT')) && /in Browsern mit Web Serial/.test(note),
     `without Web Serial COM1 is not there: "${note}"`);
 } catch (e) {
   check(false, e.message);

@@ -33,6 +33,8 @@
     async open(options) {
       if (hangs('open')) return never;
       if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
+      // A journey's stand-in for what the system refuses (another program holds it, ...).
+      if (wire.openError) throw new DOMException('Failed to open serial port.', wire.openError);
       if (!gong) {
         const module = URL.createObjectURL(new Blob([window.serialDoubleGong], { type: 'text/javascript' }));
         gong = await (await import(module)).default();
@@ -122,10 +124,16 @@
   let plugged = true;
   window.serialDouble.port = port;
   window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
+  // The chooser as the user answers it: wire.chooser 'cancel' closes it without a port.
+  wire.chooser = 'choose';
+  wire.chooserOpened = 0;
   const fake = Object.assign(new EventTarget(), {
-    // As in the browser: the chooser needs a click, and its choice is remembered.
+    // As in the browser: the chooser needs a gesture (a click or a key), and its choice is
+    // remembered.
     requestPort: async () => {
       if (!navigator.userActivation.isActive) throw new DOMException('Must be handling a user gesture', 'SecurityError');
+      wire.chooserOpened++;
+      if (wire.chooser === 'cancel') throw new DOMException('No port selected by the user.', 'NotFoundError');
       granted = true;
       localStorage.setItem('serialDoubleGranted', '1');
       return port;

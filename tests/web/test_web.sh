@@ -56,6 +56,8 @@ node "$here/journey.mjs" "$url" "$work" \
 node "$here/journey_waits.mjs" "$url" || status=1
 # The staff beside the editor (its notation library loaded only when it is shown).
 node "$here/journey_staff.mjs" "$url" "$work" "$native/lid/tuergong-lid" || status=1
+# The COM ports: the chooser on F1 and F2, the status bar, the refusals.
+node "$here/journey_ports.mjs" "$url" "$web/test/gong_double.mjs" || status=1
 # The page as an app: its own server, the page in a folder below the root.
 node "$here/journey_app.mjs" "$work" "$web/site" "$source_dir" "$native/lid/tuergong-lid" || status=1
 

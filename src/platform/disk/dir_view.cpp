@@ -56,27 +56,51 @@ ShortNameBook& book_of(const std::string& host_dir) {
 
 }  // namespace
 
-std::optional<DirView> read_dir_view(const std::string& host_dir) {
+Names names_for(std::string_view dos_name) {
+  return dos_name.find('~') == std::string_view::npos ? Names::plain : Names::all;
+}
+
+std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;
   DirView view;
+  struct Read {
+    uint32_t at, size;
+    bool is_dir;
+  };
+  std::vector<Read> read;
   while (const dirent* d = readdir(dir.get())) {
     if (d->d_name[0] == '.') continue;
-    Entry e;
-    e.host_name = d->d_name;
     const auto kind = kind_of(host_dir, *d);
     if (kind == Kind::other) continue;
-    e.is_dir = kind == Kind::directory;
-    view.entries.push_back(std::move(e));
+    const std::string_view name(d->d_name);
+    read.push_back({static_cast<uint32_t>(view.host_text.size()),
+                    static_cast<uint32_t>(name.size()), kind == Kind::directory});
+    view.host_text.insert(view.host_text.end(), name.begin(), name.end());
   }
+  view.entries.reserve(read.size());
+  for (const Read& r : read)
+    view.entries.push_back({{view.host_text.data() + r.at, r.size}, {}, r.is_dir});
+  read = {};
   std::sort(view.entries.begin(), view.entries.end(),
             [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
-  std::vector<std::string> names;
-  names.reserve(view.entries.size());
-  for (const Entry& e : view.entries) names.push_back(e.host_name);
+  std::vector<std::string_view> hosts;
+  hosts.reserve(view.entries.size());
+  for (const Entry& e : view.entries) hosts.push_back(e.host_name);
   ShortNameBook& book = book_of(host_dir);
-  const std::vector<std::string> short_names = book.assign(names);
-  for (size_t i = 0; i < view.entries.size(); ++i) view.entries[i].short_name = short_names[i];
+  std::vector<std::string_view> short_names;
+  book.assign_sorted(
+      hosts, names == Names::all ? ShortNameBook::Aliases::given : ShortNameBook::Aliases::later,
+      short_names);
+  // Copied out of the book, whose text grows as it hands out more.
+  size_t total = 0;
+  for (const auto& n : short_names) total += n.size();
+  view.short_text.reserve(total);
+  for (size_t i = 0; i < view.entries.size(); ++i) {
+    const char* at = view.short_text.data() + view.short_text.size();
+    view.short_text.insert(view.short_text.end(), short_names[i].begin(), short_names[i].end());
+    view.entries[i].short_name = {at, short_names[i].size()};
+  }
   view.names = &book;
   return view;
 }
@@ -99,7 +123,7 @@ const Entry* find_entry(const DirView& view, std::string_view dos_name) {
 
 std::optional<std::string> find_any_entry(const std::string& host_dir, const DirView& view,
                                           std::string_view dos_name) {
-  if (const Entry* e = find_entry(view, dos_name)) return e->host_name;
+  if (const Entry* e = find_entry(view, dos_name)) return std::string(e->host_name);
   struct stat st {};
   if (lstat(host_join(host_dir, dos_name).c_str(), &st) == 0) return std::string(dos_name);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);

@@ -64,13 +64,21 @@ std::vector<Component> components_to(const Drive& drive, const std::string& rela
     const std::string name = relative.substr(pos, slash - pos);
     pos = slash + 1;
     if (name.empty()) continue;
-    const auto view = read_dir_view(host_dir(drive, dirs));
-    if (!view) break;
-    const Entry* found = nullptr;
-    for (const Entry& e : view->entries)
-      if (e.host_name == name && e.is_dir) found = &e;
+    // A name that DOS can show as it is needs no aliases of its neighbours.
+    auto view = read_dir_view(host_dir(drive, dirs), Names::plain);
+    const auto find = [&]() -> const Entry* {
+      if (!view) return nullptr;
+      for (const Entry& e : view->entries)
+        if (e.host_name == name && e.is_dir) return &e;
+      return nullptr;
+    };
+    const Entry* found = find();
+    if (found && found->short_name.empty()) {
+      view = read_dir_view(host_dir(drive, dirs), Names::all);
+      found = find();
+    }
     if (!found) break;
-    dirs.push_back({found->host_name, found->short_name});
+    dirs.push_back({std::string(found->host_name), std::string(found->short_name)});
   }
   return dirs;
 }
@@ -145,7 +153,7 @@ void install_drives_from_environment(const std::string& rescue) {
         (letter == 'L' || letter == 'R') && value != nullptr && std::string_view(value) == "none";
     if (value != nullptr && *value != '\0' && !turned_off) roots[letter] = value;
   }
-  if (!roots.contains('C')) roots['C'] = "/";
+  roots.try_emplace('C', "/");
   char buf[4096];
   const char* cwd = getcwd(buf, sizeof buf);
   install_drives(roots, cwd ? cwd : "/", library_drive_from_environment(),

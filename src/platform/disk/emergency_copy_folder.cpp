@@ -135,7 +135,7 @@ void emergency_copy_setup(const std::string& app, const std::string& prefix,
   if (folder.size() + 32 >= kMaxPath) folder.clear();
   std::string shown = folder;
   if (home != nullptr && home[0] == '/' && shown.rfind(std::string(home) + "/", 0) == 0)
-    shown = "~" + shown.substr(std::strlen(home));
+    shown = std::string("~").append(shown, std::strlen(home));
   State& s = state();
   s = State{};
   copy_text(s.shown_folder, sizeof s.shown_folder, shown);

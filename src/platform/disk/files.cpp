@@ -97,7 +97,7 @@ std::optional<CreateTarget> create_target(const char* dos_path) {
   }
   const std::string dir = parent->dir.host();
   struct stat dir_st {};
-  const auto view = disk::read_dir_view(dir);
+  const auto view = disk::read_dir_view(dir, disk::names_for(parent->name));
   if (!view || ::stat(dir.c_str(), &dir_st) != 0) return std::nullopt;
   CreateTarget t;
   if (const auto name = disk::find_any_entry(dir, *view, parent->name)) {
@@ -210,7 +210,7 @@ int open_read(const char* path) {
   const auto parent = disk::resolve_parent(path);
   if (!parent) return -1;
   const std::string dir = parent->dir.host();
-  const auto view = disk::read_dir_view(dir);
+  const auto view = disk::read_dir_view(dir, disk::names_for(parent->name));
   if (!view) return -1;
   const disk::Entry* e = disk::find_entry(*view, parent->name);
   if (!e || e->is_dir) return -1;
@@ -221,7 +221,7 @@ bool entry_exists(const char* path) {
   const auto parent = disk::resolve_parent(path);
   if (!parent) return false;
   const std::string dir = parent->dir.host();
-  const auto view = disk::read_dir_view(dir);
+  const auto view = disk::read_dir_view(dir, disk::names_for(parent->name));
   return view && disk::find_any_entry(dir, *view, parent->name).has_value();
 }
 

@@ -68,7 +68,9 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
-  sigset_t before_{};
+#ifndef __EMSCRIPTEN__
+  sigset_t before_{};  // the browser's build has no signals to hold
+#endif
 };
 
 mode_t default_file_mode() {

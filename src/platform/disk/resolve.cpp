@@ -43,6 +43,15 @@ std::optional<Split> split(const char* path) {
   return s;
 }
 
+// The step into a directory found by its host name whose alias the plain view left out.
+bool step_listed(Place& place, const std::string& name) {
+  const auto view = read_dir_view(place.host(), Names::all);
+  const Entry* e = view ? find_entry(*view, name) : nullptr;
+  if (!e || !e->is_dir) return false;
+  place.dirs.push_back({std::string(e->host_name), std::string(e->short_name)});
+  return true;
+}
+
 // Steps from `place` into the component `name`: ".", "..", or a subdirectory.
 bool step(Place& place, const std::string& name) {
   if (name == ".") return true;
@@ -51,11 +60,12 @@ bool step(Place& place, const std::string& name) {
     place.dirs.pop_back();
     return true;
   }
-  const auto view = read_dir_view(place.host());
+  const auto view = read_dir_view(place.host(), names_for(name));
   if (!view) return false;
   const Entry* e = find_entry(*view, name);
   if (!e || !e->is_dir) return false;
-  place.dirs.push_back({e->host_name, e->short_name});
+  if (e->short_name.empty()) return step_listed(place, name);
+  place.dirs.push_back({std::string(e->host_name), std::string(e->short_name)});
   return true;
 }
 

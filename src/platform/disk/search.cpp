@@ -20,11 +20,12 @@ namespace dos {
 // out, so a search that the caller ends early has not paid for the rest.
 struct SearchState {
   struct Found {
-    std::string name;       // as delivered
-    std::string host_name;  // inside host_dir; "." for the directory itself
+    std::string_view name;       // as delivered
+    std::string_view host_name;  // inside host_dir; "." for the directory itself
     bool is_dir = false;
   };
   std::string host_dir;
+  disk::DirView view;  // what the names of `found` point into
   std::vector<Found> found;
   size_t next = 0;
 };
@@ -73,24 +74,27 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
   const auto parent = disk::resolve_parent(pattern);
   if (!parent) return -1;
   const std::string host = parent->dir.host();
-  const auto view = disk::read_dir_view(host);
+  auto view = disk::read_dir_view(host);
   if (!view) return -1;
 
   auto state = std::make_shared<SearchState>();
   state->host_dir = host;
+  state->view = std::move(*view);
   const bool dirs_too = (attrib & FA_DIREC) != 0;
   if (dirs_too && !parent->dir.dirs.empty()) {
     for (const char* dots : {".", ".."})
       if (disk::wildcard_match(parent->name, dots)) state->found.push_back({dots, ".", true});
   }
-  // Sorted by the short name as DOS compares it, upper case (each key made once).
-  std::vector<std::pair<std::string, const disk::Entry*>> entries;
-  for (const disk::Entry& e : view->entries)
+  // Sorted by the short name as DOS compares it, upper case.
+  std::vector<const disk::Entry*> entries;
+  for (const disk::Entry& e : state->view.entries)
     if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
-      entries.emplace_back(disk::upper(e.short_name), &e);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [key, e] : entries)
+      entries.push_back(&e);
+  std::sort(entries.begin(), entries.end(), [](const disk::Entry* a, const disk::Entry* b) {
+    return disk::name_before(a->short_name, b->short_name);
+  });
+  state->found.reserve(state->found.size() + entries.size());
+  for (const disk::Entry* e : entries)
     state->found.push_back({e->short_name, e->host_name, e->is_dir});
   blk->state = std::move(state);
   return deliver(blk);

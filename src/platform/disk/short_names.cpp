@@ -57,45 +57,89 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+namespace {
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+}  // namespace
+
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && upper(a) == upper(b);
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upper_char(x) == upper_char(y);
+         });
 }
 
-std::vector<std::string> ShortNameBook::assign(const std::vector<std::string>& host_names) {
+bool name_before(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(upper_char(x)) < static_cast<unsigned char>(upper_char(y));
+  });
+}
+
+ShortNameBook::ShortNameBook() = default;
+
+std::vector<std::string> ShortNameBook::assign(const std::vector<std::string>& host_names,
+                                               Aliases aliases) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-
+  std::vector<std::string_view> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.emplace_back(host_names[i]);
+  std::vector<std::string_view> names;
+  assign_sorted(sorted, aliases, names);
   std::vector<std::string> short_names(host_names.size());
-  std::vector<size_t> newcomers;
-  for (size_t i : order) {
-    if (const auto known = by_host_.find(host_names[i]); known != by_host_.end())
-      short_names[i] = known->second;
-    else
-      newcomers.push_back(i);
-  }
-  for (size_t i : newcomers) {
-    const std::string& name = host_names[i];
-    if (is_short_name(name) && owner_.emplace(upper(name), name).second) {
-      short_names[i] = name;
-      by_host_[name] = name;
-    }
-  }
-  for (size_t i : newcomers)
-    if (short_names[i].empty()) short_names[i] = take_alias(host_names[i]);
+  for (size_t k = 0; k < order.size(); ++k) short_names[order[k]] = std::string(names[k]);
   return short_names;
+}
+
+void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
+                                  std::vector<std::string_view>& out) {
+  // The record of each name, kFree while it has none.
+  std::vector<uint32_t> records(host_names.size(), kFree);
+  std::vector<size_t> newcomers;
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    records[i] = by_host_.find(host_names[i]);
+    if (records[i] == kFree) newcomers.push_back(i);
+  }
+  // A valid short name only needs to know that nobody has it yet.
+  for (size_t i : newcomers)
+    if (is_short_name(host_names[i]) && by_short_.find(host_names[i]) == kFree)
+      records[i] = record(host_names[i], host_names[i]);
+  if (aliases == Aliases::given) {
+    for (size_t i : newcomers)
+      if (records[i] == kFree) {
+        take_alias(host_names[i]);
+        records[i] = static_cast<uint32_t>(records_.size() - 1);
+      }
+  }
+  out.reserve(out.size() + records.size());
+  for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
+}
+
+ShortNameBook::Span ShortNameBook::store(std::string_view name) {
+  const Span s{static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(name.size())};
+  arena_.append(name);
+  return s;
+}
+
+uint32_t ShortNameBook::record(std::string_view host_name, std::string_view short_name) {
+  const Span host = store(host_name);
+  const Span short_span = short_name == host_name ? host : store(short_name);
+  records_.push_back({host, short_span});
+  const auto r = static_cast<uint32_t>(records_.size() - 1);
+  by_host_.insert(r);
+  by_short_.insert(r);
+  return r;
 }
 
 // Hands out BASE~N.EXT with the lowest N not yet handed out. The aliases whose tail has
 // the same number of digits and whose cut BASE and EXT agree form a family: its N-th
 // alias is one string, whichever long name asks for it.
-std::string ShortNameBook::take_alias(std::string_view host_name) {
+std::string_view ShortNameBook::take_alias(std::string_view host_name) {
   const size_t dot = host_name.rfind('.');
   const bool has_ext = dot != std::string_view::npos && dot > 0;
   std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
   const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
   long first = 1;  // the lowest number with `digits` digits
   for (size_t digits = 1;; ++digits, first *= 10) {
     const size_t tail = 1 + digits;  // "~" and the number
@@ -105,25 +149,100 @@ std::string ShortNameBook::take_alias(std::string_view host_name) {
     for (n = std::max(n, first); n < first * 10; ++n) {
       std::string alias = stem + "~" + std::to_string(n);
       if (!ext.empty()) alias += "." + ext;
-      if (owner_.emplace(alias, std::string(host_name)).second) {
-        by_host_[std::string(host_name)] = alias;
-        return alias;
-      }
+      if (by_short_.find(alias) == kFree) return short_of(record(host_name, alias));
     }
   }
 }
 
 bool ShortNameBook::handed_out(std::string_view short_name) const {
-  return owner_.count(upper(short_name)) != 0;
+  return by_short_.find(short_name) != kFree;
 }
 
 void ShortNameBook::give(std::string_view short_name, const std::string& host_name) {
-  std::string& owner = owner_[upper(short_name)];
-  if (!owner.empty() && owner != host_name) by_host_.erase(owner);
-  if (const auto before = by_host_.find(host_name); before != by_host_.end())
-    owner_[upper(before->second)].clear();
-  owner = host_name;
-  by_host_[host_name] = std::string(short_name);
+  const uint32_t holder = by_short_.find(short_name);
+  const uint32_t before = by_host_.find(host_name);
+  if (holder != kFree && holder == before) {
+    by_short_.erase(holder);  // the same name, perhaps spelt otherwise
+    records_[holder].short_name = store(short_name);
+    by_short_.insert(holder);
+    return;
+  }
+  // A name the host name had stays taken, by nobody.
+  if (before != kFree) {
+    by_host_.erase(before);
+    records_[before].host = {};
+  }
+  if (holder == kFree) {
+    record(host_name, short_name);
+    return;
+  }
+  // An entry that had the name loses it.
+  if (records_[holder].host.size != 0) by_host_.erase(holder);
+  by_short_.erase(holder);
+  records_[holder] = {store(host_name), store(short_name)};
+  by_host_.insert(holder);
+  by_short_.insert(holder);
+}
+
+// The index: linear probing over a power-of-two table, at most half full; a removed
+// record leaves a mark that look-ups pass over.
+namespace {
+constexpr uint32_t kRemoved = UINT32_MAX - 1;
+}
+
+std::string_view ShortNameBook::Index::key_of(uint32_t record) const {
+  const Record& r = book_.records_[record];
+  return book_.text(by_short_ ? r.short_name : r.host);
+}
+
+// FNV-1a, over the upper-case letters for the short names.
+size_t ShortNameBook::Index::hash(std::string_view key) const {
+  uint64_t h = 14695981039346656037ULL;
+  for (const char c : key) {
+    h ^= static_cast<unsigned char>(by_short_ ? upper_char(c) : c);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool ShortNameBook::Index::same(uint32_t record, std::string_view key) const {
+  const std::string_view k = key_of(record);
+  return by_short_ ? same_name(k, key) : k == key;
+}
+
+uint32_t ShortNameBook::Index::find(std::string_view key) const {
+  if (slots_.empty()) return kFree;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key) & mask; slots_[i] != kFree; i = (i + 1) & mask)
+    if (slots_[i] != kRemoved && same(slots_[i], key)) return slots_[i];
+  return kFree;
+}
+
+void ShortNameBook::Index::insert(uint32_t record) {
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash(key_of(record)) & mask;
+  while (slots_[i] != kFree) i = (i + 1) & mask;
+  slots_[i] = record;
+  ++used_;
+}
+
+void ShortNameBook::Index::erase(uint32_t record) {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key_of(record)) & mask; slots_[i] != kFree; i = (i + 1) & mask)
+    if (slots_[i] == record) {
+      slots_[i] = kRemoved;
+      return;
+    }
+}
+
+void ShortNameBook::Index::grow() {
+  std::vector<uint32_t> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(16, old.size() * 2), kFree);
+  used_ = 0;
+  for (uint32_t r : old)
+    if (r != kFree && r != kRemoved) insert(r);
 }
 
 std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names) {

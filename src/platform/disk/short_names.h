@@ -2,6 +2,7 @@
 // the others, and the book of the names one directory has handed out. Pure functions
 // over names; the file system is not touched.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ bool is_short_name(std::string_view name);
 // that appears later never takes it, and it stays taken after the entry has gone.
 class ShortNameBook {
  public:
+  ShortNameBook();
+  ShortNameBook(const ShortNameBook&) = delete;  // its indexes point into it
+  ShortNameBook& operator=(const ShortNameBook&) = delete;
+
+  // Which short names assign() hands out: all, or only those of the names that are valid
+  // short names already (a directory that is only walked through, not listed: a DOS name
+  // without "~" can name no alias, so its aliases wait until the directory is listed).
+  enum class Aliases { given, later };
+
   // The short names of the directory's entries as they are now, in the order of
   // `host_names` (which must be distinct). A name handed out before keeps its short name.
   // The new ones, taken in byte order:
@@ -28,8 +38,14 @@ class ShortNameBook {
   // - every other name gets the alias BASE~N.EXT with the lowest N not handed out.
   //   BASE and EXT are the name's part before and after its last dot, upper case, blanks
   //   and further dots dropped, characters DOS forbids and non-ASCII ones as "_".
-  // Deterministic for a given history, whatever the order of the names in each call.
-  std::vector<std::string> assign(const std::vector<std::string>& host_names);
+  // Deterministic for a given history, whatever the order of the names in each call. With
+  // Aliases::later, a name that would need an alias is given none ("") and none is taken.
+  std::vector<std::string> assign(const std::vector<std::string>& host_names,
+                                  Aliases aliases = Aliases::given);
+  // The same for names that are sorted in byte order; the short names are appended to
+  // `out`, for the reader of a directory that keeps its names in one block.
+  void assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
+                     std::vector<std::string_view>& out);
 
   // True when `short_name` (compared without regard to case) has been handed out.
   bool handed_out(std::string_view short_name) const;
@@ -40,11 +56,47 @@ class ShortNameBook {
   void give(std::string_view short_name, const std::string& host_name);
 
  private:
-  std::string take_alias(std::string_view host_name);
+  // Where a name lies in the arena.
+  struct Span {
+    uint32_t at = 0, size = 0;
+  };
+  // A short name handed out, and the host name that has it; `host` empty when its host
+  // took another name (the short name stays taken).
+  struct Record {
+    Span host, short_name;
+  };
+  // An open-addressing index of records by their host name, or by their short name without
+  // regard to case: a slot is a record number, kFree when empty.
+  class Index {
+   public:
+    Index(const ShortNameBook& book, bool by_short) : book_(book), by_short_(by_short) {}
+    // The record whose key is `key`, or kFree.
+    uint32_t find(std::string_view key) const;
+    void insert(uint32_t record);
+    void erase(uint32_t record);
 
-  std::map<std::string, std::string> by_host_;  // host name -> short name
-  std::map<std::string, std::string> owner_;    // short name, upper case -> host name, or
-                                                // "" when its host took another name
+   private:
+    size_t hash(std::string_view key) const;
+    bool same(uint32_t record, std::string_view key) const;
+    std::string_view key_of(uint32_t record) const;
+    void grow();
+    const ShortNameBook& book_;
+    bool by_short_;
+    std::vector<uint32_t> slots_;
+    size_t used_ = 0;
+  };
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  std::string_view text(Span s) const { return {arena_.data() + s.at, s.size}; }
+  Span store(std::string_view name);
+  uint32_t record(std::string_view host_name, std::string_view short_name);
+  std::string_view short_of(uint32_t record) const { return text(records_[record].short_name); }
+  std::string_view take_alias(std::string_view host_name);
+
+  std::string arena_;  // every name the book holds, one after another
+  std::vector<Record> records_;
+  Index by_host_{*this, false};
+  Index by_short_{*this, true};
   // Per family of aliases (cut BASE, EXT, digits of N): the lowest N that may be free.
   // Names are never given back, so a directory of many names with a common prefix costs
   // one look-up per name instead of one per name and number.
@@ -57,5 +109,7 @@ std::vector<std::string> assign_short_names(const std::vector<std::string>& host
 // ASCII-only case conversion and comparison, as DOS does it for its names.
 std::string upper(std::string_view s);
 bool same_name(std::string_view a, std::string_view b);
+// a before b in the order of their upper-case spellings (byte values).
+bool name_before(std::string_view a, std::string_view b);
 
 }  // namespace dos::disk

@@ -126,7 +126,7 @@ std::optional<Parsed> parse(std::string_view seq) {
     if (!m) return std::nullopt;
     modifier = *m;
   }
-  if (final == '~') return Parsed{"[" + std::string(first) + "~", modifier};
+  if (final == '~') return Parsed{std::string("[").append(first).append("~"), modifier};
   if (!first.empty() && first != "1") return std::nullopt;  // "[2A" names no key
   return Parsed{std::string{intro, final}, modifier};
 }

@@ -1,14 +1,12 @@
 #include "platform/serial/com_ports.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock/monotonic_clock.h"
 #include "platform/platform.h"
@@ -19,44 +17,30 @@
 #endif
 
 namespace platform::serial {
-namespace {
-std::string read_first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-bool is_char_device(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-}
-
-// The kernel's view of /dev/ttySk, from sysfs only: the device is not opened, so its
-// lines and settings stay as they are. A port type of 0 is "unknown" (no UART there);
-// the system console is never taken.
-bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
-  const std::string type = read_first_line(sysfs + "/" + name + "/type");
-  if (type.empty() || type == "0") return false;
-  std::istringstream consoles(read_first_line(sysfs + "/console/active"));
-  for (std::string c; consoles >> c;)
-    if (c == name) return false;
-  return true;
-}
-
-}  // namespace
-
 // The table as read, and the devices it opened. The clock for a program that installed
 // no services is reached first, so that it is made before the table and goes after the
 // devices that may run on it.
 struct ComPortTable::Table {
   Clock& fallback = host_clock();
-  std::optional<std::array<ComPort, 4>> ports;
+  std::optional<ComTable> ports;
+  std::optional<ComTable> before;  // as last read: the adapters' numbers of this run
   std::map<uint16_t, std::unique_ptr<PortDevice>> open;
+  bool transfer_started = false, transfer_succeeded = false;
 };
 
 namespace {
 ComPortTable::Table* installed = nullptr;
+
+ComPort port_of(PortKind kind, std::string device, uint16_t base, PortOrigin origin,
+                std::string by_id = {}) {
+  ComPort p;
+  p.kind = kind;
+  p.device = std::move(device);
+  p.base = base;
+  p.origin = origin;
+  p.by_id = std::move(by_id);
+  return p;
+}
 
 // The program's table while it has one; else (tests) one for the whole run, whose devices
 // the tests close before their clock goes.
@@ -85,21 +69,142 @@ std::unique_ptr<PortDevice> open_port(const ComPort& port) {
 ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots) {
   const uint16_t base = kComBases.at(static_cast<size_t>(n - 1));
   const std::string_view s = setting ? setting : "";
-  if (s == "none") return {};
-  if (s == "sim") return sim_factory() ? ComPort{PortKind::sim, "", base} : ComPort{};
+  if (s.empty()) {
+    const std::string name = "ttyS" + std::to_string(n - 1);
+    const std::string path = roots.dev + "/" + name;
+    if (!is_char_device(path) || !kernel_reports_uart(roots.sysfs, name)) return {};
+    if (is_system_console(roots.sysfs, name))
+      return port_of(PortKind::absent, "", 0, PortOrigin::console);
+    return port_of(PortKind::device, path, base, PortOrigin::uart);
+  }
+  ComPort set = port_of(PortKind::absent, "", 0, PortOrigin::setting);
+  set.setting = s;
+  if (s == "sim" && sim_factory()) set.kind = PortKind::sim;
 #ifdef __EMSCRIPTEN__
   // The adapter the user picks in the page; none where the browser has no Web Serial.
-  if (s == "webserial")
-    return web_serial_available() ? ComPort{PortKind::web_serial, "", base} : ComPort{};
+  if (s == "webserial" && web_serial_available()) set.kind = PortKind::web_serial;
 #endif
-  if (!s.empty()) {
-    if (!is_char_device(std::string(s))) return {};
-    return {PortKind::device, std::string(s), base};
+  if (s != "none" && s != "sim" && s != "webserial" && is_char_device(set.setting)) {
+    set.kind = PortKind::device;
+    set.device = set.setting;
+#ifndef __EMSCRIPTEN__
+    set.by_id = by_id_name(roots, set.device);
+#endif
   }
-  const std::string name = "ttyS" + std::to_string(n - 1);
-  const std::string path = roots.dev + "/" + name;
-  if (!is_char_device(path) || !kernel_reports_uart(roots.sysfs, name)) return {};
-  return {PortKind::device, path, base};
+  if (set.kind != PortKind::absent) set.base = base;
+  return set;
+}
+
+ComTable read_com_table(const ComSettingValues& settings, const ProbeRoots& roots,
+                        const ComTable* before) {
+  ComTable table;
+  for (int n = 1; n <= 4; ++n)
+    table[static_cast<size_t>(n - 1)] = com_port_from_setting(n, settings[n - 1], roots);
+#ifdef __EMSCRIPTEN__
+  return table;  // a page has no device tree: its ports are its settings
+#endif
+  // An adapter that a setting names already has its number.
+  std::vector<Adapter> adapters = usb_adapters(roots);
+  std::erase_if(adapters, [&](const Adapter& a) {
+    return std::any_of(table.begin(), table.end(), [&](const ComPort& p) {
+      return p.kind == PortKind::device && same_device(p.device, a.device);
+    });
+  });
+  const auto key = [](const std::string& by_id, const std::string& device) {
+    return by_id.empty() ? device : by_id;
+  };
+  std::vector<bool> placed(adapters.size(), false);
+  const auto place = [&](size_t i, size_t a) {
+    table[i] = port_of(PortKind::device, adapters[a].device, kComBases[i], PortOrigin::adapter,
+                       adapters[a].by_id);
+    placed[a] = true;
+  };
+  // Adapters still plugged in keep the numbers this run gave them.
+  for (size_t i = 0; before && i < table.size(); ++i) {
+    if (table[i].origin != PortOrigin::none || (*before)[i].origin != PortOrigin::adapter) continue;
+    for (size_t a = 0; a < adapters.size(); ++a) {
+      if (placed[a] || key(adapters[a].by_id, adapters[a].device) !=
+                           key((*before)[i].by_id, (*before)[i].device))
+        continue;
+      place(i, a);
+      break;
+    }
+  }
+  // The others take the free numbers in their order.
+  size_t next = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].origin != PortOrigin::none) continue;
+    while (next < adapters.size() && placed[next]) ++next;
+    if (next < adapters.size()) place(i, next);
+  }
+  return table;
+}
+
+ComSettingValues com_settings_from_environment() {
+  ComSettingValues values{};
+  for (int n = 1; n <= 4; ++n)
+    values[static_cast<size_t>(n - 1)] = std::getenv(("TUERGONG_COM" + std::to_string(n)).c_str());
+  return values;
+}
+
+namespace {
+// What is behind a port, for the user.
+std::string what_it_is(int n, const ComPort& p) {
+  const std::string set = p.origin == PortOrigin::setting ? "TUERGONG_COM" + std::to_string(n) : "";
+  switch (p.kind) {
+    case PortKind::sim:
+      return "Gong-Emulator";
+    case PortKind::web_serial:
+      return "USB-Adapter, im Browser gewählt";
+    case PortKind::device:
+      if (!p.by_id.empty()) return set.empty() ? p.by_id : p.by_id + " (" + set + ")";
+      if (p.origin == PortOrigin::uart) return "eingebauter UART";
+      if (p.origin == PortOrigin::adapter) return "USB-Adapter";
+      return "(" + set + ")";
+    case PortKind::absent:
+      break;
+  }
+  if (p.origin == PortOrigin::console)
+    return "(ttyS" + std::to_string(n - 1) + " ist die Systemkonsole)";
+  if (p.origin == PortOrigin::setting)
+    return "(" + set + "=" + p.setting + (p.setting == "none" ? ")" : ": kein Gerät)");
+  return "";
+}
+}  // namespace
+
+std::string com_port_list(const ComTable& table) {
+  std::string list;
+  for (int n = 1; n <= 4; ++n) {
+    const ComPort& p = table[static_cast<size_t>(n - 1)];
+    const std::string device = p.kind == PortKind::device       ? p.device
+                               : p.kind == PortKind::sim        ? "sim"
+                               : p.kind == PortKind::web_serial ? "webserial"
+                                                                : "–";
+    // Padded to 13 columns (the length of /dev/ttyUSB0 and a blank), counted in characters.
+    std::string text = "COM" + std::to_string(n) + "  " + device;
+    const auto columns =
+        std::count_if(device.begin(), device.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    text.append(static_cast<size_t>(std::max<std::ptrdiff_t>(13 - columns, 0)) + 1, ' ');
+    text += what_it_is(n, p);
+    text.erase(text.find_last_not_of(' ') + 1);
+    list += text + "\n";
+  }
+  return list;
+}
+
+void note_transfer_started() {
+  table().transfer_started = true;
+  table().transfer_succeeded = false;
+}
+void note_transfer_succeeded() { table().transfer_succeeded = true; }
+bool last_transfer_failed() { return table().transfer_started && !table().transfer_succeeded; }
+
+void show_port([[maybe_unused]] int n) {
+#ifdef __EMSCRIPTEN__
+  const ComPort none;
+  const ComPort& p = n >= 1 && n <= 4 ? com_ports()[static_cast<size_t>(n - 1)] : none;
+  web_port_shown(n, static_cast<int>(p.kind));
+#endif
 }
 
 void set_sim_line_factory(SimLineFactory factory) {
@@ -107,16 +212,11 @@ void set_sim_line_factory(SimLineFactory factory) {
   table().ports.reset();
 }
 
-const std::array<ComPort, 4>& com_ports() {
+const ComTable& com_ports() {
   auto& t = table();
-  if (!t.ports) {
-    std::array<ComPort, 4> ports;
-    for (int n = 1; n <= 4; ++n) {
-      const std::string var = "TUERGONG_COM" + std::to_string(n);
-      ports[static_cast<size_t>(n - 1)] = com_port_from_setting(n, std::getenv(var.c_str()));
-    }
-    t.ports = ports;
-  }
+  if (!t.ports)
+    t.ports = read_com_table(com_settings_from_environment(), probe_roots_from_environment(),
+                             t.before ? &*t.before : nullptr);
   return *t.ports;
 }
 
@@ -141,11 +241,11 @@ PortDevice* com_device(uint16_t base) {
 void rescan_com_ports() {
   auto& t = table();
   if (!t.ports) return;  // not read yet: the first use reads it
-  const std::array<ComPort, 4> before = *t.ports;
+  t.before = *t.ports;
   t.ports.reset();
-  const std::array<ComPort, 4>& now = com_ports();
+  const ComTable& now = com_ports();
   for (size_t i = 0; i < now.size(); ++i)
-    if (now[i] != before[i]) t.open.erase(kComBases[i]);
+    if (now[i] != (*t.before)[i]) t.open.erase(kComBases[i]);
 }
 
 ComPortTable::ComPortTable() : table_(std::make_unique<Table>()), previous_(installed) {
@@ -167,6 +267,7 @@ void release_com_devices() {
 void close_com_ports() {
   table().open.clear();
   table().ports.reset();
+  table().before.reset();
 }
 
 }  // namespace platform::serial

@@ -1,10 +1,14 @@
 // The COM port table: COM1 to COM4 and the devices behind them, the counterpart of the
 // BIOS table of port base addresses. TUERGONG_COM1 to TUERGONG_COM4 name a device path,
 // `sim` (a simulated line, served by the factory the program registered; without one
-// such a port is absent) or `none`. Without a setting, COMn is
-// /dev/ttyS(n-1) when the kernel reports a UART there (its sysfs type is not "unknown")
-// and it is not the system console. Reading the table opens no device; a port's device
-// is opened when its registers are first used.
+// such a port is absent) or `none`; a set one always wins. Without a setting, COMn is
+// /dev/ttyS(n-1) when the kernel reports a UART there (its sysfs type is not "unknown");
+// the system console's UART keeps its number but is never taken. The numbers left free
+// go to the USB serial adapters plugged in, in the order of their /dev/serial/by-id names
+// (ttyUSB* and ttyACM* without one after them); once a run has given an adapter a number,
+// the adapter keeps it while it stays plugged in, and a number whose adapter went is free
+// for the next one. Reading the table opens no device; a port's device is opened when its
+// registers are first used.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/serial/com_discovery.h"
 #include "platform/serial/port_bus.h"
 #include "platform/serial/serial_line.h"
 
@@ -22,29 +27,50 @@ inline constexpr std::array<uint16_t, 4> kComBases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 enum class PortKind { absent, device, sim, web_serial };  // web_serial: in a browser tab
 
+// What decided a port: its setting, the kernel's UART at its number (or the system
+// console there, which is not taken), an adapter given the free number, or nothing.
+enum class PortOrigin { none, setting, uart, console, adapter };
+
 struct ComPort {
   PortKind kind = PortKind::absent;
   std::string device;  // the device path of PortKind::device
   uint16_t base = 0;   // 0 when absent
+  PortOrigin origin = PortOrigin::none;
+  std::string by_id;    // the device's /dev/serial/by-id name, where it has one
+  std::string setting;  // the TUERGONG_COMn value of PortOrigin::setting
   bool operator==(const ComPort&) const = default;
 };
-
-// Where the default ports are looked for (tests give their own).
-struct ProbeRoots {
-  std::string dev = "/dev";
-  std::string sysfs = "/sys/class/tty";
-};
+using ComTable = std::array<ComPort, 4>;
+using ComSettingValues = std::array<const char*, 4>;  // nullptr or "": unset
 
 // Makes the line behind a port set to `sim`, on the program's clock. The program installs
 // it at its start (the simulated line lives outside the platform layer).
 using SimLineFactory = std::function<std::unique_ptr<SerialLine>(Clock&)>;
 void set_sim_line_factory(SimLineFactory factory);
 
-// COMn (1 to 4) from its setting (nullptr or "" when unset).
+// COMn (1 to 4) from its setting (nullptr or "" when unset: the UART at its number).
 ComPort com_port_from_setting(int n, const char* setting, const ProbeRoots& roots = {});
 
+// The whole table: the settings and UARTs, then the adapters in the free numbers. An
+// adapter that `before` (the table as the run last read it) shows keeps its number.
+ComTable read_com_table(const ComSettingValues& settings, const ProbeRoots& roots,
+                        const ComTable* before = nullptr);
+ComSettingValues com_settings_from_environment();
+
 // The table as read from the environment at first use.
-const std::array<ComPort, 4>& com_ports();
+const ComTable& com_ports();
+
+// For the user, one line per port: the number, the device and what it is ("COM1
+// /dev/ttyUSB0  usb-…", "eingebauter UART", "Gong-Emulator", or "–" for none).
+std::string com_port_list(const ComTable& table);
+
+// The transfer screen reports each transfer it starts and each that succeeds, so that the
+// program can list the ports after its end when the last one failed.
+void note_transfer_started();
+// The transfer screen shows COMn (0: it has closed); the page names what is behind it.
+void show_port(int n);
+void note_transfer_succeeded();
+bool last_transfer_failed();
 
 // The BIOS data area as far as the system has one: segment kBiosSegment, offsets 0 to 7 hold the
 // base addresses of COM1 to COM4 (little-endian words); everything else reads 0.

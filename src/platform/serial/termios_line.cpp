@@ -86,7 +86,7 @@ std::string fault_line(int err, const std::string& path) {
                       "Kein Zugriff: Rechte des Geräts für den Benutzer freigeben");
       break;
     case EBUSY:
-      std::snprintf(text, sizeof text, "Belegt: erst das andere Programm am Port beenden");
+      std::snprintf(text, sizeof text, "Belegt: erst das andere Programm am Port schließen");
       break;
     case kHangUp:
       std::snprintf(text, sizeof text, "Verbindung getrennt: Adapter anstecken, neu versuchen");

@@ -13,6 +13,9 @@ constexpr int64_t kCtsRecheckMaxUs = 20'000;
 
 // clang-format off
 EM_JS(int, web_serial_present, (), { return Module.tuergongSerial.present() ? 1 : 0; });
+EM_JS(void, web_port_shown_js, (int n, int kind), {
+  if (Module.tuergongPortShown) Module.tuergongPortShown(n, kind);
+});
 EM_ASYNC_JS(void, web_serial_restart, (), { await Module.tuergongSerial.restart(); });
 EM_ASYNC_JS(void, web_serial_open, (int baud, int data_bits, int stop_bits, int parity), {
   await Module.tuergongSerial.open(baud, data_bits, stop_bits, parity);
@@ -42,6 +45,8 @@ EM_JS(char*, web_serial_fault, (), {
 }  // namespace
 
 bool web_serial_available() { return web_serial_present() != 0; }
+
+void web_port_shown(int n, int kind) { web_port_shown_js(n, kind); }
 
 WebSerialLine::~WebSerialLine() { web_serial_close(); }
 

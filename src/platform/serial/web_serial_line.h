@@ -45,4 +45,9 @@ class WebSerialLine final : public SerialLine {
 // Whether the browser has Web Serial at all (otherwise COM1 is not there).
 bool web_serial_available();
 
+// Tells the page which port the transfer screen shows (0: none, it has closed) and its
+// kind (a PortKind), so that the page can name what is behind it and, for an adapter not
+// yet chosen, open the browser's chooser on F1 or F2.
+void web_port_shown(int n, int kind);
+
 }  // namespace platform::serial

@@ -48,9 +48,14 @@ class AudioOutput {
   virtual void close() = 0;
 };
 
-// The longest the program waits for a sound server's answer: a server that hung (or was
-// stopped) must not hold up the screens or the exit.
+// The longest the program waits for a sound server's answer, in ms: a server that hung (or
+// was stopped) must not hold up the screens or the exit. kAnswerBoundMs, or the
+// TUERGONG_SOUND_ANSWER_MS of the environment (1 to 10000; anything else keeps the
+// default), read once, at the first use: the tests of a hung server set a short one.
 inline constexpr int kAnswerBoundMs = 2000;
+int answer_bound_ms();
+// The bound a value of TUERGONG_SOUND_ANSWER_MS gives (null: unset).
+int answer_bound_from(const char* value);
 
 // SDL2's audio subsystem (sdl_library.h), started; nullptr with the reason when it is not there.
 std::unique_ptr<AudioOutput> sdl_audio_output(std::string& why_not);

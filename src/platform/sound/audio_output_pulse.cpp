@@ -137,7 +137,7 @@ class PulseOutput final : public AudioOutput {
   static void on_write(pa_stream*, size_t bytes, void* self) {
     static_cast<PulseOutput*>(self)->write(bytes);
   }
-  // Waits (the lock held) until done() or kAnswerBoundMs have passed; false on the latter.
+  // Waits (the lock held) until done() or answer_bound_ms() have passed; false on the latter.
   template <typename Done>
   bool wait_bounded(Done done);
   static void on_timeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
@@ -175,8 +175,9 @@ template <typename Done>
 bool PulseOutput::wait_bounded(Done done) {
   timeval deadline{};
   gettimeofday(&deadline, nullptr);
-  deadline.tv_sec += kAnswerBoundMs / 1000;
-  deadline.tv_usec += static_cast<suseconds_t>(kAnswerBoundMs % 1000) * 1000;
+  const int bound_ms = answer_bound_ms();
+  deadline.tv_sec += bound_ms / 1000;
+  deadline.tv_usec += static_cast<suseconds_t>(bound_ms % 1000) * 1000;
   if (deadline.tv_usec >= 1'000'000) {
     deadline.tv_sec += 1;
     deadline.tv_usec -= 1'000'000;

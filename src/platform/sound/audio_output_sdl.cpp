@@ -166,7 +166,7 @@ class SdlOutput final : public AudioOutput {
       attempt->finished.notify_all();
     }).detach();
     std::unique_lock lock(attempt->mutex);
-    if (!attempt->finished.wait_for(lock, std::chrono::milliseconds(kAnswerBoundMs),
+    if (!attempt->finished.wait_for(lock, std::chrono::milliseconds(answer_bound_ms()),
                                     [&] { return attempt->done; })) {
       attempt->abandoned = true;
       ++opens_given_up;

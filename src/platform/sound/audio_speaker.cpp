@@ -143,7 +143,7 @@ int64_t AudioSpeaker::tend_due_us(bool waiting_for_key) const {
 
 bool AudioSpeaker::stalled() const {
   const int64_t since = host_now_us() - (last_fill_us_ != 0 ? last_fill_us_ : opened_us_);
-  return since > int64_t{kAnswerBoundMs} * 1000;
+  return since > int64_t{answer_bound_ms()} * 1000;
 }
 
 void AudioSpeaker::tend(int64_t /*now_us*/, bool waiting_for_key) {

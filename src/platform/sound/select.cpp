@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,25 @@ namespace {
 // The notes name the program that gives them: the editor or tuergong-lid.
 std::string program() { return program_invocation_short_name; }
 
+constexpr const char* kNoDevice = "kein Sound-Server, kein Audiogerät";
+
+// Whether SDL2 can find anything to play on: a driver the user chose, a sound card's
+// playback device (ALSA, or OSS's), or a PipeWire socket. Without one, loading SDL2 and the
+// libraries it needs (libpulse and libX11 among them, which stay) would only cost memory.
+bool sound_device_may_be_there() {
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver != nullptr && *driver != '\0')
+    return true;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+  }
+  if (std::filesystem::exists("/dev/dsp", ec)) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0' &&
+         std::filesystem::exists(std::string(runtime) + "/pipewire-0", ec);
+}
+
 // A PulseAudio (or PipeWire) server that answers is spoken to directly; SDL2, much larger
 // to load, serves the other sound systems, and is unloaded again when it finds no device.
 // A server that takes the connection and never answers ends the search: SDL2's own
@@ -36,6 +56,10 @@ std::unique_ptr<Speaker> audio(Clock& clock, std::string& why_not, bool& server_
   if (server_hung) return nullptr;
 #endif
 #ifdef TUERGONG_HAVE_SDL2
+  if (!sound_device_may_be_there()) {
+    why_not = kNoDevice;
+    return nullptr;
+  }
   auto speaker = open_audio_speaker(sdl_audio_output(why_not), clock, AudioPace::device, why_not);
   if (!speaker) unload_sdl(kSdlLibrary);
   return speaker;
@@ -107,7 +131,7 @@ class ProbingSpeaker final : public Speaker {
   }
   std::string end_note() override {
     if (ready()) return found_->note;
-    if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(kAnswerBoundMs))
+    if (std::chrono::steady_clock::now() - started_ < std::chrono::milliseconds(answer_bound_ms()))
       return {};  // ended before a search of normal length could finish: nothing to say
     return program() + ": die Tonausgabe antwortet nicht (TUERGONG_SOUND wählt eine andere).";
   }
@@ -135,9 +159,11 @@ SpeakerChoice automatic(Clock& clock) {
   std::string why_not;
   bool server_hung = false;
   if (auto s = audio(clock, why_not, server_hung)) return {std::move(s), ""};
+  const bool no_device = why_not == kNoDevice;
   if (auto s = open_pc_speaker(why_not)) return {std::move(s), ""};
-  const char* what =
-      server_hung ? "der Sound-Server antwortet nicht" : "weder Audiogerät noch PC-Lautsprecher";
+  const char* what = server_hung ? "der Sound-Server antwortet nicht"
+                     : no_device ? "kein Sound-Server, kein Audiogerät, kein PC-Lautsprecher"
+                                 : "weder Audiogerät noch PC-Lautsprecher";
   return {std::make_unique<SilentSpeaker>(),
           program() + ": keine Tonausgabe gefunden (" + what + ")."};
 }
