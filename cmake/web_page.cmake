@@ -1,8 +1,10 @@
 # The page, in a folder of its own (site/, what a web host gets): tuergong.html (from
 # web/tuergong.html), tuergong.js, tuergong.wasm and tuergong.data (the song library as
-# drive L:), beside the page's script and the terminal (xterm.js and its CSS, vendored
-# from web/node_modules, which `npm ci` fills from web/package-lock.json). Nothing else
-# goes there: the rest of the build tree stays unpublished.
+# drive L:, its sources in quellen.json), beside the page's scripts and the terminal (xterm.js and its CSS, vendored
+# from web/node_modules, which `npm ci` fills from web/package-lock.json), the app's
+# manifest and icons, the help's pictures, and the service worker that keeps them all for
+# use without a network. Nothing else goes there: the rest of the build tree stays
+# unpublished.
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(XTERM_DIR ${WEB_DIR}/node_modules/@xterm/xterm)
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
@@ -34,11 +36,14 @@ target_link_options(tuergong PRIVATE
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
 set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
 
-# The page's scripts and the terminal go beside the page, and the notation library that the
-# staff loads when it is first shown.
-set(WEB_ASSETS ${WEB_DIR}/page.js ${WEB_DIR}/storage.js ${WEB_DIR}/unsaved.js
-               ${WEB_DIR}/serial_guard.js ${WEB_DIR}/staff.js ${WEB_DIR}/ports.js ${XTERM_DIR}/lib/xterm.js
-               ${XTERM_DIR}/css/xterm.css ${ABCJS_DIR}/dist/abcjs-basic-min.js)
+# The terminal, the notation library that the staff loads when it is first shown, the
+# app's manifest and the help's pictures go beside the page as they are; the page's own
+# scripts without their comment lines (cmake/web_script.cmake).
+set(WEB_ASSETS ${XTERM_DIR}/lib/xterm.js ${XTERM_DIR}/css/xterm.css
+               ${ABCJS_DIR}/dist/abcjs-basic-min.js ${WEB_DIR}/manifest.webmanifest
+               ${CMAKE_SOURCE_DIR}/Notenschule.jpg ${CMAKE_SOURCE_DIR}/Noten-Beispiel.jpg)
+set(WEB_SCRIPTS page.js storage.js unsaved.js serial_guard.js staff.js ports.js drop.js
+                in_use.js help.js touch_keys.js)
 set(copied)
 foreach(asset ${WEB_ASSETS})
   get_filename_component(name ${asset} NAME)
@@ -47,8 +52,47 @@ foreach(asset ${WEB_ASSETS})
                      DEPENDS ${asset})
   list(APPEND copied ${SITE_DIR}/${name})
 endforeach()
+foreach(name ${WEB_SCRIPTS})
+  add_custom_command(OUTPUT ${SITE_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -DIN=${WEB_DIR}/${name} -DOUT=${SITE_DIR}/${name}
+                             -P ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake
+                     DEPENDS ${WEB_DIR}/${name} ${CMAKE_SOURCE_DIR}/cmake/web_script.cmake)
+  list(APPEND copied ${SITE_DIR}/${name})
+endforeach()
+# The app's icons: the menu icon, and drawn from it the sizes an installed app needs.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(ICON_SVG ${CMAKE_SOURCE_DIR}/packaging/tuergong.svg)
+add_custom_command(OUTPUT ${SITE_DIR}/icon.svg
+                   COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${SITE_DIR}/icon.svg
+                   DEPENDS ${ICON_SVG})
+list(APPEND copied ${SITE_DIR}/icon.svg)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${SITE_DIR}/icon-${size}.png
+                     COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${SITE_DIR}/icon-${size}.png
+                             ${ICON_SVG}
+                     DEPENDS ${ICON_SVG})
+  list(APPEND copied ${SITE_DIR}/icon-${size}.png)
+endforeach()
+# The library's sources, which the page puts into L:'s QUELLEN once the editor is in use.
+file(GLOB LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LIEDER/quellen/*.txt)
+add_custom_command(OUTPUT ${SITE_DIR}/quellen.json
+                   COMMAND ${CMAKE_COMMAND} -DSOURCES=${CMAKE_SOURCE_DIR}/LIEDER/quellen
+                           -DOUT=${SITE_DIR}/quellen.json
+                           -P ${CMAKE_SOURCE_DIR}/cmake/web_library_sources.cmake
+                   DEPENDS ${LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web_library_sources.cmake
+                   VERBATIM)
+list(APPEND copied ${SITE_DIR}/quellen.json)
 add_custom_target(web_assets ALL DEPENDS ${copied})
 add_dependencies(tuergong web_assets)
+
+# The service worker, made last: it lists every file of the page's folder with its digest.
+add_custom_command(OUTPUT ${SITE_DIR}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE_DIR} -DTEMPLATE=${WEB_DIR}/sw.js
+                           -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                   DEPENDS tuergong ${copied} ${WEB_DIR}/sw.js
+                           ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                   VERBATIM)
+add_custom_target(web_offline ALL DEPENDS ${SITE_DIR}/sw.js)
 
 # The browser journey's serial adapter double answers with the emulator's gong engine,
 # compiled to one self-contained script in build-web/test/, outside the page's folder (the

@@ -51,11 +51,7 @@ Telling telling;
 std::string shown_name(const std::string& path) { return path == "-" ? "(Standardeingabe)" : path; }
 
 void report(const std::string& file, const Message& m, const char* kind) {
-  if (m.line > 0)
-    std::fprintf(stderr, "%s:%d:%d: %s: %s\n", file.c_str(), m.line, m.column, kind,
-                 m.text.c_str());
-  else
-    std::fprintf(stderr, "%s: %s: %s\n", file.c_str(), kind, m.text.c_str());
+  std::fprintf(stderr, "%s\n", message_line(file, m, kind).c_str());
 }
 
 // Warnings and notes, unless quiet; a summary's places only when asked for.

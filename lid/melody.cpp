@@ -14,6 +14,12 @@ std::string without_blanks(const char* padded) {
 
 }  // namespace
 
+std::string message_line(const std::string& file, const Message& m, const char* kind) {
+  std::string line = file + ":";
+  if (m.line > 0) line += std::to_string(m.line) + ":" + std::to_string(m.column) + ":";
+  return line + " " + kind + ": " + m.text;
+}
+
 std::string note_name(int index) { return without_blanks(model::note_name(index)); }
 std::string length_name(int index) { return without_blanks(model::laenge_name(index)); }
 

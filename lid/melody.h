@@ -73,6 +73,10 @@ inline ReadResult refused(int line, int column, std::string text) {
   return r;
 }
 
+// A message as the converter prints it, one line without its end: "FILE:LINE:COLUMN: KIND:
+// TEXT", or "FILE: KIND: TEXT" when it has no line. KIND: "Warnung", "Hinweis", "Fehler".
+std::string message_line(const std::string& file, const Message& m, const char* kind);
+
 // The editor's names without their padding blanks: "Fis", "C_t", "1/4_V".
 std::string note_name(int index);
 std::string length_name(int index);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the editor's page into build-web/site/ (tuergong.html and what it loads): Debian's
 # emscripten, the terminal (xterm.js) from the npm registry as pinned in web/package-lock.json.
-# With TUERGONG_SETUP_TESTS=1 also what the browser journey needs (chromium, puppeteer-core).
+# With TUERGONG_SETUP_TESTS=1 also what the browser journeys need (chromium, puppeteer-core,
+# openssl).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(emscripten cmake ninja-build)
-[ "${TUERGONG_SETUP_TESTS:-0}" = 1 ] && packages+=(chromium)
+packages=(emscripten cmake ninja-build librsvg2-bin)  # rsvg-convert: the app's icons
+[ "${TUERGONG_SETUP_TESTS:-0}" = 1 ] && packages+=(chromium openssl)  # openssl: the HTTPS journey's certificate
 command -v npm >/dev/null || packages+=(npm)
 tools/install_packages.sh "${packages[@]}"
 

@@ -68,7 +68,7 @@
 
   // ---- keys -----------------------------------------------------------------------------
   const guard = window.tuergongSerialGuard;
-  term.onData((data) => { keyChunks.push(data); guard.keyArrived(data); wake(); });
+  term.onData((data) => { inUse(); keyChunks.push(data); guard.keyArrived(data); wake(); });
   guard.watchKeys(() => keyChunks.includes('\x1b'));
   // The browser's own F-key shortcuts (F1 help, F3 find, F5 reload, F11 full screen …) are
   // the editor's keys while the page has the focus.
@@ -270,8 +270,15 @@
   const kUploadLimit = 2 * 1024 * 1024;
   const kWaitingLimit = 32 * 1024 * 1024;
   const uploads = [];
-  document.getElementById('upload').addEventListener('change', async (e) => {
-    for (const f of e.target.files) {
+  // Files chosen with "Hochladen" or dropped onto the page (drop.js); an ABC tune goes to
+  // the program as the MIDI file the notation library makes of it. What the converter says
+  // about them (its notes and warnings, one line per kind) stays below the toolbar until
+  // the next files come or its button closes it.
+  const notes = document.getElementById('notes');
+  function clearNotes() { notes.replaceChildren(); notes.hidden = true; }
+  tuergong.addUploads = async (files) => {
+    clearNotes();
+    for (const f of files) {
       const waiting = uploads.reduce((n, u) => n + u.bytes.length, 0);
       if (f.size > kUploadLimit || waiting + f.size > kWaitingLimit) {
         uploaded(f.size > kUploadLimit
@@ -288,13 +295,25 @@
       }
       uploads.push({ name: f.name, bytes });
     }
-    e.target.value = '';
     wake();
+  };
+  document.getElementById('upload').addEventListener('change', async (e) => {
+    await tuergong.addUploads(e.target.files);
+    e.target.value = '';
     term.focus();
   });
-  function uploaded(text, ok) {
+  function uploaded(text, ok, said = []) {
     statusLine.textContent = text;
-    tuergong.uploads.push({ text, ok });
+    tuergong.uploads.push({ text, ok, said });
+    if (said.length === 0) return;
+    if (notes.childElementCount === 0) {
+      const close = notes.appendChild(document.createElement('button'));
+      close.type = 'button';
+      close.textContent = 'Schließen';
+      close.addEventListener('click', clearNotes);
+    }
+    for (const line of said) notes.appendChild(document.createElement('div')).textContent = line;
+    notes.hidden = false;
   }
   tuergong.uploads = [];
 
@@ -318,8 +337,31 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
+  // Once the editor is in use (its first key, or the file list), in_use.js fills L:'s
+  // QUELLEN with the library's sources (then tuergong.inUse resolves) and keeps the page
+  // for use without a network (then tuergong.offline.ready resolves with the worker's
+  // registration, or null).
+  const settle = {};
+  tuergong.inUse = new Promise((resolve) => { settle.inUse = resolve; });
+  tuergong.offline = { ready: new Promise((resolve) => { settle.offline = resolve; }), build: null, settle };
+  const inUse = () => loadOnce('in_use.js');
+  // The worker of a new build says when it has replaced the old build's files (at any time
+  // of a visit, the registration of an earlier one is enough), and which build it keeps.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (!e.data || !e.data.tuergong) return;
+      if (e.data.tuergong === 'updated') {
+        statusLine.textContent = 'Neue Fassung des Editors geladen: sie gilt, sobald die Seite ' +
+                                 'neu geladen wird (vorher speichern).';
+      }
+      if (e.data.tuergong === 'build') tuergong.offline.build = e.data.build;
+    });
+    navigator.serviceWorker.startMessages();
+  }
   // The files of C: and L: to pick one from.
-  document.getElementById('download').addEventListener('click', () => {
+  document.getElementById('download').addEventListener('click', async () => {
+    inUse();
+    await tuergong.inUse;
     const list = document.getElementById('files');
     list.replaceChildren();
     for (const f of [...driveFiles('/c', 'C:'), ...driveFiles('/lieder', 'L:')]) {
@@ -330,6 +372,7 @@
       list.appendChild(b);
     }
     list.hidden = !list.hidden;
+    term.focus();
   });
   document.getElementById('download-all').addEventListener('click', () => {
     save(zip(driveFiles('/c', 'C:').map((f) => ({ name: f.zipPath, bytes: FS.readFile(f.path) }))),
@@ -380,14 +423,56 @@
     return out;
   }
 
-  // ---- screen size: 80 x 25 cells scaled to the room the window (and the staff) leave ---
+  // ---- screen size: 80 x 25 cells scaled to the room the page leaves ---------------------
+  // The room changes with the window, and with the toolbar, the file list, the notes, the
+  // staff and the on-screen keys: each time the terminal's font is fitted again, and made
+  // smaller still while the drawn screen does not fit whole.
+  const area = document.getElementById('termbox');
   function fit() {
-    const area = document.getElementById('termbox');
     const w = area.clientWidth, h = area.clientHeight;
-    const size = Math.max(8, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
+    let size = Math.max(4, Math.floor(Math.min(w / (80 * 0.602), h / (25 * 1.17))));
     if (term.options.fontSize !== size) term.options.fontSize = size;
+    const drawn = area.querySelector('.xterm-screen');
+    while (drawn && size > 4 && (drawn.offsetWidth > w || drawn.offsetHeight > h)) {
+      term.options.fontSize = --size;
+    }
   }
+  new ResizeObserver(fit).observe(area);
   window.addEventListener('resize', fit);
+
+  // ---- parts loaded when they are first needed --------------------------------------------
+  function loadOnce(src, then = () => {}) {
+    if (document.querySelector(`script[src="${src}"]`)) return;
+    const script = document.head.appendChild(document.createElement('script'));
+    script.src = src;
+    script.onload = then;
+  }
+  // The help (help.js) when it is first asked for.
+  document.getElementById('help').addEventListener('click', () => {
+    if (tuergong.openHelp) tuergong.openHelp();
+    else loadOnce('help.js', () => tuergong.openHelp());
+  });
+  // The on-screen keys (touch_keys.js) where the device has no keyboard of its own.
+  tuergong.noKeyboard = window.matchMedia('(pointer: coarse), (max-width: 700px)');
+  const keysWanted = () => { if (tuergong.noKeyboard.matches) loadOnce('touch_keys.js'); };
+  tuergong.noKeyboard.addEventListener('change', keysWanted);
+  keysWanted();
+
+  // ---- the terminal keeps the keys ------------------------------------------------------
+  // A click anywhere on the page (the toolbar, a file of the list, beside the terminal)
+  // gives the keys back to the terminal once it has done its work; the toolbar's buttons
+  // never take the focus at all. Only an open dialog (the help) keeps it.
+  tuergong.focusTerminal = () => { if (!document.querySelector('dialog[open]')) term.focus(); };
+  document.addEventListener('pointerdown', (e) => {
+    if (e.target.closest('#bar button, #files button, #notes button, #keys button')) e.preventDefault();
+  });
+  // The on-screen keys (touch_keys.js) leave the focus where it is, so that they do not
+  // open the system keyboard on every tap.
+  document.addEventListener('click', (e) => {
+    if (!e.target.closest('#keys')) setTimeout(tuergong.focusTerminal);
+  });
+  window.addEventListener('focus', () => setTimeout(tuergong.focusTerminal));
+  document.getElementById('upload').addEventListener('cancel', () => term.focus());
 
   // ---- the program's side ----------------------------------------------------------------
   // C: and the rescue drive R: (storage.js), read in before the program starts; the
@@ -402,11 +487,17 @@
       window.tuergongStorage.openPageDrives(FS, say, unsaved)
         .then((d) => { drives = tuergong.drives = d; })
         .finally(() => removeRunDependency('drives'));
-      // L: is the song library: read-only, as on a CD.
-      for (const name of FS.readdir('/lieder')) {
-        if (name !== '.' && name !== '..') FS.chmod('/lieder/' + name, 0o444);
-      }
-      FS.chmod('/lieder', 0o555);
+      // L: is the song library: read-only, as on a CD. Its QUELLEN are filled later.
+      FS.mkdir('/lieder/quellen');
+      (function readOnly(dir) {
+        for (const name of FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          if (FS.isDir(FS.stat(path).mode)) readOnly(path);
+          else FS.chmod(path, 0o444);
+        }
+        FS.chmod(dir, 0o555);
+      })('/lieder');
     }],
     print: (s) => console.log(s),
     printErr: (s) => console.warn(s),

@@ -27,9 +27,10 @@ EM_JS(void, web_program_ended, (int status), { Module.tuergongEnded(status); });
 int main() {
   // Emscripten starts with a umask that leaves new files no permission at all.
   ::umask(022);
-  // R: holds the copies of melodies not saved (the page keeps them, see web_storage.h),
-  // a drive while there are any.
-  dos::install_drives({{'C', "/c"}, {'L', "/lieder"}}, "/c", "", "/rettung");
+  // L: is the song library, read-only as in an installation, so the browser's hint names it;
+  // R: holds the copies of melodies not saved (the page keeps them, see web_storage.h), a
+  // drive while there are any.
+  dos::install_drives({{'C', "/c"}}, "/c", "/lieder", "/rettung");
   ::setenv("TUERGONG_COM1", "webserial", 0);
   ::setenv("TUERGONG_COM2", "sim", 0);
   ::setenv("TUERGONG_COM3", "none", 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lid/formats.h"
+#include "lid/melody.h"
 #include "platform/disk/disk.h"
 
 namespace app {
@@ -28,8 +29,10 @@ EM_JS(char*, web_next_upload, (uint8_t** bytes, int* length), {
   stringToUTF8(u.name, name, n);
   return name;
 });
-EM_JS(void, web_upload_done, (const char* text, int ok), {
-  Module.tuergongUploaded(UTF8ToString(text), ok !== 0);
+// `said`: the converter's notes and warnings, a line each.
+EM_JS(void, web_upload_done, (const char* text, int ok, const char* said), {
+  const lines = UTF8ToString(said);
+  Module.tuergongUploaded(UTF8ToString(text), ok !== 0, lines ? lines.split("\n") : []);
 });
 // clang-format on
 
@@ -66,9 +69,21 @@ std::string current_directory() {
   return path;
 }
 
-// The melody file's bytes, or an empty vector and why not.
+// The reader's notes and warnings as tuergong-lid prints them: one line each, one per kind.
+std::string messages_of(const std::string& name, const lid::ReadResult& read) {
+  std::string out;
+  const auto tell = [&](const std::vector<lid::Message>& messages, const char* kind) {
+    for (const lid::Message& m : messages) out += lid::message_line(name, m, kind) + "\n";
+  };
+  tell(read.notes, "Hinweis");
+  tell(read.warnings, "Warnung");
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// The melody file's bytes, or an empty vector and why not; what the reader said on the way.
 std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>& bytes,
-                            std::string& why) {
+                            std::string& why, std::string& said) {
   auto format = lid::format_of_path(name);
   // An ABC tune arrives as the MIDI file the page's notation library made of it (a page
   // cannot run abc2midi).
@@ -78,6 +93,7 @@ std::vector<uint8_t> as_lid(const std::string& name, const std::vector<uint8_t>&
     return {};
   }
   const lid::ReadResult read = lid::read_melody(*format, bytes);
+  said = messages_of(name, read);
   if (!read.melody) {
     why = read.error.line > 0 ? "Zeile " + std::to_string(read.error.line) + ": " + read.error.text
                               : read.error.text;
@@ -97,7 +113,8 @@ int open_target(const std::string& dir, const std::string& upload, std::string& 
 // Writes one upload; the text for the page's status line. Where the file goes is settled
 // before it is converted: a current directory that takes no file (L:, the song library)
 // sends it to C:\.
-std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok) {
+std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bool& ok,
+                  std::string& said) {
   ok = false;
   const std::string here = current_directory();
   std::string target;
@@ -109,7 +126,7 @@ std::string store(const std::string& name, const std::vector<uint8_t>& bytes, bo
   }
   if (h < 0) return target + ": nicht schreibbar";
   std::string why;
-  const std::vector<uint8_t> lid = as_lid(name, bytes, why);
+  const std::vector<uint8_t> lid = as_lid(name, bytes, why, said);
   if (lid.empty()) {
     dos::discard(h);
     return name + ": nicht übernommen (" + why + ")";
@@ -131,10 +148,11 @@ void take_uploads() {
   while (char* name = web_next_upload(&data, &length)) {
     const std::vector<uint8_t> bytes(data, data + length);
     bool ok = false;
-    const std::string text = store(name, bytes, ok);
+    std::string said;
+    const std::string text = store(name, bytes, ok, said);
     std::free(name);
     std::free(data);
-    web_upload_done(text.c_str(), ok);
+    web_upload_done(text.c_str(), ok, said.c_str());
   }
 }
 

@@ -10,10 +10,12 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.resolve(here, '../../web/package.json'));
 const puppeteer = require('puppeteer-core');
 
-export async function launch() {
+// extraArgs: further switches of chromium's command line.
+export async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tuergong-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+                ...extraArgs];
   // Chromium's sandbox cannot run as root; only then is it switched off.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({

@@ -8,21 +8,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { addSerialDouble, launch, rows, waitFor } from './browser.mjs';
+import { check, sameColours, sameScreen, summary } from './checks.mjs';
 
 const [url, work, lidTool, wavinfo, webDir, sourceDir, gongModule] = process.argv.slice(2);
 const kBudgetBytes = 400 * 1024;  // everything the page loads, gzip-compressed
-let failures = 0;
-let passes = 0;
-function check(ok, what) {
-  if (ok) {
-    passes++;
-    console.log(`ok: ${what}`);
-  } else {
-    failures++;
-    console.log(`FAIL: ${what}`);
-  }
-}
-
 // The tones as runs {start, end, hz} in ms from the first tone's start.
 function runsOf(changes) {
   const runs = [];
@@ -71,71 +60,6 @@ function nativeRuns(lidFile) {
   });
   const t0 = runs.length ? runs[0].start : 0;
   return runs.map((r) => ({ start: r.start - t0, end: r.end - t0, hz: r.hz }));
-}
-
-// The page's rows against the native editor's screen (tmux's capture, trailing blanks cut).
-function sameScreen(shown, file, what) {
-  const native = fs.readFileSync(path.join(work, file), 'utf8').replace(/\n$/, '').split('\n');
-  const differ = shown.map((r, i) => [i + 1, r.trimEnd(), (native[i] || '').trimEnd()])
-    .filter(([, a, b]) => a !== b);
-  for (const [row, a, b] of differ.slice(0, 3)) console.log(`  row ${row}: page "${a}", native "${b}"`);
-  check(differ.length === 0 && native.length === 25, `${what}: the native editor's, cell for cell`);
-}
-
-// The colours of every cell (ANSI palette numbers: text, background) of tmux's capture
-// with escapes, whose colour state runs on across rows; a blank's text colour is not seen.
-function nativeColours(file) {
-  let fg = 7, bg = 0;
-  const out = [];
-  for (const line of fs.readFileSync(path.join(work, file), 'utf8').replace(/\n$/, '').split('\n')) {
-    const row = [];
-    for (const part of line.split(/(\x1b\[[0-9;]*m)/)) {
-      const sgr = /^\x1b\[([0-9;]*)m$/.exec(part);
-      if (!sgr) {
-        for (const ch of part) row.push([ch === ' ' ? null : fg, bg]);
-        continue;
-      }
-      for (const c of sgr[1].split(';').map(Number)) {
-        if (c === 0) { fg = 7; bg = 0; }
-        else if (c >= 30 && c <= 37) fg = c - 30;
-        else if (c >= 90 && c <= 97) fg = c - 82;
-        else if (c >= 40 && c <= 47) bg = c - 40;
-        else if (c === 39) fg = 7;
-        else if (c === 49) bg = 0;
-      }
-    }
-    while (row.length < 80) row.push([null, bg]);
-    out.push(row);
-  }
-  return out;
-}
-
-async function sameColours(page, file, what) {
-  const shown = await page.evaluate(() => {
-    const b = window.tuergong.terminal.buffer.active;
-    const rowsOut = [];
-    for (let y = 0; y < 25; y++) {
-      const line = b.getLine(y);
-      const row = [];
-      for (let x = 0; x < 80; x++) {
-        const c = line.getCell(x);
-        row.push([c.getChars() === ' ' || c.getChars() === '' ? null : (c.isFgDefault() ? 7 : c.getFgColor()),
-                  c.isBgDefault() ? 0 : c.getBgColor()]);
-      }
-      rowsOut.push(row);
-    }
-    return rowsOut;
-  });
-  const native = nativeColours(file);
-  const differ = [];
-  for (let y = 0; y < 25; y++) {
-    for (let x = 0; x < 80; x++) {
-      const [pf, pb] = shown[y][x], [nf, nb] = native[y]?.[x] ?? [null, -1];
-      if (pb !== nb || (pf !== null && nf !== null && pf !== nf)) differ.push(`row ${y + 1} col ${x + 1}: page ${pf}/${pb}, native ${nf}/${nb}`);
-    }
-  }
-  for (const d of differ.slice(0, 3)) console.log(`  ${d}`);
-  check(differ.length === 0, `${what}: the native editor's colours, cell for cell`);
 }
 
 function sameRuns(browser, native, clock) {
@@ -194,23 +118,23 @@ try {
     sizes.push(`${path.basename(file)} ${(gz / 1024).toFixed(1)}`);
   }
   console.log(`  loaded (KB gzip): ${sizes.join(', ')}`);
-  // The page's folder, which a web host gets, holds what the page loads and nothing more:
-  // at the start, or when a part of it is first shown (the staff's notation library).
-  const onDemand = ['abcjs-basic-min.js'];
+  // The page's folder, which a web host gets, holds what the page loads at its start (and
+  // what it loads when a part is first shown: the app journey, which opens them all, checks
+  // that it holds nothing more).
   const served = fs.readdirSync(webDir, { recursive: true })
     .filter((f) => fs.statSync(path.join(webDir, f)).isFile()).sort();
-  const fetched = [...[...loaded].filter((u) => u.startsWith(origin))
-    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')), ...onDemand].sort();
-  check(served.join(' ') === fetched.join(' '),
-    `the page's folder holds exactly what the page loads: holds ${served.join(' ')}; loaded ${fetched.join(' ')}`);
+  const fetched = [...loaded].filter((u) => u.startsWith(origin))
+    .map((u) => decodeURIComponent(new URL(u).pathname).replace(/^\//, '')).sort();
+  check(fetched.every((f) => served.includes(f)),
+    `the page's folder holds what the page loads: holds ${served.join(' ')}; loaded ${fetched.join(' ')}`);
   check(total <= kBudgetBytes && sizes.length >= 6,
     `download budget: ${(total / 1024).toFixed(1)} KB gzip of at most ${kBudgetBytes / 1024} KB`);
-  sameScreen(await rows(page), 'native-title.txt', 'title screen');
-  await sameColours(page, 'native-title.ansi', 'title screen');
+  sameScreen(await rows(page), work, 'native-title.txt', 'title screen');
+  await sameColours(page, work, 'native-title.ansi', 'title screen');
   await key(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
-  sameScreen(await rows(page), 'native-editor.txt', 'editor screen');
-  await sameColours(page, 'native-editor.ansi', 'editor screen');
+  sameScreen(await rows(page), work, 'native-editor.txt', 'editor screen');
+  await sameColours(page, work, 'native-editor.ansi', 'editor screen');
 
   // Line 2: Gis 1/8 (as the terminal journey types it), line 3: A 1/8.
   for (const k of ['Enter', 'ArrowUp', 'ArrowUp', 'ArrowRight', 'Enter', 'ArrowUp']) await key(k);
@@ -399,10 +323,8 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
   check(shown.some((r) => r.includes('Dieser COM-Port existiert NICHT')) && /in Browsern mit Web Serial/.test(note),
     `without Web Serial COM1 is not there: "${note}"`);
 } catch (e) {
-  failures++;
-  console.log(`FAIL: ${e.message}`);
+  check(false, e.message);
 } finally {
   await close();
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+process.exit(summary());

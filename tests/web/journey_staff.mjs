@@ -7,15 +7,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, rows, waitFor } from './browser.mjs';
+import { check, summary } from './checks.mjs';
 
 const [url, work, lidTool] = process.argv.slice(2);
 const kInStepMs = 50;  // a mark this close to its tone's start is in step with the sound
-let failures = 0;
-let passes = 0;
-function check(ok, what) {
-  if (ok) passes++; else failures++;
-  console.log(`${ok ? 'ok' : 'FAIL'}: ${what}`);
-}
 
 const { browser, close } = await launch();
 try {
@@ -121,10 +116,8 @@ try {
     document.activeElement === document.querySelector('#terminal textarea')),
     'the switch hides it again and gives the keys back to the terminal');
 } catch (e) {
-  failures++;
-  console.log(`FAIL: ${e.message}`);
+  check(false, e.message);
 } finally {
   await close();
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+process.exit(summary());
