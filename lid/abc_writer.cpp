@@ -1,6 +1,7 @@
 #include "lid/abc_writer.h"
 
 #include <array>
+#include <cmath>
 #include <numeric>
 
 #include "lid/lilypond.h"
@@ -27,20 +28,22 @@ constexpr std::array<int, 13> kValues = {480, 320, 240, 160, 120, 80, 60, 40, 30
 // The letters C D E F G A B; each pitch class among them is in spelling.h.
 constexpr std::array<char, 7> kLetters = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
 
-const char* key_name(const SheetKey& k) {
-  constexpr std::array<const char*, 12> kNames = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                                  "F#", "G",  "Ab", "A",  "Bb", "B"};
-  return kNames[static_cast<size_t>(k.tonic)];
+// The key's name in a K: field: the major keys from seven flats to seven sharps, and the
+// minor keys that share their signatures.
+std::string key_name(const KeySignature& key) {
+  constexpr std::array<const char*, 15> kMajor = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
+                                                  "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
+  constexpr std::array<const char*, 15> kMinor = {"Ab", "Eb", "Bb", "F",  "C",  "G",  "D", "A",
+                                                  "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
+  const auto at = static_cast<size_t>(key.fifths + 7);
+  return key.minor ? std::string(kMinor[at]) + "m" : std::string(kMajor[at]);
 }
 
 // The accidental each letter has by the key signature.
-std::array<int, 7> signature_of(const SheetKey& k) {
+std::array<int, 7> signature_of(const KeySignature& key) {
   std::array<int, 7> alter{};
-  for (int i = 0; i < k.signs; ++i) {
-    const int letter =
-        k.flats ? kSharpOrder[static_cast<size_t>(6 - i)] : kSharpOrder[static_cast<size_t>(i)];
-    alter[static_cast<size_t>(letter)] = k.flats ? -1 : 1;
-  }
+  for (int letter = 0; letter < 7; ++letter)
+    alter[static_cast<size_t>(letter)] = signature_accidental(key, letter);
   return alter;
 }
 
@@ -58,15 +61,19 @@ std::string abc_length(int length) {
 // readers do; one is written wherever either reading would sound another note.
 class TuneText {
  public:
-  TuneText(const SheetKey& key, const Metre& metre)
+  // upbeat: the length of a short first bar, 0 for a whole one.
+  TuneText(const KeySignature& key, const Metre& metre, int upbeat)
       : key_(key),
         signature_(signature_of(key)),
         bar_(metre.beats * kWhole / metre.unit),
         beat_(kWhole / metre.unit) {
     new_bar();
+    if (upbeat > 0 && upbeat < bar_) at_ = bar_ - upbeat;
   }
 
-  void note(int no, int length) {
+  // toward: the semitones to the next note of another pitch, which decides the spelling.
+  void note(int no, int length, int toward) {
+    toward_ = toward;
     line_starts_.push_back(std::string::npos);
     while (length > 0) {
       int piece = std::min(length, bar_ - at_);
@@ -105,20 +112,22 @@ class TuneText {
   }
 
   std::string pitch(int no) {
-    const auto pc = static_cast<size_t>((no - 1) % 12);
-    const int octave = (no - 1) / 12;  // 0 the low octave (C,), 1 the middle one (C), 2 (c)
-    const Spelling s = (key_.flats ? kFlatSpelling : kSharpSpelling)[pc];
+    const int key_number = no + 47;  // note index 1, C_t, is MIDI key 48, the C below middle C
+    const Spelling s = spelt(key_number % 12, key_, toward_);
+    // The letter's octave: a B sharp is written in the octave below the C it sounds as.
+    const int octave = (key_number - s.alter - 48 + 12) / 12 - 1;  // 0: C, (low), 1: C, 2: c
     const auto letter = static_cast<size_t>(s.letter);
     std::string out;
-    auto& in_octave = in_octave_[letter][static_cast<size_t>(octave)];
+    auto& in_octave = in_octave_[letter][static_cast<size_t>(octave + 1)];
     if (s.alter != in_octave || s.alter != in_letter_[letter])
       out += s.alter > 0 ? "^" : s.alter < 0 ? "_" : "=";
     in_octave = s.alter;
     in_letter_[letter] = s.alter;
     const char c = kLetters[letter];
-    if (octave == 0) return out + c + ",";
-    if (octave == 1) return out + c;
-    return out + static_cast<char>(c - 'A' + 'a');
+    if (octave >= 2)
+      return out + static_cast<char>(c - 'A' + 'a') +
+             std::string(static_cast<size_t>(octave - 2), '\'');
+    return out + c + std::string(static_cast<size_t>(1 - octave), ',');
   }
 
   void new_bar() {
@@ -136,13 +145,13 @@ class TuneText {
     new_bar();
   }
 
-  SheetKey key_;
+  KeySignature key_;
   std::array<int, 7> signature_;
   int bar_, beat_;
-  int at_ = 0, bars_ = 0;
+  int at_ = 0, bars_ = 0, toward_ = 0;
   bool last_short_ = false;
   std::array<int, 7> in_letter_{};
-  std::array<std::array<int, 3>, 7> in_octave_{};
+  std::array<std::array<int, 5>, 7> in_octave_{};  // octaves -1 to 3
   std::string text_;
   std::vector<size_t> line_starts_;
 };
@@ -160,17 +169,21 @@ std::string field_text(std::string_view s) {
 
 }  // namespace
 
-std::string write_abc(const Melody& m, std::string_view title, const Metre& metre,
+std::string write_abc(const Melody& m, std::string_view title, const Sheet& sheet,
                       std::vector<size_t>* line_starts) {
-  const SheetKey key = sheet_key(m);
+  const KeySignature key = sheet_signature(m, sheet);
+  const Metre& metre = sheet.metre;
   std::string out = "X:1\nT:" + field_text(title) + "\n";
   out += "M:" + std::to_string(metre.beats) + "/" + std::to_string(metre.unit) + "\n";
   out += "L:1/" + std::to_string(kUnitNote) + "\n";
   // The tempo a player needs to play the melody as long as the gong, gaps included.
   out += "Q:1/4=" + std::to_string(beat(m)) + "\n";
-  out += std::string("K:") + key_name(key) + "\n";
-  TuneText tune(key, metre);
-  for (size_t i = 0; i < m.no.size(); ++i) tune.note(m.no[i], length_of(m.la[i]));
+  out += "K:" + key_name(key) + "\n";
+  // The upbeat in this writer's lengths, on the grid of its shortest value.
+  const int upbeat = static_cast<int>(std::lround(sheet.upbeat_units * 2 / 5)) * 5;
+  TuneText tune(key, metre, upbeat);
+  const std::vector<int> toward = line_directions(m);
+  for (size_t i = 0; i < m.no.size(); ++i) tune.note(m.no[i], length_of(m.la[i]), toward[i]);
   if (line_starts)
     for (const size_t at : tune.line_starts()) line_starts->push_back(out.size() + at);
   return out + tune.finish();

@@ -64,7 +64,7 @@ constexpr std::array<FormatRow, 9> kFormats = {{
                 const ReadOptions& o) { return read_abc(text_of(b), o.midi, o.name); },
      .write =
          [](const Melody& m, const WriteOptions& o, const platform::ByteSink& out) {
-           return write_text_of(write_abc(m, o.title, o.sheet.metre), out);
+           return write_text_of(write_abc(m, o.title, o.sheet), out);
          },
      .voices =
          [](std::span<const uint8_t> b, const ReadOptions& o) {

@@ -255,13 +255,19 @@ std::string utf8_text(std::string_view s) {
   return out;
 }
 
-SheetKey sheet_key(const Melody& m) {
-  const Key& k = key_of(m);
-  return {k.tonic, k.signs, k.flats};
+KeySignature sheet_signature(const Melody& m, const Sheet& sheet) {
+  return sheet.key.value_or(signature_of(key_of(m)));
 }
+int signature_accidental(const KeySignature& key, int letter) {
+  return signature_alter(key, letter);
+}
+Spelling spelt(int pitch_class, const KeySignature& key, int toward) {
+  return spelling(pitch_class, key, toward);
+}
+std::vector<int> line_directions(const Melody& m) { return directions(m); }
 
 std::string write_lilypond(const Melody& m, std::string_view title, const Sheet& sheet) {
-  const KeySignature key = sheet.key.value_or(signature_of(key_of(m)));
+  const KeySignature key = sheet_signature(m, sheet);
   const auto& key_names = key.minor ? kMinorKeys : kMajorKeys;
   const int key_index = key.fifths + 7;  // the tables run from seven flats to seven sharps
   std::string out = std::string("\\version \"") + kVersion + "\"\n\\language \"deutsch\"\n";

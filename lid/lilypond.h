@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lid/melody.h"
+#include "lid/spelling.h"
 
 namespace lid {
 
@@ -26,16 +27,15 @@ std::optional<KeySignature> key_named(std::string_view name);
 // the notes outside the key raised where the line rises and lowered where it falls (a
 // minor key's leading tone always raised).
 std::string write_lilypond(const Melody& m, std::string_view title, const Sheet& sheet = {});
-// The major key the sheet music is written in: its tonic's pitch class (0 is C), how many
-// sharps or flats its signature has, and whether they are flats.
-struct SheetKey {
-  int tonic = 0;
-  int signs = 0;
-  bool flats = false;
-};
-// The key with the fewest accidentals for the melody's notes (the writers of sheet music
-// share it, so LilyPond and ABC agree).
-SheetKey sheet_key(const Melody& m);
+// What the writers of sheet music share, so that LilyPond and ABC write a melody alike:
+// the key signature (the sheet's, else the key with the fewest accidentals for the notes),
+// what a signature does to a letter (0 to 6, C to B: +1 sharp, -1 flat, 0), how a pitch
+// class is spelt in a key where the line goes `toward` semitones on, and those steps for
+// every line of a melody (0 where it never moves).
+KeySignature sheet_signature(const Melody& m, const Sheet& sheet);
+int signature_accidental(const KeySignature& key, int letter);
+Spelling spelt(int pitch_class, const KeySignature& key, int toward);
+std::vector<int> line_directions(const Melody& m);
 
 // The text as UTF-8: a byte that starts no UTF-8 character is the Latin-1 character of its
 // value, as the editor reads typed bytes, so a file name in the old encoding still makes a

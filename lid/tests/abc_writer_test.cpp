@@ -25,13 +25,22 @@ std::string body_of(const std::string& abc) {
   return k == std::string::npos ? abc : abc.substr(abc.find('\n', k + 1) + 1);
 }
 
+Sheet sheet_of(Metre metre, double upbeat_units = 0,
+               std::optional<KeySignature> key = std::nullopt) {
+  Sheet s;
+  s.metre = metre;
+  s.upbeat_units = upbeat_units;
+  s.key = key;
+  return s;
+}
+
 }  // namespace
 
 TEST(AbcWriter, WritesBarsTiesAccidentalsAndRests) {
   struct Case {
     const char* what;
     Melody m;
-    Metre metre;
+    Sheet sheet;
     const char* body;
   };
   // Lengths: 1 whole, 3 half, 5 quarter, 4 dotted quarter, 7 eighth, 9 sixteenth, 8 dotted
@@ -46,9 +55,7 @@ TEST(AbcWriter, WritesBarsTiesAccidentalsAndRests) {
        {},
        "C3 D3 E2- | E2 F4 |]\n"},
       {"short notes beamed within a beat, not across it",
-       melody(16, {13, 15, 17, 18, 20}, {7, 7, 9, 9, 7}),
-       {3, 4},
-       "CD E/2F/2G |]\n"},
+       melody(16, {13, 15, 17, 18, 20}, {7, 7, 9, 9, 7}), sheet_of({3, 4}), "CD E/2F/2G |]\n"},
       {"in G major: an accidental holds for its bar at its pitch, the next bar starts anew; "
        "after a natural, the sharp of another octave is written out",
        melody(16, {19, 18, 19, 19, 13, 15, 17, 18, 7, 22, 24, 13},
@@ -56,24 +63,32 @@ TEST(AbcWriter, WritesBarsTiesAccidentalsAndRests) {
        {},
        "F4 =F2 ^F2 | F2 C2 D2 E2 | =F2 ^F,2 A2 B2 | C2 |]\n"},
       {"a dotted sixteenth, a whole in 3/8, a rest of a whole split at the bars",
-       melody(16, {13, 0}, {8, 1}),
-       {3, 8},
-       "C3/4 z2 z/4 | z3 | z2 z3/4 |]\n"},
+       melody(16, {13, 0}, {8, 1}), sheet_of({3, 8}), "C3/4 z2 z/4 | z3 | z2 z3/4 |]\n"},
+      {"an upbeat of a quarter is a short first bar",
+       melody(16, {20, 25, 24, 22, 20}, {5, 5, 5, 5, 5}), sheet_of({}, 40),
+       "G2 | c2 B2 A2 G2 |]\n"},
+      {"G minor as the source states it: the leading tone raised, the sixth lowered",
+       melody(16, {20, 19, 20, 16, 15}, {5, 5, 5, 5, 5}), sheet_of({}, 0, KeySignature{-2, true}),
+       "G2 ^F2 G2 E2 | D2 |]\n"},
       {"an exactly full last bar ends with the final bar line",
        melody(16, {13}, {1}),
        {},
        "C8 |]\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(body_of(write_abc(c.m, "x", c.metre)), c.body) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(body_of(write_abc(c.m, "x", c.sheet)), c.body) << c.what;
 }
 
 TEST(AbcWriter, WritesTheHeaderWithTheSheetMusicsKeyAndTempo) {
-  const std::string abc =
-      write_abc(melody(16, {15, 19, 22, 26, 27}, {5, 5, 5, 5, 5}), "M\xE4rchen 100% \\", {6, 8});
+  const std::string abc = write_abc(melody(16, {15, 19, 22, 26, 27}, {5, 5, 5, 5, 5}),
+                                    "M\xE4rchen 100% \\", sheet_of({6, 8}));
   EXPECT_EQ(abc.substr(0, abc.find("\nK:") + 5),
             "X:1\nT:M\xC3\xA4rchen 100\\% \\\\\nM:6/8\nL:1/8\nQ:1/4=87\nK:D\n");
   // D major: F sharp and C sharp are in the signature and need no sign.
   EXPECT_EQ(body_of(abc), "D2 F2 A2 | c2 d2 |]\n");
+  // A key the source states, minor included.
+  EXPECT_NE(
+      write_abc(melody(16, {22}, {5}), "x", sheet_of({}, 0, KeySignature{3, true})).find("K:F#m\n"),
+      std::string::npos);
   // B flat: F major, spelt with flats.
   EXPECT_NE(write_abc(melody(16, {18, 22, 23, 25}, {5, 5, 5, 5}), "x").find("K:F\nF2 A2 B2 c2 |]"),
             std::string::npos);

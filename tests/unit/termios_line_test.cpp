@@ -247,11 +247,17 @@ std::string sanitizer_runtime() {
 }
 
 void rerun_with_shim() {
+  // Already the run that should have it: running again would never end.
+  ASSERT_EQ(std::getenv("TUERGONG_MODEM_SHIM_DIR"), nullptr) << "the modem shim did not load";
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  const std::filesystem::path shim = exe.parent_path() / "helpers" / "libtuergong_modem_shim.so";
-  if (!std::filesystem::exists(shim)) GTEST_SKIP() << "modem shim not built: " << shim;
+  const std::filesystem::path built = exe.parent_path() / "helpers" / "libtuergong_modem_shim.so";
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "modem shim not built: " << built;
   char dir_template[] = "/tmp/tuergong-shim-XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
+  // LD_PRELOAD splits its list at blanks: the shim is preloaded through a link of a path
+  // without any, wherever the build lies.
+  const std::filesystem::path shim = std::filesystem::path(dir_template) / "shim.so";
+  std::filesystem::create_symlink(built, shim);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
