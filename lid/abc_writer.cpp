@@ -35,7 +35,8 @@ std::string key_name(const KeySignature& key) {
                                                   "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
   constexpr std::array<const char*, 15> kMinor = {"Ab", "Eb", "Bb", "F",  "C",  "G",  "D", "A",
                                                   "E",  "B",  "F#", "C#", "G#", "D#", "A#"};
-  const auto at = static_cast<size_t>(key.fifths + 7);
+  const int index = key.fifths + 7;
+  const auto at = static_cast<size_t>(index);
   return key.minor ? std::string(kMinor[at]) + "m" : std::string(kMajor[at]);
 }
 
@@ -118,16 +119,19 @@ class TuneText {
     const int octave = (key_number - s.alter - 48 + 12) / 12 - 1;  // 0: C, (low), 1: C, 2: c
     const auto letter = static_cast<size_t>(s.letter);
     std::string out;
-    auto& in_octave = in_octave_[letter][static_cast<size_t>(octave + 1)];
+    const int octave_index = octave + 1;  // from the octave below the low one
+    auto& in_octave = in_octave_[letter][static_cast<size_t>(octave_index)];
     if (s.alter != in_octave || s.alter != in_letter_[letter])
       out += s.alter > 0 ? "^" : s.alter < 0 ? "_" : "=";
     in_octave = s.alter;
     in_letter_[letter] = s.alter;
     const char c = kLetters[letter];
-    if (octave >= 2)
-      return out + static_cast<char>(c - 'A' + 'a') +
-             std::string(static_cast<size_t>(octave - 2), '\'');
-    return out + c + std::string(static_cast<size_t>(1 - octave), ',');
+    if (octave >= 2) {
+      const int above = octave - 2;
+      return out + static_cast<char>(c - 'A' + 'a') + std::string(static_cast<size_t>(above), '\'');
+    }
+    const int below = 1 - octave;
+    return out + c + std::string(static_cast<size_t>(below), ',');
   }
 
   void new_bar() {

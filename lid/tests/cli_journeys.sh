@@ -7,6 +7,7 @@
 # shellcheck disable=SC1111
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 lid=$1
+export lid  # the command in tmux names it as "$lid", whatever its path holds
 data=$(cd "$(dirname "$0")/data" && pwd)
 tmp=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
@@ -212,7 +213,7 @@ fi
 
 # play in a terminal: the status line follows, Ctrl+C stops it, the terminal is as it was.
 printf 'Tempo -34\nC 1\nD 1\n' >long.txt
-e2e_start "stty -g >before; TUERGONG_SOUND=none $lid play long.txt; echo EXIT=\$?; stty -g >after; sleep 60"
+e2e_start "stty -g >before; TUERGONG_SOUND=none \"\$lid\" play long.txt; echo EXIT=\$?; stty -g >after; sleep 60"
 e2e_wait_for "1/2  C 1"
 e2e_keys C-c
 e2e_wait_for "EXIT=130"

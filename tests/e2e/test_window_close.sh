@@ -44,7 +44,8 @@ close_with_lines_typed() {
 
 for run in $(seq 1 "$runs"); do
   rm -rf "$tmp/state" "$tmp/pid"
-  e2e_start "bash -c \"$(editor_command); sleep 5\""
+  editor_command >"$tmp/editor.sh"  # read by the shell as its command line, quotes and all
+  e2e_start "bash -c '. $tmp/editor.sh; sleep 5'"
   close_with_lines_typed "bash -c" "$run"
   next_journey "c$run"
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -384,6 +385,18 @@ TEST(TerminalKeyboard, KeepsAtMostFifteenKeysWaiting) {
 
 // Keys typed while the screen cannot be seen never act: they are dropped, and ESC among
 // them asks to leave. Keys typed before stay.
+namespace {
+// Until n bytes written to the master can be read at once: a loaded machine's pty may
+// hand a sequence on in parts.
+void wait_for_bytes(int fd, int n) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    int have = 0;
+    if (::ioctl(fd, FIONREAD, &have) == 0 && have >= n) return;
+    ::usleep(1000);
+  }
+}
+}  // namespace
+
 TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLeave) {
   testing_support::PtyPair pty;
   const int tty = open_raw(pty);
@@ -394,15 +407,15 @@ TEST(TerminalKeyboard, KeysTypedWhileTheScreenIsNotShownAreDroppedAndEscAsksToLe
   constexpr int64_t kEscDelayUs = 200'000;
   platform::TerminalKeyboard keyboard(tty, clock, kEscDelayUs);
   pty.write_master({'a'});
-  wait_readable(tty);
+  wait_for_bytes(tty, 1);
   keyboard.take_input();
   keyboard.screen_shown(false);
   pty.write_master({' ', 0x1b, '[', '3', '~'});  // Space and Del at the notice
-  wait_readable(tty);
+  wait_for_bytes(tty, 5);
   keyboard.take_input();
   EXPECT_FALSE(keyboard.leave_requested());
   pty.write_master({0x1b});
-  wait_readable(tty);
+  wait_for_bytes(tty, 1);
   keyboard.take_input();
   keyboard.screen_shown(true);  // enlarged before the ESC is decided: it is still ESC there
   EXPECT_LE(keyboard.wake_deadline_us(), clock.now_us() + kEscDelayUs);
