@@ -5,30 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "platform/host_files.h"
 
 namespace platform::serial {
 namespace fs = std::filesystem;
 namespace {
-std::string read_first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// The entries of a folder by name, none when it is missing.
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec))
-    names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // ttyUSB3 → ("ttyUSB", 3); anything that is no USB serial tty → ("", -1).
 std::pair<std::string, long> usb_tty(const std::string& name) {
   for (const char* prefix : {"ttyACM", "ttyUSB"}) {
@@ -64,12 +47,12 @@ bool is_char_device(const std::string& path) {
 }
 
 bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
-  const std::string type = read_first_line(sysfs + "/" + name + "/type");
+  const std::string type = first_line(sysfs + "/" + name + "/type");
   return !type.empty() && type != "0";
 }
 
 bool is_system_console(const std::string& sysfs, const std::string& name) {
-  std::istringstream consoles(read_first_line(sysfs + "/console/active"));
+  std::istringstream consoles(first_line(sysfs + "/console/active"));
   for (std::string c; consoles >> c;)
     if (c == name) return true;
   return false;
@@ -86,12 +69,12 @@ bool same_device(const std::string& a, const std::string& b) {
 std::vector<Adapter> usb_adapters(const ProbeRoots& roots) {
   std::vector<Adapter> found;
   const fs::path by_id = fs::path(roots.dev) / "serial" / "by-id";
-  for (const std::string& name : entries(by_id)) {
+  for (const std::string& name : names_in(by_id)) {
     const fs::path link = by_id / name;
     if (is_char_device(link.string())) found.push_back({link_target(link), name});
   }
   std::vector<std::pair<std::string, long>> ttys;
-  for (const std::string& name : entries(roots.sysfs))
+  for (const std::string& name : names_in(roots.sysfs))
     if (auto t = usb_tty(name); t.second >= 0) ttys.push_back(t);
   std::sort(ttys.begin(), ttys.end());
   const auto with_name = static_cast<std::ptrdiff_t>(found.size());
@@ -107,7 +90,7 @@ std::vector<Adapter> usb_adapters(const ProbeRoots& roots) {
 
 std::string by_id_name(const ProbeRoots& roots, const std::string& path) {
   const fs::path by_id = fs::path(roots.dev) / "serial" / "by-id";
-  for (const std::string& name : entries(by_id))
+  for (const std::string& name : names_in(by_id))
     if (same_device((by_id / name).string(), path)) return name;
   return {};
 }

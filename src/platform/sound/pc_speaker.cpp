@@ -11,17 +11,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/console/terminal_signals.h"
 #include "platform/error_text.h"
+#include "platform/host_files.h"
 
 namespace platform {
 namespace {
-namespace fs = std::filesystem;
 
 constexpr unsigned kPitHz = 1'193'182;  // the timer that drives the speaker on a PC
 
@@ -91,22 +89,6 @@ bool on_virtual_console(int fd) {
   if (major(st.st_rdev) != 4 || minor(st.st_rdev) >= 64) return false;
   char keyboard_type = 0;
   return ioctl(fd, KDGKBTYPE, &keyboard_type) == 0;
-}
-
-std::string first_line(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// The names in a folder; those read so far where reading it fails (nothing throws).
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  return names;
 }
 
 }  // namespace
