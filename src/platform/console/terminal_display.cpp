@@ -246,6 +246,15 @@ TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
   {
     SizeForTheLibrary size;
     screen_ = newterm(terminal_type.c_str(), stdout, stdin);
+    // Until its first return from endwin the library takes itself for not yet in curses
+    // mode and sends its output at every cursor movement: a refresh of the note window
+    // while a melody plays became some twenty writes to the terminal instead of one. Left
+    // and resumed at once, before anything is drawn, it sends each refresh in one write.
+    // The return reads the size again: still the capped one here.
+    if (screen_) {
+      endwin();
+      doupdate();
+    }
   }
   if (!screen_)
     throw TerminalUnusable{

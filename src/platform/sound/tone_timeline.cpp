@@ -31,6 +31,14 @@ int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
   if (!anchored_) set_anchor(t_us, on_time);
   int64_t at = position(t_us);
   const bool announced = !expected_.empty();
+  // Silence asked for where it is silent already changes nothing that sounds, and the
+  // changes announced after it stand: a melody that begins with a pause asks for its
+  // silence before any tone has opened the device, so that one was never announced.
+  if (ahead_ == Ahead::rewrite && hz == 0 && last_hz_ == 0 && at >= known_until_ &&
+      (!announced || at < expected_.front().at)) {
+    known_until_ = at;
+    return -1;
+  }
   if (announced) {
     if (expected_.front().at == at && expected_.front().hz == hz) {
       expected_.pop_front();  // as announced: it is in place already
@@ -41,9 +49,6 @@ int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
     // The program went another way: nothing announced after this change is to sound.
     expected_.clear();
     drop_after(at);
-  } else if (ahead_ == Ahead::rewrite && hz == 0 && last_hz_ == 0 && at >= known_until_) {
-    known_until_ = at;  // silence after silence: nothing to write again
-    return -1;
   }
   if (anchoring_ == Anchoring::adaptive) {
     // The device got here first (its clock runs ahead of the program's): move the anchor
