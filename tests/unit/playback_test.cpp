@@ -6,8 +6,12 @@
 #include "model/store.h"
 #include "model/tables.h"
 #include "playback/anho.h"
+#include "platform/dos.h"
+#include "platform/sound/audio_output.h"
+#include "platform/sound/audio_speaker.h"
 #include "screens/editor_screen.h"
 #include "support/test_platform.h"
+#include "support/tone_runs.h"
 
 using namespace testing_support;
 using namespace model;
@@ -35,7 +39,87 @@ struct WatchingSpeaker final : platform::Speaker {
   std::vector<int> reads;         // key codes read so far
 };
 
+// A sound server's stream as the audio speaker writes ahead into it: it plays in step with
+// the virtual clock from start(); once the clock has moved on from there (the server has
+// set the stream up), every change finds it filled 1.5 s ahead of what it plays, and a
+// change that renders a sample again takes back what followed it. After played_out() it
+// no longer tells where it plays, so the speaker's end does not wait for a clock that stands.
+class AheadOutput final : public platform::AudioOutput {
+ public:
+  explicit AheadOutput(platform::Clock& clock) : clock_(clock) {}
+  bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have, bool,
+            std::string&) override {
+    fill_ = fill;
+    self_ = self;
+    have = {rate, samples, kHeld, true};
+    return true;
+  }
+  void start() override {
+    started_us_ = clock_.now_us();
+    written.clear();
+  }
+  void change(const Change& change) override {
+    const int64_t from = change(playing());
+    if (from >= 0) {
+      ++rewrites;
+      written.resize(static_cast<size_t>(from));
+    }
+    while (playing() > 0 && static_cast<int64_t>(written.size()) < playing() + kHeld) {
+      written.resize(written.size() + 480);
+      fill_(self_, written.data() + written.size() - 480, 480);
+    }
+  }
+  int64_t playing() override {
+    return played_out_ ? -1 : (clock_.now_us() - started_us_) * 48 / 1000;
+  }
+  void close() override {}
+  void played_out() { played_out_ = true; }
+
+  std::vector<int16_t> written;
+  int rewrites = 0;  // changes that took back what was written
+
+ private:
+  static constexpr unsigned kHeld = 72'000;
+  platform::Clock& clock_;
+  Fill fill_ = nullptr;
+  void* self_ = nullptr;
+  int64_t started_us_ = 0;
+  bool played_out_ = false;
+};
+
 }  // namespace
+
+// Through a sound server that holds 1.5 s, the melody is written ahead as it is announced
+// and never again, also where it begins with a pause (its silence comes before any tone
+// has opened the stream, so it is the one change never announced).
+TEST(Playback, AMelodyIsWrittenAheadOnceThroughASoundServer) {
+  TestPlatform p;
+  // Tempo 16, 368 ms a line: the play outruns the first announcement's 2.5 s.
+  Lines lines = {{0, 7}};
+  for (int i = 1; i < 12; ++i) lines.push_back({i == 6 ? 0 : 12 + i, 7});
+  p.show_melody(lines, 0);
+  auto output = std::make_unique<AheadOutput>(p.clock);
+  AheadOutput& stream = *output;
+  std::string why_not;
+  const auto speaker = platform::open_audio_speaker(std::move(output), p.clock,
+                                                    platform::AudioPace::device, why_not);
+  ASSERT_TRUE(speaker) << why_not;
+  {
+    platform::Installation through_the_server(p.clock, p.keys, *speaker);
+    playback::anho();
+    p.clock.advance_to(p.clock.now_us() + 1'000'000);
+    dos::nosound();  // the stream filled past the last tone
+    stream.played_out();
+  }
+  EXPECT_EQ(stream.rewrites, 0);
+  const auto runs = tone_runs::runs(stream.written);
+  ASSERT_EQ(runs.size(), 10u);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int64_t line = static_cast<int64_t>(i < 5 ? i + 1 : i + 2);
+    EXPECT_EQ(runs[i].start - runs[0].start, (line - 1) * 368 * 48) << "tone " << i;
+    EXPECT_EQ(runs[i].end - runs[i].start, 320 * 48) << "tone " << i;
+  }
+}
 
 TEST(Playback, PlaysEveryLineAsGapThenToneOnTheTempoClock) {
   TestPlatform p;
