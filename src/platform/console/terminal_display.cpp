@@ -263,6 +263,9 @@ TerminalDisplay::TerminalDisplay(const std::string& terminal_type,
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The library would look at the keyboard during each refresh and leave it unfinished
+  // when a key waits: the program reads the keys itself, and a refresh always completes.
+  typeahead(-1);
   keypad(stdscr, FALSE);  // keys are decoded by the program's own decoder
   if (!utf8_)
     for (int code = 0; code < 256; ++code)

@@ -89,12 +89,14 @@ void on_ending_signal(int sig) {
   end_by(sig);
 }
 
+// The pipe first, then the flag: the pipe holds a byte only once the flag is set or about
+// to be (resize_pending_take drains it only then).
 void on_winch(int) {
-  g_resized = 1;
   if (g_wake[1] >= 0) {
     const char c = 1;
     [[maybe_unused]] auto r = write(g_wake[1], &c, 1);
   }
+  g_resized = 1;
 }
 
 }  // namespace
@@ -176,12 +178,13 @@ void run_last_moment_hooks() {
 
 int resize_wake_fd() { return g_wake[0]; }
 
+// A call without a resize makes no system call: it comes with every refresh of the screen.
 bool resize_pending_take() {
+  if (!g_resized) return false;
+  g_resized = 0;
   char buf[64];
   while (g_wake[0] >= 0 && read(g_wake[0], buf, sizeof buf) > 0) {
   }
-  if (!g_resized) return false;
-  g_resized = 0;
   return true;
 }
 

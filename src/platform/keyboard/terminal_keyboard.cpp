@@ -67,9 +67,9 @@ void TerminalKeyboard::take_input() {
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
     closed_ = true;  // end of input: the terminal is gone
   }
-  std::deque<DecodedKey> decoded;
-  decoder_.decode(decoded, closed_ ? INT64_MAX : clock_.now_us());
-  for (const auto& k : decoded) keep(k);
+  decoded_.clear();
+  decoder_.decode(decoded_, closed_ ? INT64_MAX : clock_.now_us());
+  for (const auto& k : decoded_) keep(k);
   if (protocol_fd_ >= 0 && decoder_.protocol_answered()) {
     static constexpr char kDisambiguate[] = "\033[>1u";
     // Marked before it is sent: a signal in between still pops it (a pop of a mode

@@ -241,7 +241,6 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   Locked lock(*this);
   fill_ = fill;
   self_ = self;
-  buffer_.assign(samples, 0);
   rate_ = rate;
   written_ = 0;
   before_fills_ = 0;
@@ -261,6 +260,10 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   // that it also stayed open that much longer after its last tone. Where the device
   // plays comes from the server's timing, interpolated between its updates.
   const auto ahead = static_cast<uint32_t>(uint64_t{rate} * kWriteAheadMs / 1000);
+  // A request (or a change written again) goes to the server in one write: in parts of
+  // one fill each, the server answered each part as it played it (a release), and the
+  // mainloop's thread woke eight times a second for them.
+  buffer_.assign(std::max<size_t>(samples, ahead), 0);
   const uint32_t bytes = ahead * sizeof(int16_t);
   const uint32_t server_chooses = static_cast<uint32_t>(-1);
   // It asks for a third of it at a time: left to the server, that was 20 ms where another
