@@ -100,7 +100,9 @@ void TerminalKeyboard::keep(const DecodedKey& key) {
 void TerminalKeyboard::screen_shown(bool shown) {
   const bool hidden_now = hidden_until_us_ == INT64_MAX && hidden_from_us_ != INT64_MAX;
   if (shown == !hidden_now) return;
-  const int64_t now = clock_.now_us();
+  // Keys read up to this moment, in its microsecond too, were typed before the change
+  // could be seen: the stretch starts or ends just after it.
+  const int64_t now = clock_.now_us() + 1;
   if (shown) {
     hidden_until_us_ = now;
   } else {
