@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -11,16 +12,29 @@ namespace dos {
 namespace {
 using platform::sys;
 
-std::vector<char> format(const char* fmt, va_list ap, int& length) {
-  va_list copy;
-  va_copy(copy, ap);
-  length = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (length < 0) length = 0;
-  std::vector<char> buf(static_cast<size_t>(length) + 1);
-  std::vsnprintf(buf.data(), buf.size(), fmt, ap);
-  return buf;
-}
+// Formatted text; a short one (a counter of the editor screen) needs no allocation.
+class Formatted {
+ public:
+  Formatted(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(short_.data(), short_.size(), fmt, copy);
+    va_end(copy);
+    length_ = n < 0 ? 0 : static_cast<size_t>(n);
+    if (length_ >= short_.size()) {
+      long_.resize(length_ + 1);
+      std::vsnprintf(long_.data(), long_.size(), fmt, ap);
+    }
+  }
+  std::string_view text() const {
+    return {length_ < short_.size() ? short_.data() : long_.data(), length_};
+  }
+
+ private:
+  std::array<char, 64> short_{};
+  std::vector<char> long_;
+  size_t length_ = 0;
+};
 
 // Shows the screen, and tells the keyboard whether it can be seen: keys typed at the
 // notice that the terminal is too small never act.
@@ -40,16 +54,24 @@ void take_input() {
 }
 
 // What every sleep watches besides fds: the keyboard, and the display's wake-up (a
-// resize). Returns the index of the display's entry, or -1.
-int watch_keyboard_and_display(std::vector<pollfd>& all) {
-  if (const int kfd = sys().keyboard->poll_fd(); kfd >= 0) all.push_back({kfd, POLLIN, 0});
+// resize), with the index of the display's entry (-1: none). Held in place: a delay
+// comes with every line of a melody played.
+struct Watched {
+  std::array<pollfd, 2> fds{};
+  size_t count = 0;
+  int display_entry = -1;
+  std::span<pollfd> all() { return {fds.data(), count}; }
+};
+Watched keyboard_and_display() {
+  Watched w;
+  if (const int kfd = sys().keyboard->poll_fd(); kfd >= 0) w.fds[w.count++] = {kfd, POLLIN, 0};
   if (sys().display) {
     if (const int wfd = sys().display->wake_fd(); wfd >= 0) {
-      all.push_back({wfd, POLLIN, 0});
-      return static_cast<int>(all.size()) - 1;
+      w.display_entry = static_cast<int>(w.count);
+      w.fds[w.count++] = {wfd, POLLIN, 0};
     }
   }
-  return -1;
+  return w;
 }
 }  // namespace
 
@@ -70,19 +92,17 @@ void cursor_hidden() { sys().screen.set_cursor_visible(false); }
 void cprintf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  int n = 0;
-  const auto buf = format(fmt, ap, n);
+  const Formatted text(fmt, ap);
   va_end(ap);
-  sys().screen.cputs(std::string_view(buf.data(), static_cast<size_t>(n)));
+  sys().screen.cputs(text.text());
 }
 
 void stdout_printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  int n = 0;
-  const auto buf = format(fmt, ap, n);
+  const Formatted text(fmt, ap);
   va_end(ap);
-  sys().screen.stdout_write(std::string_view(buf.data(), static_cast<size_t>(n)));
+  sys().screen.stdout_write(text.text());
 }
 
 // While the screen does not fit, no key is waiting: keys typed before wait until it
@@ -111,13 +131,15 @@ void delay(unsigned ms) {
   platform::Clock& clock = *sys().clock;
   platform::Speaker& speaker = *sys().speaker;
   const int64_t end = clock.delay_deadline_us(ms);
-  std::vector<pollfd> fds;
-  const int display_entry = watch_keyboard_and_display(fds);
+  Watched watched = keyboard_and_display();
   while (clock.now_us() < end) {
     clock.sleep_until(
-        std::min({end, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(false)}), fds);
+        std::min({end, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(false)}),
+        watched.all());
     take_input();
-    if (display_entry >= 0 && fds[static_cast<size_t>(display_entry)].revents) present();
+    if (watched.display_entry >= 0 &&
+        watched.fds[static_cast<size_t>(watched.display_entry)].revents)
+      present();
     speaker.tend(std::min(clock.now_us(), end), false);
   }
 }
@@ -127,7 +149,8 @@ int64_t now_us() { return sys().clock->now_us(); }
 void wait_for_event(int64_t deadline_us, std::span<const pollfd> fds) {
   present();
   std::vector<pollfd> all(fds.begin(), fds.end());
-  watch_keyboard_and_display(all);
+  Watched watched = keyboard_and_display();
+  all.insert(all.end(), watched.all().begin(), watched.all().end());
   platform::Speaker& speaker = *sys().speaker;
   sys().clock->wait(
       std::min({deadline_us, sys().keyboard->wake_deadline_us(), speaker.tend_due_us(true)}), all);

@@ -374,23 +374,37 @@ void TerminalDisplay::present(const Screen& screen) {
     return;
   }
   if (shown_valid_ && screen.version() == shown_version_) return;
+  // Each run of changed cells goes to the library at once, as cells it copies as they are
+  // (one character each, never a control code): a character at a time it measured and
+  // placed every one.
+  std::array<cchar_t, kCols> run{};
   for (int row = 1; row <= kRows; ++row) {
+    int run_start = 1, run_length = 0;
+    const auto put_run = [&] {
+      if (run_length > 0) mvadd_wchnstr(row - 1, run_start - 1, run.data(), run_length);
+      run_length = 0;
+    };
     for (int col = 1; col <= kCols; ++col) {
       const Cell& c = screen.cell(col, row);
       Cell& s = shown_[(row - 1) * kCols + (col - 1)];
-      if (shown_valid_ && c == s) continue;
+      if (shown_valid_ && c == s) {
+        put_run();
+        continue;
+      }
       s = c;
       if (stand_in_[c.ch] != 0) {
+        put_run();
         mvaddch(
             row - 1, col - 1,
             stand_in_[c.ch] | video_attributes(c.attr, col, row) | COLOR_PAIR(pair_for(c.attr)));
         continue;
       }
+      if (run_length == 0) run_start = col;
       const wchar_t wc[2] = {static_cast<wchar_t>(cp437::glyph[c.ch]), L'\0'};
-      cchar_t cc{};
-      setcchar(&cc, wc, video_attributes(c.attr, col, row), pair_for(c.attr), nullptr);
-      mvadd_wch(row - 1, col - 1, &cc);
+      setcchar(&run[static_cast<size_t>(run_length++)], wc, video_attributes(c.attr, col, row),
+               pair_for(c.attr), nullptr);
     }
+    put_run();
   }
   shown_valid_ = true;
   shown_version_ = screen.version();
