@@ -6,7 +6,6 @@
 #include "model/store.h"
 #include "model/tables.h"
 #include "playback/anho.h"
-#include "platform/dos.h"
 #include "platform/sound/audio_output.h"
 #include "platform/sound/audio_speaker.h"
 #include "screens/editor_screen.h"
@@ -40,13 +39,18 @@ struct WatchingSpeaker final : platform::Speaker {
 };
 
 // A sound server's stream as the audio speaker writes ahead into it: it plays in step with
-// the virtual clock from start(); once the clock has moved on from there (the server has
-// set the stream up), every change finds it filled 1.5 s ahead of what it plays, and a
-// change that renders a sample again takes back what followed it. After played_out() it
-// no longer tells where it plays, so the speaker's end does not wait for a clock that stands.
+// the virtual clock from start(); a moment later (the server has set it up), and again
+// whenever a third of it has played, it asks for samples up to 1.5 s ahead of what it
+// plays; a change that renders a sample again takes back what followed it, and as much is
+// written again. After played_out() it no longer tells where it plays, so the speaker's
+// end does not wait for a clock that stands.
 class AheadOutput final : public platform::AudioOutput {
  public:
   explicit AheadOutput(platform::Clock& clock) : clock_(clock) {}
+  ~AheadOutput() override { close(); }
+  AheadOutput(const AheadOutput&) = delete;
+  AheadOutput& operator=(const AheadOutput&) = delete;
+
   bool open(unsigned rate, unsigned samples, Fill fill, void* self, Format& have, bool,
             std::string&) override {
     fill_ = fill;
@@ -57,22 +61,29 @@ class AheadOutput final : public platform::AudioOutput {
   void start() override {
     started_us_ = clock_.now_us();
     written.clear();
+    next_request_us_ = started_us_ + 1;
+    source_ = clock_.add_source({[this] { return next_request_us_; },
+                                 [this](int64_t t_us) {
+                                   if (t_us < next_request_us_) return;
+                                   write(playing() + kHeld - static_cast<int64_t>(written.size()));
+                                   next_request_us_ = t_us + 500'000;
+                                 }});
   }
   void change(const Change& change) override {
     const int64_t from = change(playing());
-    if (from >= 0) {
-      ++rewrites;
-      written.resize(static_cast<size_t>(from));
-    }
-    while (playing() > 0 && static_cast<int64_t>(written.size()) < playing() + kHeld) {
-      written.resize(written.size() + 480);
-      fill_(self_, written.data() + written.size() - 480, 480);
-    }
+    if (from < 0) return;
+    ++rewrites;
+    const int64_t again = static_cast<int64_t>(written.size()) - from;
+    written.resize(static_cast<size_t>(from));
+    write(again);
   }
   int64_t playing() override {
     return played_out_ ? -1 : (clock_.now_us() - started_us_) * 48 / 1000;
   }
-  void close() override {}
+  void close() override {
+    if (source_ != 0) clock_.remove_source(source_);
+    source_ = 0;
+  }
   void played_out() { played_out_ = true; }
 
   std::vector<int16_t> written;
@@ -80,10 +91,17 @@ class AheadOutput final : public platform::AudioOutput {
 
  private:
   static constexpr unsigned kHeld = 72'000;
+  void write(int64_t n) {
+    if (n <= 0) return;
+    written.resize(written.size() + static_cast<size_t>(n));
+    fill_(self_, written.data() + written.size() - n, static_cast<size_t>(n));
+  }
   platform::Clock& clock_;
   Fill fill_ = nullptr;
   void* self_ = nullptr;
   int64_t started_us_ = 0;
+  int64_t next_request_us_ = 0;
+  int source_ = 0;
   bool played_out_ = false;
 };
 
@@ -107,8 +125,7 @@ TEST(Playback, AMelodyIsWrittenAheadOnceThroughASoundServer) {
   {
     platform::Installation through_the_server(p.clock, p.keys, *speaker);
     playback::anho();
-    p.clock.advance_to(p.clock.now_us() + 1'000'000);
-    dos::nosound();  // the stream filled past the last tone
+    p.clock.advance_to(p.clock.now_us() + 1'000'000);  // the stream asked past the last tone
     stream.played_out();
   }
   EXPECT_EQ(stream.rewrites, 0);

@@ -194,7 +194,16 @@ void AudioSpeaker::change(unsigned hz) {
   post(t, hz);
 }
 
+// A change that is in place already (announced, or silence on silence) needs nothing of the
+// output: no look at where it plays, no wake-up of its thread.
 void AudioSpeaker::post(int64_t t_us, unsigned hz) {
+  {
+    std::lock_guard lock(mutex_);
+    if (timeline_->post_in_place(t_us, hz)) {
+      progress_.notify_all();
+      return;
+    }
+  }
   output_->change([&](int64_t playing) {
     std::lock_guard lock(mutex_);
     const int64_t from = timeline_->post(t_us, hz, device_now(playing));
@@ -210,6 +219,10 @@ void AudioSpeaker::expect(int64_t at_us, unsigned hz) {
   if (!device_open_) {
     std::string why_not;
     if (hz == 0 || !open_device(false, why_not)) return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (timeline_->expect_in_place(at_us, hz)) return;
   }
   output_->change([&](int64_t playing) {
     std::lock_guard lock(mutex_);

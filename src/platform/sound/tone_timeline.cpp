@@ -26,26 +26,36 @@ int64_t ToneTimeline::position(int64_t t_us) const {
   return s0_ + SquareWave::samples_in(t_us - t0_us_, rate_);
 }
 
-int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
-  const int64_t on_time = device_now + latency_;
-  if (!anchored_) set_anchor(t_us, on_time);
-  int64_t at = position(t_us);
+bool ToneTimeline::post_in_place(int64_t t_us, unsigned hz) {
+  if (!anchored_ || ahead_ == Ahead::no) return false;
+  const int64_t at = position(t_us);
   const bool announced = !expected_.empty();
   // Silence asked for where it is silent already changes nothing that sounds, and the
   // changes announced after it stand: a melody that begins with a pause asks for its
   // silence before any tone has opened the device, so that one was never announced.
-  if (ahead_ == Ahead::rewrite && hz == 0 && last_hz_ == 0 && at >= known_until_ &&
+  if (hz == 0 && last_hz_ == 0 && at >= known_until_ &&
       (!announced || at < expected_.front().at)) {
     known_until_ = at;
-    return -1;
+    return true;
   }
-  if (announced) {
-    if (expected_.front().at == at && expected_.front().hz == hz) {
-      expected_.pop_front();  // as announced: it is in place already
-      known_until_ = at;
-      last_hz_ = hz;
-      return -1;
-    }
+  if (announced && expected_.front().at == at && expected_.front().hz == hz) {
+    expected_.pop_front();  // as announced: it is in place already
+    known_until_ = at;
+    last_hz_ = hz;
+    return true;
+  }
+  return false;
+}
+
+int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
+  if (post_in_place(t_us, hz)) return -1;
+  const int64_t on_time = device_now + latency_;
+  if (!anchored_) {
+    set_anchor(t_us, on_time);
+    if (post_in_place(t_us, hz)) return -1;
+  }
+  int64_t at = position(t_us);
+  if (!expected_.empty()) {
     // The program went another way: nothing announced after this change is to sound.
     expected_.clear();
     drop_after(at);
@@ -70,13 +80,26 @@ int64_t ToneTimeline::post(int64_t t_us, unsigned hz, int64_t device_now) {
   return place(at, hz);
 }
 
-int64_t ToneTimeline::expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now) {
-  if (ahead_ == Ahead::no) return -1;
-  if (!anchored_) set_anchor(now_us, device_now + latency_);
+bool ToneTimeline::expect_in_place(int64_t t_us, unsigned hz) {
+  if (ahead_ == Ahead::no) return true;
+  if (!anchored_) return false;
   const int64_t at = position(t_us);
   // Announced again as the program goes on, or already asked for.
   const int64_t last = expected_.empty() ? known_until_ : expected_.back().at;
-  if (at <= last || expected_.size() == kMaxExpected) return -1;
+  if (at <= last || expected_.size() == kMaxExpected) return true;
+  if (at < rendered_) return false;  // to be written again from there
+  expected_.push_back({at, hz});
+  place(at, hz);
+  return true;
+}
+
+int64_t ToneTimeline::expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now) {
+  if (expect_in_place(t_us, hz)) return -1;
+  if (!anchored_) {
+    set_anchor(now_us, device_now + latency_);
+    if (expect_in_place(t_us, hz)) return -1;
+  }
+  const int64_t at = position(t_us);
   expected_.push_back({at, hz});
   return place(at, hz);
 }

@@ -38,6 +38,10 @@ class ToneTimeline {
   // from which the device must be given everything again; -1 when nothing was rendered
   // past the change.
   int64_t post(int64_t t_us, unsigned hz, int64_t device_now);
+  // The same, where it needs neither the device's position nor anything written again
+  // (as announced, or silence where it is silent): true with it done; false, with
+  // nothing changed, where post() must be asked.
+  bool post_in_place(int64_t t_us, unsigned hz);
 
   // Ahead::rewrite only: a change the program announces for t_us, to be written ahead; it
   // sounds as announced if the program asks for it then (post() with the same time and
@@ -45,6 +49,10 @@ class ToneTimeline {
   // the same changes again as the program goes on is harmless. now_us: the program's time
   // at the call. Returns as post().
   int64_t expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now);
+  // The same, where it needs neither the device's position nor anything written again
+  // (anchored, and not inside what was rendered): true with it done; false, with nothing
+  // changed, where expect() must be asked.
+  bool expect_in_place(int64_t t_us, unsigned hz);
   // The program stops at t_us: what it announced goes, and the sound it asked for last
   // goes on. Returns as post().
   int64_t drop_expected(int64_t t_us, int64_t device_now);
