@@ -1,14 +1,17 @@
 #include "platform/host_files.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 namespace platform {
 
+// With C's files, not streams: streams bring the locales along, a fifth of the page's program.
 std::string first_line(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "r"),
+                                                            std::fclose);
   std::string line;
-  std::getline(in, line);
+  for (int c; in && (c = std::getc(in.get())) != EOF && c != '\n';) line += static_cast<char>(c);
   return line;
 }
 
