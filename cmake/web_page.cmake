@@ -50,7 +50,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The list goes to the optimizer as a file named relative to the build folder: emcc reads
 # a dot in a list's entry as a blank.
 add_custom_command(OUTPUT ${WAIT_PATH_DIR}/functions
-                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} list
+                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} list ${WAIT_PATH_DIR}/tuergong.js
                            ${WAIT_PATH_DIR}/tuergong.wasm ${WAIT_PATH_DIR}/tuergong.html.symbols
                            > ${WAIT_PATH_DIR}/functions
                    DEPENDS tuergong_all_waits ${WAIT_PATH_TOOL}
@@ -64,8 +64,8 @@ set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WAIT_PATH_DIR}/funct
 add_custom_command(TARGET tuergong POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E rename ${SITE_DIR}/tuergong.html.symbols
                            ${WAIT_PATH_DIR}/page.symbols
-                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} check ${SITE_DIR}/tuergong.wasm
-                           ${WAIT_PATH_DIR}/page.symbols
+                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} check ${SITE_DIR}/tuergong.js
+                           ${SITE_DIR}/tuergong.wasm ${WAIT_PATH_DIR}/page.symbols
                    VERBATIM)
 
 # The terminal, the notation library that the staff loads when it is first shown, the

@@ -5,25 +5,42 @@ when the program waits for the browser (Asyncify suspends it there and resumes i
 Only those functions need Asyncify's code to save and restore themselves; every other
 function must never be on the stack during a wait, or resuming corrupts the program.
 
-  web_wait_path.py list  WASM SYMBOLS   the names of the functions on the wait path
-  web_wait_path.py check WASM SYMBOLS   exit 1 when one of them is not instrumented
+  web_wait_path.py list  JS WASM SYMBOLS   the names of the functions on the wait path
+  web_wait_path.py check JS WASM SYMBOLS   exit 1 when one of them is not instrumented
 
-SYMBOLS is the map "index:name" of the program's functions (emcc --emit-symbol-map).
-A function is on the wait path when it calls, directly or through a function pointer, a
-function on it or an import that waits. A call through a pointer may reach every function
-of the table whose signature it names (the engine checks the signature at the call); an
-exception-catching call (import invoke_*) is such a call through its first argument.
+JS is the program's JavaScript (which says what each import is), SYMBOLS the map
+"index:name" of its functions (emcc --emit-symbol-map). A function is on the wait path
+when it calls a function on it or an import that waits, directly or through a pointer.
+A pointer that is a constant is that function of the table; any other pointer may be
+every function of the table of its signature whose slot the program holds as a value (the
+engine checks the signature at the call). An exception-catching call (invoke_*) is a call
+through its first argument.
 """
 import fnmatch
 import re
 import sys
 
-# The imports that suspend the program (those of the build's settings and emscripten's
-# own), by the names the symbol map gives them.
-WAITING_IMPORTS = ['__asyncjs__*', 'emscripten_sleep', 'emscripten_wget*', 'emscripten_idb_*',
+# The imports that suspend the program (the program's own, made with EM_ASYNC_JS, and
+# emscripten's), by the names of their JavaScript functions without the leading '_'.
+WAITING_IMPORTS = ['_asyncjs__*', 'emscripten_sleep', 'emscripten_wget*', 'emscripten_idb_*',
                    'emscripten_scan_registers', 'emscripten_lazy_load_code',
-                   'emscripten_fiber_swap', '__wasi_fd_sync', 'fd_sync', '_emval_await',
+                   'emscripten_fiber_swap', '_wasi_fd_sync', 'fd_sync', '_emval_await',
                    '_dlopen_js', 'SDL_Delay']
+VALUE_TYPES = {'i': 0x7F, 'j': 0x7E, 'f': 0x7D, 'd': 0x7C}
+
+
+def import_functions(js):
+    """The JavaScript function behind each import field, from the program's import object."""
+    start = js.index('asmLibraryArg={')
+    table = js[start:js.index('}', start)]
+    return dict(re.findall(r'"([^"]+)":([\w$]+)', table))
+
+
+def invoke_signature(js_name):
+    """The signature of the function an exception-catching call invoke_<sig> calls."""
+    sig = js_name[len('invoke_'):]
+    results = b'' if sig[0] == 'v' else bytes([VALUE_TYPES[sig[0]]])
+    return bytes(VALUE_TYPES[c] for c in sig[1:]), results
 
 
 class Reader:
@@ -235,7 +252,7 @@ def read_symbols(path):
     return names
 
 
-def calls(module, f, names):
+def calls(module, f, invokes):
     """The calls of function f and the i32 constants it uses otherwise. A call is
     (callee, None) when direct, (slot, type) when through a pointer, with slot None where
     the pointer is not a constant. The operand stack is followed for that: a value is
@@ -289,9 +306,8 @@ def calls(module, f, names):
             params, results = module.types[module.func_types[arg]]
             operands = pop(len(params))
             found.append((arg, None))
-            if arg < len(module.imports) and names.get(arg, '').startswith('invoke_'):
-                # An exception-catching call: its first argument is the pointer.
-                through(operands[0], (params[1:], results))
+            if arg in invokes:  # an exception-catching call: its first argument is the pointer
+                through(operands[0], invokes[arg])
             pops, pushes = 0, len(results)
         elif op == 0x11:
             params, results = module.types[arg]
@@ -308,16 +324,20 @@ def calls(module, f, names):
     return found, {v for place, v in constants.items() if place not in pointers}
 
 
-def wait_path(module, names):
+def wait_path(module, js):
     """The functions that can be on the stack when the program waits: those that call,
     directly or through a pointer, one that waits or an import that waits. A pointer that
     is not a constant can be any function of the table of its signature whose slot the
     program holds as a value: in its data (tables of virtual functions) or as a constant
     that is not at once called."""
+    behind = import_functions(js)
+    imported = [behind.get(full.split('.', 1)[1], '') for full in module.imports]
+    invokes = {i: invoke_signature(name) for i, name in enumerate(imported)
+               if name.startswith('invoke_')}
     callers, held = {}, set(module.data_words)
     found = {}
     for f in range(len(module.imports), len(module.func_types)):
-        found[f], constants = calls(module, f, names)
+        found[f], constants = calls(module, f, invokes)
         held |= constants
     by_type = {}
     for slot, f in module.table.items():
@@ -333,11 +353,10 @@ def wait_path(module, names):
                 targets = by_type.get(signature, ())
             for callee in targets:
                 callers.setdefault(callee, set()).add(f)
-    waiting = set()
-    for i, full in enumerate(module.imports):
-        name = names.get(i, full.split('.', 1)[1])
-        if any(fnmatch.fnmatchcase(name, p) for p in WAITING_IMPORTS):
-            waiting.add(i)
+    waiting = {i for i, name in enumerate(imported)
+               if any(fnmatch.fnmatchcase(name[1:], p) for p in WAITING_IMPORTS)}
+    if not waiting or not any(imported):
+        raise SystemExit('web_wait_path: no import that waits (is JS the program\'s?)')
     on_path, todo = set(waiting), list(waiting)
     while todo:
         for caller in callers.get(todo.pop(), ()):
@@ -376,12 +395,14 @@ def pattern(escaped):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ('list', 'check'):
+    if len(sys.argv) != 5 or sys.argv[1] not in ('list', 'check'):
         raise SystemExit(__doc__)
-    with open(sys.argv[2], 'rb') as f:
+    with open(sys.argv[2], encoding='utf-8') as f:
+        js = f.read()
+    with open(sys.argv[3], 'rb') as f:
         module = Module(f.read())
-    names = read_symbols(sys.argv[3])
-    path = wait_path(module, names)
+    names = read_symbols(sys.argv[4])
+    path = wait_path(module, js)
     if sys.argv[1] == 'list':
         print(','.join(sorted({pattern(names[f]) for f in path})))
         return
