@@ -47,10 +47,14 @@ bool run_program(const std::vector<std::string>& args, const std::string& log) {
 }
 
 // Files through C's stdio rather than streams, which would bring the locales into the page.
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// The file closed by a direct call: a pointer to fclose would be a call through a pointer.
+struct Close {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Close>;
 
 std::string read_all(const std::filesystem::path& p) {
-  const File in(std::fopen(p.c_str(), "rb"), std::fclose);
+  const File in(std::fopen(p.c_str(), "rb"));
   std::string bytes;
   char block[4096];
   for (size_t n; in && (n = std::fread(block, 1, sizeof block, in.get())) > 0;)
@@ -59,7 +63,7 @@ std::string read_all(const std::filesystem::path& p) {
 }
 
 void write_all(const std::filesystem::path& p, std::string_view bytes) {
-  const File out(std::fopen(p.c_str(), "wb"), std::fclose);
+  const File out(std::fopen(p.c_str(), "wb"));
   if (out) std::fwrite(bytes.data(), 1, bytes.size(), out.get());
 }
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace platform {
 
 // With C's files, not streams: streams bring the locales along, a fifth of the page's program.
 std::string first_line(const std::filesystem::path& file) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "r"),
-                                                            std::fclose);
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) return {};
   std::string line;
-  for (int c; in && (c = std::getc(in.get())) != EOF && c != '\n';) line += static_cast<char>(c);
+  for (int c; (c = std::getc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
+  std::fclose(in);
   return line;
 }
 
