@@ -34,6 +34,8 @@ set(WEB_LINK_OPTIONS
   -sEXIT_RUNTIME=1 -sMINIFY_HTML=0 -sEXPORTED_RUNTIME_METHODS=FS --emit-symbol-map
   # The page hands the program only these; the loader looks for no other.
   "-sINCOMING_MODULE_JS_API=['preRun','print','printErr']"
+  # The small allocator: the editor allocates little, and 3 KB less to load.
+  -sMALLOC=emmalloc
   --shell-file ${WEB_DIR}/tuergong.html
   --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
