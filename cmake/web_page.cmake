@@ -23,7 +23,8 @@ target_link_libraries(lid_formats PUBLIC tuergong_files tuergong_model tuergong_
 
 # The program is linked twice. Asyncify gives a function the code to suspend and resume
 # itself only where it can be on the stack while the program waits for the browser (the
-# wait path): that is a third of the functions, and the rest is a quarter less to load. A
+# wait path): about one function in seven, and the program is an eighth smaller than with
+# every function that makes a call through a pointer instrumented (emcc's own choice). A
 # first link, with every function instrumented, gives the names of the functions on the
 # wait path (tools/web_wait_path.py follows every call, through pointers by their
 # signature); the page's program is linked with only those instrumented, and refused when
