@@ -40,9 +40,10 @@ Waits waits_of(int16_t line, int16_t tempo) {
 unsigned hz_of(int16_t line) { return static_cast<unsigned>(ton_hz(no[line])); }
 
 // The sound of the lines to come, told to the speaker this far ahead of the moment they
-// start: a sound device that holds a second or more then has the melody written ahead and
-// wakes only when it asks for more. Each line is told once, as the play reaches that far.
-constexpr unsigned kAheadMs = 2500;
+// start: a sound device that holds seconds (a sound server: what it holds, and what its
+// sink has read of it) then has the melody written ahead and wakes only when it asks for
+// more. Each line is told once, as the play reaches that far.
+constexpr unsigned kAheadMs = 4500;
 
 class Announcer {
  public:

@@ -61,10 +61,15 @@ int64_t host_now_us() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
-// What the server is asked to hold ahead of what it plays. While a melody plays the server
-// asks for more once a part of it has played, and each change is written over what
-// followed it; paplay asks for 2 s.
-constexpr unsigned kWriteAheadMs = 1500;
+// What the server is asked to hold ahead of what it plays, and the least it asks for at a
+// time. While a melody plays it asks for more once a part of it has played, and each change
+// is written over what followed it. The sink then runs with the difference less another
+// request (1.5 s): it wakes up, and so asks, once in that time. (With 1.5 s held and 0.5 s
+// asked for, the sink ran at 0.5 s, and the server worked three times as much as it does
+// for paplay, which asks for 2 s and whose sink runs at nearly that.) Left to the server,
+// the request was 20 ms where another client (a recorder) had asked for a short latency.
+constexpr unsigned kWriteAheadMs = 2500;
+constexpr unsigned kRequestMs = 500;
 
 std::unique_ptr<PulseApi> open_pulse(const char* library, std::string& why_not) {
   LoadedLibrary library_found(library, why_not);
@@ -163,7 +168,7 @@ class PulseOutput final : public AudioOutput {
   unsigned rate_ = 0;
   int64_t written_ = 0;  // samples written to the stream
   int64_t held_ = 0;     // what the server holds once a request is answered
-  int64_t minreq_ = 0;   // what it asks for at a time
+  int64_t requested_ = 0;  // what it asked for last: about what its sink reads until the next
   int64_t last_request_us_ = 0;
   int64_t read_at_request_ = 0;  // where it read then
   int64_t before_fills_ = 0;     // of them, the silence written before start()
@@ -264,11 +269,11 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   // one fill each, the server answered each part as it played it (a release), and the
   // mainloop's thread woke eight times a second for them.
   buffer_.assign(std::max<size_t>(samples, ahead), 0);
+  const auto request = static_cast<uint32_t>(uint64_t{rate} * kRequestMs / 1000);
   const uint32_t bytes = ahead * sizeof(int16_t);
   const uint32_t server_chooses = static_cast<uint32_t>(-1);
-  // It asks for a third of it at a time: left to the server, that was 20 ms where another
-  // client (a recorder) had asked for a short latency.
-  const pa_buffer_attr attr{server_chooses, bytes, server_chooses, bytes / 3, server_chooses};
+  const pa_buffer_attr attr{server_chooses, bytes, server_chooses,
+                            static_cast<uint32_t>(request * sizeof(int16_t)), server_chooses};
   const auto flags =
       static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   if (pa_.stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
@@ -281,7 +286,6 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   have.held = ahead;
   have.rewrites = true;
   held_ = ahead;
-  minreq_ = ahead / 3;
   if (!wait_until_ready) return true;  // the write callback comes once the stream is set up
   const bool answered = wait_bounded([&] {
     const pa_stream_state_t state = pa_.stream_get_state(stream_);
@@ -298,7 +302,6 @@ bool PulseOutput::open(unsigned rate, unsigned samples, Fill fill, void* self, F
   if (got) {
     have.held = got->tlength / sizeof(int16_t);
     held_ = have.held;
-    minreq_ = static_cast<int64_t>(got->minreq / sizeof(int16_t));
   }
   return true;
 }
@@ -312,6 +315,7 @@ void PulseOutput::start() {
 }
 
 void PulseOutput::write(size_t bytes) {
+  requested_ = static_cast<int64_t>(bytes / sizeof(int16_t));
   write_from(written_, bytes / sizeof(int16_t));
   last_request_us_ = host_now_us();
   read_at_request_ = written_ - held_;
@@ -349,7 +353,7 @@ int64_t PulseOutput::playing_locked() const {
       timing ? static_cast<int64_t>(timing->sink_usec * rate_ / 1'000'000) : 0;
   const int64_t since = static_cast<int64_t>((host_now_us() - last_request_us_) *
                                              static_cast<int64_t>(rate_) / 1'000'000);
-  const int64_t read = read_at_request_ + std::clamp<int64_t>(since, 0, minreq_);
+  const int64_t read = read_at_request_ + std::clamp<int64_t>(since, 0, requested_);
   return std::max<int64_t>(0, read - sink_samples - before_fills_);
 }
 
