@@ -123,6 +123,10 @@ void expect_sound(unsigned after_ms, unsigned hz) {
   sys().speaker->expect(sys().clock->logical_now_us() + int64_t{after_ms} * 1000, hz);
 }
 void drop_expected_sound() { sys().speaker->drop_expected(); }
+bool sound_plays_as_announced(unsigned after_ms, unsigned hz) {
+  return sys().speaker->plays_as_announced(sys().clock->logical_now_us() + int64_t{after_ms} * 1000,
+                                           hz);
+}
 
 // The keyboard is read during the delay as bytes arrive (so the escape delay is measured
 // from their arrival), a resize shows at once, and a sound file is kept up to date.

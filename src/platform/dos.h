@@ -41,6 +41,9 @@ void nosound();
 // holds a second or more ahead is given it ahead. drop_expected_sound(): it stopped.
 void expect_sound(unsigned after_ms, unsigned hz);
 void drop_expected_sound();
+// True where the change announced for after_ms from now stands and plays without sound()
+// or nosound() at its moment.
+bool sound_plays_as_announced(unsigned after_ms, unsigned hz);
 void delay(unsigned ms);
 int64_t now_us();
 

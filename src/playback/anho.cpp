@@ -72,6 +72,12 @@ class Announcer {
   bool told_all_ = false;
 };
 
+bool told_and_standing(const Waits& w, unsigned hz) {
+  if (hz == 0) return sound_plays_as_announced(w.gap_ms, 0);
+  return w.note_ms > 0 && sound_plays_as_announced(w.gap_ms, hz) &&
+         sound_plays_as_announced(w.gap_ms + w.note_ms, 0);
+}
+
 void counters_and_window() {
   screens::nummer();
   screens::fenster();
@@ -89,14 +95,21 @@ void anho() {
     announcer.line_starts(z);
     const unsigned abt = hz_of(z);  // truncated toward zero to whole Hz
     const Waits w = waits_of(z, tempo);
-    delay(w.gap_ms);
-    if (abt == 0) {
-      nosound();
-      delay(w.note_ms);
+    // Where the speaker plays the line's changes as they were told, the line takes one
+    // wake-up instead of one at each. (A tone of no length has its end at its start,
+    // which cannot be told apart: it is asked for.)
+    if (told_and_standing(w, abt)) {
+      delay(w.gap_ms + w.note_ms);
     } else {
-      sound(abt);
-      delay(w.note_ms);
-      nosound();
+      delay(w.gap_ms);
+      if (abt == 0) {
+        nosound();
+        delay(w.note_ms);
+      } else {
+        sound(abt);
+        delay(w.note_ms);
+        nosound();
+      }
     }
     if (last_line()) {
       nosound();

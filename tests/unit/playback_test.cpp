@@ -5,9 +5,9 @@
 #include "editor/eingabe.h"
 #include "model/store.h"
 #include "model/tables.h"
-#include "playback/anho.h"
 #include "platform/sound/audio_output.h"
 #include "platform/sound/audio_speaker.h"
+#include "playback/anho.h"
 #include "screens/editor_screen.h"
 #include "support/test_platform.h"
 #include "support/tone_runs.h"
@@ -107,34 +107,61 @@ class AheadOutput final : public platform::AudioOutput {
 
 }  // namespace
 
-// Through a sound server that holds 1.5 s, the melody is written ahead as it is announced
-// and never again, also where it begins with a pause (its silence comes before any tone
-// has opened the stream, so it is the one change never announced).
+// Through a sound server that holds seconds, the melody is written ahead as it is
+// announced and never again, also where it begins with a pause (its silence comes before
+// any tone has opened the stream, so it is the one change never announced); a Space takes
+// back only what follows the line it came in, whose tone ends on time; a tone of no length
+// (from a file) is asked for, and every line after it still sounds.
 TEST(Playback, AMelodyIsWrittenAheadOnceThroughASoundServer) {
-  TestPlatform p;
-  // Tempo 16, 368 ms a line: the play outruns the first announcement's 2.5 s.
-  Lines lines = {{0, 7}};
-  for (int i = 1; i < 12; ++i) lines.push_back({i == 6 ? 0 : 12 + i, 7});
-  p.show_melody(lines, 0);
-  auto output = std::make_unique<AheadOutput>(p.clock);
-  AheadOutput& stream = *output;
-  std::string why_not;
-  const auto speaker = platform::open_audio_speaker(std::move(output), p.clock,
-                                                    platform::AudioPace::device, why_not);
-  ASSERT_TRUE(speaker) << why_not;
-  {
-    platform::Installation through_the_server(p.clock, p.keys, *speaker);
-    playback::anho();
-    p.clock.advance_to(p.clock.now_us() + 1'000'000);  // the stream asked past the last tone
-    stream.played_out();
-  }
-  EXPECT_EQ(stream.rewrites, 0);
-  const auto runs = tone_runs::runs(stream.written);
-  ASSERT_EQ(runs.size(), 10u);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const int64_t line = static_cast<int64_t>(i < 5 ? i + 1 : i + 2);
-    EXPECT_EQ(runs[i].start - runs[0].start, (line - 1) * 368 * 48) << "tone " << i;
-    EXPECT_EQ(runs[i].end - runs[i].start, 320 * 48) << "tone " << i;
+  const struct {
+    const char* what;
+    int silent_line;  // a tone of no length there, -1: none
+    int space_at_ms;  // -1: none
+    int last_line;    // the last line that sounds
+    int most_rewrites;
+  } cases[] = {
+      {"played to the end", -1, -1, 17, 0},
+      {"Space in line 3", -1, 3 * 368 + 100, 3, 1},
+      {"a tone of no length in line 2", 2, -1, 17, 64},
+  };
+  for (const auto& c : cases) {
+    TestPlatform p;
+    // Tempo 16, 368 ms a line (1/8 notes): the play outruns the first announcement.
+    Lines lines = {{0, 7}};
+    for (int i = 1; i < 18; ++i)
+      lines.push_back({i == 6 ? 0 : 12 + i, i == c.silent_line ? 10 : 7});
+    p.show_melody(lines, 0);
+    if (c.space_at_ms >= 0) p.keys.at_ms(c.space_at_ms, key::Space);
+    auto output = std::make_unique<AheadOutput>(p.clock);
+    AheadOutput& stream = *output;
+    std::string why_not;
+    const auto speaker = platform::open_audio_speaker(std::move(output), p.clock,
+                                                      platform::AudioPace::device, why_not);
+    ASSERT_TRUE(speaker) << why_not;
+    {
+      platform::Installation through_the_server(p.clock, p.keys, *speaker);
+      playback::anho();
+      p.clock.advance_to(p.clock.now_us() + 3'000'000);  // the stream asked past the last tone
+      stream.played_out();
+    }
+    EXPECT_LE(stream.rewrites, c.most_rewrites) << c.what;
+    // Each line: a gap of 48 ms, then its tone (320 ms, none for the one of no length).
+    std::vector<std::pair<int64_t, int64_t>> want;  // ms from the melody's start
+    int64_t t_ms = 0;
+    for (int line = 0; line <= c.last_line; ++line) {
+      const int64_t tone_ms = line == c.silent_line ? 0 : 320;
+      if (lines[static_cast<size_t>(line)].first != 0 && tone_ms > 0)
+        want.emplace_back(t_ms + 48, t_ms + 48 + tone_ms);
+      t_ms += 48 + tone_ms;
+    }
+    const auto runs = tone_runs::runs(stream.written);
+    ASSERT_EQ(runs.size(), want.size()) << c.what;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start - runs[0].start, (want[i].first - want[0].first) * 48)
+          << c.what << ", tone " << i;
+      EXPECT_EQ(runs[i].end - runs[i].start, (want[i].second - want[i].first) * 48)
+          << c.what << ", tone " << i;
+    }
   }
 }
 

@@ -38,7 +38,7 @@ class TerminalKeyboard final : public Keyboard {
   Clock& clock_;
   KeyDecoder decoder_;
   std::deque<DecodedKey> keys_;
-  std::deque<DecodedKey> decoded_;  // of one take_input(), kept: no allocation per call
+  std::deque<DecodedKey> decoded_;      // of one take_input(), kept: no allocation per call
   std::optional<uint8_t> second_code_;  // of the extended key whose 0 was read
   bool closed_ = false;
   // The latest stretch of time in which the screen could not be seen: from hidden_from

@@ -166,8 +166,8 @@ class PulseOutput final : public AudioOutput {
   void* self_ = nullptr;
   std::vector<int16_t> buffer_;
   unsigned rate_ = 0;
-  int64_t written_ = 0;  // samples written to the stream
-  int64_t held_ = 0;     // what the server holds once a request is answered
+  int64_t written_ = 0;    // samples written to the stream
+  int64_t held_ = 0;       // what the server holds once a request is answered
   int64_t requested_ = 0;  // what it asked for last: about what its sink reads until the next
   int64_t last_request_us_ = 0;
   int64_t read_at_request_ = 0;  // where it read then

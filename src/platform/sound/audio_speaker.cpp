@@ -46,6 +46,11 @@ class AudioSpeaker final : public Speaker {
   void silence() override { change(0); }
   void expect(int64_t at_us, unsigned hz) override;
   void drop_expected() override;
+  bool plays_as_announced(int64_t at_us, unsigned hz) override {
+    if (!output_ || !device_open_ || !format_.rewrites) return false;
+    std::lock_guard lock(mutex_);
+    return timeline_->stands(at_us, hz);
+  }
   void finish() override;
   int64_t tend_due_us(bool waiting_for_key) const override;
   void tend(int64_t now_us, bool waiting_for_key) override;

@@ -123,6 +123,9 @@ class ProbingSpeaker final : public Speaker {
   void finish() override {
     if (ready()) found_->speaker->finish();
   }
+  bool plays_as_announced(int64_t at_us, unsigned hz) override {
+    return ready() && found_->speaker->plays_as_announced(at_us, hz);
+  }
   int64_t tend_due_us(bool waiting_for_key) const override {
     return ready() ? found_->speaker->tend_due_us(waiting_for_key) : INT64_MAX;
   }

@@ -18,6 +18,10 @@ class Speaker {
   // of what it announced is to sound. The others ignore both.
   virtual void expect(int64_t /*at_us*/, unsigned /*hz*/) {}
   virtual void drop_expected() {}
+  // True where the change announced for at_us stands and sounds as announced without
+  // being asked for at its moment (the output has it written ahead): a program that goes
+  // on as it announced may then sleep through that moment. Asking for it does no harm.
+  virtual bool plays_as_announced(int64_t /*at_us*/, unsigned /*hz*/) { return false; }
   // Ends the output (the backends' destructors call it). The ways out that skip the
   // destructors, signals above all, are covered by each backend's last-moment hook.
   virtual void finish() {}

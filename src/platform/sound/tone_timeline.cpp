@@ -26,15 +26,23 @@ int64_t ToneTimeline::position(int64_t t_us) const {
   return s0_ + SquareWave::samples_in(t_us - t0_us_, rate_);
 }
 
+void ToneTimeline::confirm_before(int64_t at) {
+  while (!expected_.empty() && expected_.front().at < at) {
+    known_until_ = expected_.front().at;
+    last_hz_ = expected_.front().hz;
+    expected_.pop_front();
+  }
+}
+
 bool ToneTimeline::post_in_place(int64_t t_us, unsigned hz) {
   if (!anchored_ || ahead_ == Ahead::no) return false;
   const int64_t at = position(t_us);
+  confirm_before(at);
   const bool announced = !expected_.empty();
   // Silence asked for where it is silent already changes nothing that sounds, and the
   // changes announced after it stand: a melody that begins with a pause asks for its
   // silence before any tone has opened the device, so that one was never announced.
-  if (hz == 0 && last_hz_ == 0 && at >= known_until_ &&
-      (!announced || at < expected_.front().at)) {
+  if (hz == 0 && last_hz_ == 0 && at >= known_until_ && (!announced || at < expected_.front().at)) {
     known_until_ = at;
     return true;
   }
@@ -93,6 +101,16 @@ bool ToneTimeline::expect_in_place(int64_t t_us, unsigned hz) {
   return true;
 }
 
+bool ToneTimeline::stands(int64_t t_us, unsigned hz) const {
+  if (!anchored_) return false;
+  const int64_t at = position(t_us);
+  for (const Change& e : expected_) {
+    if (e.at > at) break;
+    if (e.at == at && e.hz == hz) return true;
+  }
+  return false;
+}
+
 int64_t ToneTimeline::expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now) {
   if (expect_in_place(t_us, hz)) return -1;
   if (!anchored_) {
@@ -105,6 +123,7 @@ int64_t ToneTimeline::expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t 
 }
 
 int64_t ToneTimeline::drop_expected(int64_t t_us, int64_t device_now) {
+  confirm_before(position(t_us) + 1);  // up to this moment the program went as announced
   if (expected_.empty()) return -1;
   expected_.clear();
   // The sound as last asked for goes on from here; what was announced after it is gone.

@@ -45,7 +45,8 @@ class ToneTimeline {
 
   // Ahead::rewrite only: a change the program announces for t_us, to be written ahead; it
   // sounds as announced if the program asks for it then (post() with the same time and
-  // hz), and a post() that differs drops it and everything announced after it. Announcing
+  // hz) or asks for nothing until after it, and a post() that differs drops it and
+  // everything announced after it. Announcing
   // the same changes again as the program goes on is harmless. now_us: the program's time
   // at the call. Returns as post().
   int64_t expect(int64_t now_us, int64_t t_us, unsigned hz, int64_t device_now);
@@ -53,6 +54,8 @@ class ToneTimeline {
   // (anchored, and not inside what was rendered): true with it done; false, with nothing
   // changed, where expect() must be asked.
   bool expect_in_place(int64_t t_us, unsigned hz);
+  // The change announced for t_us stands: it sounds unless the program goes another way.
+  bool stands(int64_t t_us, unsigned hz) const;
   // The program stops at t_us: what it announced goes, and the sound it asked for last
   // goes on. Returns as post().
   int64_t drop_expected(int64_t t_us, int64_t device_now);
@@ -83,6 +86,9 @@ class ToneTimeline {
   };
   static constexpr size_t kMaxExpected = 512;
   int64_t position(int64_t t_us) const;
+  // The announced changes before sample `at` sounded as announced: the program went past
+  // them without asking for anything else.
+  void confirm_before(int64_t at);
   void drop_after(int64_t at);
   int64_t place(int64_t at, unsigned hz);
   void set_anchor(int64_t t_us, int64_t sample);
