@@ -70,6 +70,7 @@ void TerminalKeyboard::take_input() {
   decoded_.clear();
   decoder_.decode(decoded_, closed_ ? INT64_MAX : clock_.now_us());
   for (const auto& k : decoded_) keep(k);
+  taken_just_now_ = true;
   if (protocol_fd_ >= 0 && decoder_.protocol_answered()) {
     static constexpr char kDisambiguate[] = "\033[>1u";
     // Marked before it is sent: a signal in between still pops it (a pop of a mode
@@ -113,8 +114,11 @@ void TerminalKeyboard::screen_shown(bool shown) {
 
 int64_t TerminalKeyboard::wake_deadline_us() const { return decoder_.decision_due_us(); }
 
+// The program's test for a key takes the input and then asks: the terminal is looked at
+// once for both.
 bool TerminalKeyboard::key_waiting() {
-  take_input();
+  if (!taken_just_now_) take_input();
+  taken_just_now_ = false;
   if (closed_ && keys_.empty() && !second_code_) throw TerminalGone{};
   return second_code_ || !keys_.empty();
 }

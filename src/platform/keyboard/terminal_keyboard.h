@@ -41,6 +41,7 @@ class TerminalKeyboard final : public Keyboard {
   std::deque<DecodedKey> decoded_;      // of one take_input(), kept: no allocation per call
   std::optional<uint8_t> second_code_;  // of the extended key whose 0 was read
   bool closed_ = false;
+  bool taken_just_now_ = false;  // take_input() was the latest call: key_waiting() need not
   // The latest stretch of time in which the screen could not be seen: from hidden_from
   // to hidden_until (INT64_MAX while it lasts); none while hidden_from is INT64_MAX.
   int64_t hidden_from_us_ = INT64_MAX;
