@@ -44,6 +44,49 @@ Kind kind_of(const std::string& host_dir, const dirent& d) {
   return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
 }
 
+// A name as read: where it lies in the view's host text.
+struct Read {
+  uint32_t at, size;
+  bool is_dir;
+};
+
+// The 8 bytes of `name` from `depth` on as one number that compares as they do (zero
+// past its end, which no name holds).
+uint64_t word_at(std::string_view name, size_t depth) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < 8; ++i)
+    w = w << 8 | (depth + i < name.size() ? static_cast<unsigned char>(name[depth + i]) : 0u);
+  return w;
+}
+
+// Sorts names in byte order a word at a time: by their 8 bytes from `depth` on, then each
+// run that agrees there by the next 8. The names of a collection share a long beginning,
+// which so costs one pass per word instead of a comparison of it per pair of names.
+void sort_by_words(std::vector<Read>::iterator first, std::vector<Read>::iterator last,
+                   const char* text, size_t depth) {
+  const auto name = [&](const Read& r) { return std::string_view(text + r.at, r.size); };
+  std::vector<std::pair<uint64_t, Read>> keyed;
+  keyed.reserve(static_cast<size_t>(last - first));
+  bool all_same = true;
+  for (auto it = first; it != last; ++it) {
+    keyed.emplace_back(word_at(name(*it), depth), *it);
+    all_same = all_same && keyed.back().first == keyed.front().first;
+  }
+  if (!all_same)
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) first[static_cast<ptrdiff_t>(i)] = keyed[i].second;
+  keyed = {};
+  // Names that agree in this word and go on past it are sorted by the rest.
+  for (auto run = first; run != last;) {
+    const uint64_t w = word_at(name(*run), depth);
+    auto end =
+        std::find_if(run + 1, last, [&](const Read& r) { return word_at(name(r), depth) != w; });
+    if (end - run > 1 && run->size > depth + 8) sort_by_words(run, end, text, depth + 8);
+    run = end;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -64,10 +107,6 @@ std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;
   DirView view;
-  struct Read {
-    uint32_t at, size;
-    bool is_dir;
-  };
   std::vector<Read> read;
   while (const dirent* d = readdir(dir.get())) {
     if (d->d_name[0] == '.') continue;
@@ -78,12 +117,11 @@ std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
                     static_cast<uint32_t>(name.size()), kind == Kind::directory});
     view.host_text.insert(view.host_text.end(), name.begin(), name.end());
   }
+  sort_by_words(read.begin(), read.end(), view.host_text.data(), 0);
   view.entries.reserve(read.size());
   for (const Read& r : read)
     view.entries.push_back({{view.host_text.data() + r.at, r.size}, {}, r.is_dir});
   read = {};
-  std::sort(view.entries.begin(), view.entries.end(),
-            [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
   std::vector<std::string_view> hosts;
   hosts.reserve(view.entries.size());
   for (const Entry& e : view.entries) hosts.push_back(e.host_name);
