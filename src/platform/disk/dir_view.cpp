@@ -44,10 +44,11 @@ Kind kind_of(const std::string& host_dir, const dirent& d) {
   return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
 }
 
-// A name as read: where it lies in the view's host text.
+// A name as read: where it lies in the view's host text; `word` is the sort's.
 struct Read {
   uint32_t at, size;
   bool is_dir;
+  uint64_t word = 0;
 };
 
 // The 8 bytes of `name` from `depth` on as one number that compares as they do (zero
@@ -64,25 +65,17 @@ uint64_t word_at(std::string_view name, size_t depth) {
 // which so costs one pass per word instead of a comparison of it per pair of names.
 void sort_by_words(std::vector<Read>::iterator first, std::vector<Read>::iterator last,
                    const char* text, size_t depth) {
-  const auto name = [&](const Read& r) { return std::string_view(text + r.at, r.size); };
-  std::vector<std::pair<uint64_t, Read>> keyed;
-  keyed.reserve(static_cast<size_t>(last - first));
-  bool all_same = true;
-  for (auto it = first; it != last; ++it) {
-    keyed.emplace_back(word_at(name(*it), depth), *it);
-    all_same = all_same && keyed.back().first == keyed.front().first;
-  }
+  for (auto it = first; it != last; ++it) it->word = word_at({text + it->at, it->size}, depth);
+  const bool all_same =
+      std::all_of(first, last, [&](const Read& r) { return r.word == first->word; });
   if (!all_same)
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) first[static_cast<ptrdiff_t>(i)] = keyed[i].second;
-  keyed = {};
+    std::sort(first, last, [](const Read& a, const Read& b) { return a.word < b.word; });
   // Names that agree in this word and go on past it are sorted by the rest.
   for (auto run = first; run != last;) {
-    const uint64_t w = word_at(name(*run), depth);
-    auto end =
-        std::find_if(run + 1, last, [&](const Read& r) { return word_at(name(r), depth) != w; });
-    if (end - run > 1 && run->size > depth + 8) sort_by_words(run, end, text, depth + 8);
+    const auto end =
+        std::find_if(run + 1, last, [&](const Read& r) { return r.word != run->word; });
+    const bool goes_on = std::any_of(run, end, [&](const Read& r) { return r.size > depth + 8; });
+    if (end - run > 1 && goes_on) sort_by_words(run, end, text, depth + 8);
     run = end;
   }
 }

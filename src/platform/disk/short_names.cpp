@@ -109,11 +109,18 @@ void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_name
     records[i] = by_host_.find(host_names[i]);
     if (records[i] == kFree) newcomers.push_back(i);
   }
+  // Walked through, the directory hands out only the names kept as they are.
+  if (aliases == Aliases::later)
+    std::erase_if(newcomers, [&](size_t i) { return !is_short_name(host_names[i]); });
   reserve(newcomers, host_names);
-  // A valid short name only needs to know that nobody has it yet.
+  const auto first_new = static_cast<uint32_t>(records_.size());
+  // A valid short name only needs to know that nobody has it yet (nor one kept before it).
   for (size_t i : newcomers)
-    if (is_short_name(host_names[i]) && by_short_.find(host_names[i]) == kFree)
+    if (is_short_name(host_names[i]) && by_short_.find(host_names[i]) == kFree) {
       records[i] = record(host_names[i], host_names[i]);
+      by_short_.insert(records[i]);
+    }
+  const auto first_alias = static_cast<uint32_t>(records_.size());
   if (aliases == Aliases::given) {
     for (size_t i : newcomers)
       if (records[i] == kFree) {
@@ -121,17 +128,29 @@ void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_name
         records[i] = static_cast<uint32_t>(records_.size() - 1);
       }
   }
+  // The new names are indexed together: no look-up above needs them.
+  by_host_.insert_range(first_new, static_cast<uint32_t>(records_.size()));
+  by_short_.insert_range(first_alias, static_cast<uint32_t>(records_.size()));
   out.reserve(out.size() + records.size());
   for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
 }
+
+namespace {
+// Room for `more` elements, grown by half at least, so that listings that each bring a
+// few newcomers do not copy everything each time.
+template <typename Container>
+void make_room(Container& c, size_t more) {
+  if (c.size() + more > c.capacity()) c.reserve(std::max(c.size() + more, c.capacity() * 3 / 2));
+}
+}  // namespace
 
 // Room for a record, its host name and an alias per newcomer, taken at once.
 void ShortNameBook::reserve(const std::vector<size_t>& newcomers,
                             const std::vector<std::string_view>& host_names) {
   size_t text = 0;
   for (size_t i : newcomers) text += host_names[i].size() + 12;  // an alias is 8.3 at most
-  arena_.reserve(arena_.size() + text);
-  records_.reserve(records_.size() + newcomers.size());
+  make_room(arena_, text);
+  make_room(records_, newcomers.size());
   by_host_.reserve(records_.size() + newcomers.size());
   by_short_.reserve(records_.size() + newcomers.size());
 }
@@ -148,8 +167,6 @@ uint32_t ShortNameBook::record(std::string_view host_name, std::string_view shor
   const Span short_span = short_name == host_name ? host : store(short_name);
   records_.push_back({host, short_span});
   const auto r = static_cast<uint32_t>(records_.size() - 1);
-  by_host_.insert(r);
-  by_short_.insert(r);
   if (origin == Origin::kept && short_name.find('~') != std::string_view::npos)
     tilde_kept_.insert(r);
   return r;
@@ -219,7 +236,9 @@ void ShortNameBook::give(std::string_view short_name, const std::string& host_na
     records_[before].host = {};
   }
   if (holder == kFree) {
-    record(host_name, short_name);
+    const uint32_t r = record(host_name, short_name);
+    by_host_.insert(r);
+    by_short_.insert(r);
     return;
   }
   // An entry that had the name loses it.
@@ -286,6 +305,29 @@ void ShortNameBook::Index::erase(uint32_t record) {
       slots_[i].record = kRemoved;
       return;
     }
+}
+
+// The records are placed in the order of their home slots, so that the table is written
+// from front to back: a big listing's names, placed in their own order, would each wait
+// for another part of the table to come from memory.
+void ShortNameBook::Index::insert_range(uint32_t from, uint32_t to) {
+  reserve(used_ + (to - from));
+  if (from == to) return;
+  std::vector<Slot> batch;
+  batch.reserve(to - from);
+  for (uint32_t r = from; r < to; ++r) batch.push_back({r, hash(key_of(r))});
+  // A counting sort by the top bits of the home slot is order enough: a bucket is a few
+  // cache lines of the table.
+  int shift = 0;
+  while ((slots_.size() >> shift) > 4096) ++shift;
+  const size_t mask = slots_.size() - 1;
+  std::vector<uint32_t> start((slots_.size() >> shift) + 1, 0);
+  for (const Slot& s : batch) ++start[((s.hash & mask) >> shift) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Slot> ordered(batch.size());
+  for (const Slot& s : batch) ordered[start[(s.hash & mask) >> shift]++] = s;
+  batch = {};
+  for (const Slot& s : ordered) place(s);
 }
 
 void ShortNameBook::Index::reserve(size_t records) {

@@ -73,6 +73,8 @@ class ShortNameBook {
     // The record whose key is `key`, or kFree.
     uint32_t find(std::string_view key) const;
     void insert(uint32_t record);
+    // Inserts the records from `from` up to `to`, many at once.
+    void insert_range(uint32_t from, uint32_t to);
     void erase(uint32_t record);
     // Makes room for `records` in all, so that a big listing rehashes once, not per doubling.
     void reserve(size_t records);
