@@ -138,9 +138,9 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
       if (disk::wildcard_match(parent->name, dots)) state->dots.push_back({dots, ".", true});
   }
   // Sorted by the short name as DOS compares it, upper case, as they are handed out.
+  const disk::Wildcard wanted(parent->name);
   for (const disk::Entry& e : state->view.entries)
-    if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
-      state->rest.push_back(ranked(e));
+    if ((dirs_too || !e.is_dir) && wanted.matches(e.short_name)) state->rest.push_back(ranked(e));
   blk->state = std::move(state);
   return deliver(blk);
 }
