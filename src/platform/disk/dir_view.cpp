@@ -3,12 +3,10 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <memory>
-#include <span>
-#include <utility>
 
+#include "platform/disk/name_sort.h"
 #include "platform/disk/short_names.h"
 
 namespace dos::disk {
@@ -47,65 +45,6 @@ Kind kind_of(const std::string& host_dir, const dirent& d) {
   return S_ISREG(st.st_mode) ? Kind::file : Kind::other;
 }
 
-// A name as read: where it lies in the view's host text; `word` is the sort's.
-struct Read {
-  uint64_t word;
-  uint32_t at;
-  uint16_t size;  // a name has 255 bytes at most
-  bool is_dir;
-};
-
-// The 8 bytes of `name` from `depth` on as one number that compares as they do (zero
-// past its end, which no name holds).
-uint64_t word_at(std::string_view name, size_t depth) {
-  uint64_t w = 0;
-  for (size_t i = 0; i < 8; ++i)
-    w = w << 8 | (depth + i < name.size() ? static_cast<unsigned char>(name[depth + i]) : 0u);
-  return w;
-}
-
-// Sorts by word, a byte at a time from the last (a radix sort): a pass per byte in which
-// the words differ, none for a byte they all share. A few are compared instead.
-void sort_words(std::span<Read> reads) {
-  if (reads.size() < 64) {
-    std::sort(reads.begin(), reads.end(),
-              [](const Read& a, const Read& b) { return a.word < b.word; });
-    return;
-  }
-  const auto byte = [](const Read& r, int b) { return (r.word >> (8 * b)) & 0xFF; };
-  std::array<std::array<uint32_t, 256>, 8> counts{};
-  for (const Read& r : reads)
-    for (int b = 0; b < 8; ++b) ++counts[b][byte(r, b)];
-  std::vector<Read> spare(reads.size());
-  std::span<Read> from = reads, to = spare;
-  for (int b = 0; b < 8; ++b) {
-    auto& starts = counts[b];
-    if (starts[byte(from[0], b)] == from.size()) continue;
-    uint32_t at = 0;
-    for (uint32_t& n : starts) at += std::exchange(n, at);
-    for (const Read& r : from) to[starts[byte(r, b)]++] = r;
-    std::swap(from, to);
-  }
-  if (from.data() != reads.data()) std::copy(from.begin(), from.end(), reads.begin());
-}
-
-// Sorts names in byte order a word at a time: by their 8 bytes from `depth` on, then each
-// run that agrees there by the next 8. The names of a collection share a long beginning,
-// which so costs one pass per word instead of a comparison of it per pair of names.
-void sort_by_words(std::vector<Read>::iterator first, std::vector<Read>::iterator last,
-                   const char* text, size_t depth) {
-  for (auto it = first; it != last; ++it) it->word = word_at({text + it->at, it->size}, depth);
-  sort_words({first, last});
-  // Names that agree in this word and go on past it are sorted by the rest.
-  for (auto run = first; run != last;) {
-    const auto end =
-        std::find_if(run + 1, last, [&](const Read& r) { return r.word != run->word; });
-    const bool goes_on = std::any_of(run, end, [&](const Read& r) { return r.size > depth + 8; });
-    if (end - run > 1 && goes_on) sort_by_words(run, end, text, depth + 8);
-    run = end;
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -126,7 +65,7 @@ std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;
   DirView view;
-  std::vector<Read> read;
+  std::vector<NameAt> read;
   while (const dirent* d = readdir(dir.get())) {
     if (d->d_name[0] == '.') continue;
     const auto kind = kind_of(host_dir, *d);
@@ -136,9 +75,9 @@ std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
                     static_cast<uint16_t>(name.size()), kind == Kind::directory});
     view.host_text.insert(view.host_text.end(), name.begin(), name.end());
   }
-  sort_by_words(read.begin(), read.end(), view.host_text.data(), 0);
+  sort_names(read, view.host_text.data());
   view.entries.reserve(read.size());
-  for (const Read& r : read)
+  for (const NameAt& r : read)
     view.entries.push_back({{view.host_text.data() + r.at, r.size}, {}, r.is_dir});
   read = {};
   std::vector<std::string_view> hosts;
