@@ -44,24 +44,23 @@ void sort_words(std::span<NameAt> names) {
 }
 
 // Sorts by the 8 bytes from `depth` on, then each run that agrees there by the next 8.
-void sort_by_words(std::vector<NameAt>::iterator first, std::vector<NameAt>::iterator last,
-                   const char* text, size_t depth) {
-  for (auto it = first; it != last; ++it) it->word = word_at({text + it->at, it->size}, depth);
-  sort_words({first, last});
+void sort_by_words(std::span<NameAt> names, const char* text, size_t depth) {
+  for (NameAt& n : names) n.word = word_at({text + n.at, n.size}, depth);
+  sort_words(names);
   // Names that agree in this word and go on past it are sorted by the rest.
-  for (auto run = first; run != last;) {
-    const auto end =
-        std::find_if(run + 1, last, [&](const NameAt& r) { return r.word != run->word; });
-    const bool goes_on = std::any_of(run, end, [&](const NameAt& r) { return r.size > depth + 8; });
-    if (end - run > 1 && goes_on) sort_by_words(run, end, text, depth + 8);
+  for (size_t run = 0; run < names.size();) {
+    size_t end = run + 1;
+    while (end < names.size() && names[end].word == names[run].word) ++end;
+    const auto same = names.subspan(run, end - run);
+    const bool goes_on =
+        std::any_of(same.begin(), same.end(), [&](const NameAt& n) { return n.size > depth + 8; });
+    if (same.size() > 1 && goes_on) sort_by_words(same, text, depth + 8);
     run = end;
   }
 }
 
 }  // namespace
 
-void sort_names(std::vector<NameAt>& names, const char* text) {
-  sort_by_words(names.begin(), names.end(), text, 0);
-}
+void sort_names(std::vector<NameAt>& names, const char* text) { sort_by_words(names, text, 0); }
 
 }  // namespace dos::disk
