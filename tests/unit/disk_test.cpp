@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,58 @@ TEST(DiskSearch, ABigDirectoryListsInTheOrderAndWithTheNamesOfASmallOne) {
   for (const std::string& h : {added, std::string("melodie nummer 0000.lid")})
     EXPECT_TRUE(opens_as_given(h)) << h;
   EXPECT_NE(dos_names.back(), dos::disk::assign_short_names(host).back());  // not a fresh book's
+}
+
+// A directory searched twice in a row is read once; every change in between shows in the
+// second search all the same, and so does a path that now leads to another directory.
+TEST(DiskSearch, ASearchRightAfterAnotherShowsEveryChangeBetweenThem) {
+  namespace fs = std::filesystem;
+  TempDrives drives;
+  drives.make_dir("P/LIEDER/ALT");
+  drives.write_text("P/LIEDER/a.lid", "");
+  drives.write_text("P/LIEDER/b.lid", "");
+  const char* all = "C:\\P\\LIEDER\\*.*";
+  EXPECT_EQ(search(all, dos::FA_ARCH), (std::vector<std::string>{"a.lid", "b.lid"}));
+  EXPECT_EQ(search(all, dos::FA_DIREC),
+            (std::vector<std::string>{".", "..", "a.lid", "ALT", "b.lid"}));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::vector<std::string> files, everything;
+  } cases[] = {
+      {"a file made",
+       [&] { drives.write_text("P/LIEDER/c.lid", ""); },
+       {"a.lid", "b.lid", "c.lid"},
+       {".", "..", "a.lid", "ALT", "b.lid", "c.lid"}},
+      {"a file renamed",
+       [&] { fs::rename(drives.host("P/LIEDER/b.lid"), drives.host("P/LIEDER/d.lid")); },
+       {"a.lid", "c.lid", "d.lid"},
+       {".", "..", "a.lid", "ALT", "c.lid", "d.lid"}},
+      {"a file become a directory",
+       [&] {
+         fs::remove(drives.host("P/LIEDER/a.lid"));
+         drives.make_dir("P/LIEDER/a.lid");
+       },
+       {"c.lid", "d.lid"},
+       {".", "..", "a.lid", "ALT", "c.lid", "d.lid"}},
+      {"a directory removed",
+       [&] { fs::remove(drives.host("P/LIEDER/ALT")); },
+       {"c.lid", "d.lid"},
+       {".", "..", "a.lid", "c.lid", "d.lid"}},
+      {"the path led to another directory",
+       [&] {
+         fs::rename(drives.host("P"), drives.host("Q"));
+         drives.make_dir("P/LIEDER");
+         drives.write_text("P/LIEDER/x.lid", "");
+       },
+       {"x.lid"},
+       {".", "..", "x.lid"}},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    EXPECT_EQ(search(all, dos::FA_ARCH), c.files) << c.change;
+    EXPECT_EQ(search(all, dos::FA_DIREC), c.everything) << c.change;
+  }
 }
 
 TEST(DiskShortNames, AliasesOpenListAndChangeDirectoryLikeTheHostNames) {

@@ -102,6 +102,13 @@ std::vector<std::string> ShortNameBook::assign(const std::vector<std::string>& h
 
 void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
                                   std::vector<std::string_view>& out) {
+  const std::vector<uint32_t> records = assign_records(host_names, aliases);
+  out.reserve(out.size() + records.size());
+  for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
+}
+
+std::vector<uint32_t> ShortNameBook::assign_records(const std::vector<std::string_view>& host_names,
+                                                    Aliases aliases) {
   // The record of each name, kFree while it has none.
   std::vector<uint32_t> records(host_names.size(), kFree);
   std::vector<size_t> newcomers;
@@ -131,8 +138,7 @@ void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_name
   // The new names are indexed together: no look-up above needs them.
   by_host_.insert_range(first_new, static_cast<uint32_t>(records_.size()));
   by_short_.insert_range(first_alias, static_cast<uint32_t>(records_.size()));
-  out.reserve(out.size() + records.size());
-  for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
+  return records;
 }
 
 namespace {
@@ -263,7 +269,7 @@ std::string_view ShortNameBook::Index::key_of(uint32_t record) const {
 // The library's string hash, over the upper-case spelling for the short names (which fit
 // the string's own buffer, so the copy costs no allocation).
 uint32_t ShortNameBook::Index::hash(std::string_view key) const {
-  const size_t h =
+  const uint64_t h =
       by_short_ ? std::hash<std::string>{}(upper(key)) : std::hash<std::string_view>{}(key);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }

@@ -46,6 +46,14 @@ class ShortNameBook {
   // `out`, for the reader of a directory that keeps its names in one block.
   void assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
                      std::vector<std::string_view>& out);
+  // The same again, giving the record of each name instead (kNoRecord for a name given no
+  // short name): a record stands for its host name and short name until give() hands the
+  // short name on.
+  static constexpr uint32_t kNoRecord = UINT32_MAX;
+  std::vector<uint32_t> assign_records(const std::vector<std::string_view>& host_names,
+                                       Aliases aliases);
+  std::string_view host_name_of(uint32_t record) const { return text(records_[record].host); }
+  std::string_view short_name_of(uint32_t record) const { return short_of(record); }
 
   // True when `short_name` (compared without regard to case) has been handed out.
   bool handed_out(std::string_view short_name) const;
@@ -95,7 +103,7 @@ class ShortNameBook {
     std::vector<Slot> slots_;
     size_t used_ = 0;
   };
-  static constexpr uint32_t kFree = UINT32_MAX;
+  static constexpr uint32_t kFree = kNoRecord;
 
   std::string_view text(Span s) const { return {arena_.data() + s.at, s.size}; }
   Span store(std::string_view name);
