@@ -1,9 +1,10 @@
 // The page's numbers against the native build's, in one run (bench_web.sh starts both).
 // node bench_web.mjs URL WEB_DIR NATIVE_JSON
-// Goals (exit 1 on a miss): page open to title screen within 1 s; key to screen (the key
-// reaching the page to the program's update) median within 5 ms; busy main thread at
+// Goals (exit 1 on a miss): page open to title screen within 0.150 s; key to screen (the
+// key reaching the page to the program's update) median within 5 ms; busy main thread at
 // rest within 10 ms per second and while playing within 50 ms per second; all the page
-// loads within 400 KB gzip; a store block through Web Serial within 2 % of the line's pace.
+// loads until the title shows within 300 KB gzip; a store block through Web Serial within
+// 2 % of the line's pace.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -107,11 +108,11 @@ try {
 }
 
 const goals = [
-  ['page open to title screen', 'title_s', 's', 1.0, native.title_s],
+  ['page open to title screen', 'title_s', 's', 0.150, native.title_s],
   ['key to screen, median', 'key_ms', 'ms', 5, native.key_ms],
   ['busy at rest', 'idle_ms_per_s', 'ms/s', 10, native.idle_ms_per_s],
   ['busy while playing', 'playing_ms_per_s', 'ms/s', 50, native.playing_ms_per_s],
-  ['all the page loads', 'page_kb_gzip', 'KB gzip', 400, null],
+  ['all the page loads at start', 'page_kb_gzip', 'KB gzip', 300, null],
   ['the program (wasm / native binary)', 'wasm_kb_gzip', 'KB gzip', null, native.size_kb_gzip],
   ['Web Serial pace / line limit', 'serial_pace', '', 1.02, null],
 ];
