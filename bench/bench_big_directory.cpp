@@ -3,21 +3,24 @@
 // For 1 000, 10 000 and 100 000 names it times, on the real binary on a pseudo-terminal:
 //   start  the program started in a directory below the big one, to the title screen;
 //   F4     the program started in the big directory, from F4 to the too-many screen;
+// and F4 once more in a directory of as many folders (whose listing searches it twice, for
+// the files and then for the directories);
 // and compares each with `ls -f` of the big directory (the best of three runs of each):
 // the names read once, unsorted and without a status each, as the program needs them
 // (`ls -l` would ask for every file's status, which the program does not).
 // It also takes the resident memory at the title screen below the big directory and at the
 // too-many screen in it, against the title screen below an empty directory at the same
 // depth: what the run keeps for the names.
-// Goals: from 100 000 names on, both times within 2 x `ls -f` (below that the program's own
-// start, about 3 ms with an empty directory, and its screens outweigh the names: those rows
-// show the trend); for every size, both memory figures within 20 MB of the empty
-// directory's. Exits non-zero when one misses.
+// Goals: from 100 000 names on, every time within 2 x `ls -f` of its directory (below that
+// the program's own start, about 3 ms with an empty directory, and its screens outweigh the
+// names: those rows show the trend); for every size, every memory figure within 20 MB of the
+// empty directory's. Exits non-zero when one misses.
 //   build/bench/bench_big_directory build/tuergong [names ...]   (default 1000 10000 100000)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +158,17 @@ void make_files(const std::string& dir, int count) {
   }
 }
 
+void make_folders(const std::string& dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/melodien ordner %05d", i);
+    if (mkdir((dir + name).c_str(), 0755) != 0) {
+      std::perror("mkdir");
+      std::exit(2);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,10 +207,27 @@ int main(int argc, char** argv) {
     char time_goal[40] = "no time goal";
     if (timed) std::snprintf(time_goal, sizeof time_goal, "<= %.1f ms", 2 * ls_ms);
     std::printf(
-        "%6d names: ls -f %7.1f ms | start below them %7.1f ms (%.2f x), +%.1f MB | F4 to the "
-        "too-many screen %7.1f ms (%.2f x), +%.1f MB | goal %s, <= +%.0f MB: %s\n",
+        "%6d names: ls -f %7.1f ms | start below them %7.1f ms (%.2f x), %+.1f MB | F4 to the "
+        "too-many screen %7.1f ms (%.2f x), %+.1f MB | goal %s, <= +%.0f MB: %s\n",
         count, ls_ms, start.ms, start.ms / ls_ms, start_more, f4.ms, f4.ms / ls_ms, f4_more,
         time_goal, kMemoryGoalMb, met ? "met" : "MISSED");
+
+    // The same number of folders: F4 runs the browser's directory search right after its
+    // file search of the same directory.
+    fs::remove_all(big);
+    fs::create_directories(big);
+    make_folders(big, count);
+    const double ls_dirs_ms = best_of_three([&] { return ls_f(big); });
+    const Run f4_dirs = best_run([&] { return f4_to_too_many(binary, base, big); });
+    const double f4_dirs_more = f4_dirs.resident_mb - empty.resident_mb;
+    const bool dirs_met = (!timed || f4_dirs.ms <= 2 * ls_dirs_ms) && f4_dirs_more <= kMemoryGoalMb;
+    all_met = all_met && dirs_met;
+    if (timed) std::snprintf(time_goal, sizeof time_goal, "<= %.1f ms", 2 * ls_dirs_ms);
+    std::printf(
+        "%6d folders: ls -f %7.1f ms | F4 to the too-many screen %7.1f ms (%.2f x), %+.1f MB | "
+        "goal %s, <= +%.0f MB: %s\n",
+        count, ls_dirs_ms, f4_dirs.ms, f4_dirs.ms / ls_dirs_ms, f4_dirs_more, time_goal,
+        kMemoryGoalMb, dirs_met ? "met" : "MISSED");
   }
   fs::remove_all(base);
   return all_met ? 0 : 1;
