@@ -34,7 +34,7 @@ class WebSerialLine final : public SerialLine {
   const char* fault() const override { return fault_.empty() ? nullptr : fault_.c_str(); }
 
  private:
-  void take_fault();  // the page's description of what went wrong, if anything did
+  void take_fault();        // the page's description of what went wrong, if anything did
   bool transmitter_idle();  // no write in flight, and the last byte has left by the clock
 
   Clock& clock_;
