@@ -129,7 +129,8 @@
   let granted = localStorage.getItem('serialDoubleGranted') === '1';
   let plugged = true;
   window.serialDouble.port = port;
-  window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
+  window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines(),
+                                              ctsPauseMs: gong._gong_byte_busy_us() / 1000 };
   // The chooser as the user answers it: wire.chooser 'cancel' closes it without a port.
   wire.chooser = 'choose';
   wire.chooserOpened = 0;
