@@ -3,13 +3,13 @@
 // Goals (exit 1 on a miss): page open to title screen within 1 s; key to screen median
 // within 5 ms, from the key event as the browser made it (before its input dispatch) to
 // the program's output to the terminal, as natively from the key written to the
-// pseudo-terminal to the program's first output; busy main thread at rest (from ten seconds
-// after the last key) within 0.3 ms per second and while playing within 50 ms per second (natively: the editor's threads,
-// playing through a sound server); all the page loads within 400 KB gzip; a store block
-// through Web Serial, on the adapter double, within 2.5 % of the line's pace, and so
-// within a third of a millisecond a byte of the double's own floor: the gong holds CTS
-// off for a while after each byte (0.5 ms, 1.5 % of a byte at 300 baud), which no page
-// can beat.
+// pseudo-terminal to the program's first output; busy main thread at rest (from ten
+// seconds after the last key) within 0.3 ms per second, and while playing within 50 ms
+// per second (natively: the editor's threads, playing through a sound server); all the
+// page loads within 400 KB gzip; a store block through Web Serial, on the adapter double,
+// within 2.5 % of the line's pace, and so within a third of a millisecond a byte of the
+// double's own floor: the gong holds CTS off for a while after each byte (0.5 ms, 1.5 %
+// of a byte at 300 baud), which no page can beat.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
