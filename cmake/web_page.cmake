@@ -21,20 +21,62 @@ add_library(lid_formats STATIC ${LID_SOURCES})
 tuergong_layer(lid_formats ${CMAKE_SOURCE_DIR}/lid)
 target_link_libraries(lid_formats PUBLIC tuergong_files tuergong_model tuergong_platform)
 
-add_executable(tuergong src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
-tuergong_layer(tuergong ${CMAKE_SOURCE_DIR}/src/app)
-target_link_libraries(tuergong PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
-set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
-target_link_options(tuergong PRIVATE
-  # The converter never waits (its callers store what it made), so its functions need no
-  # code to suspend and resume the program: 29 KB less to load.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=['lid::*']"
-  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMINIFY_HTML=0
-  -sEXPORTED_RUNTIME_METHODS=FS
+# The program is linked twice. Asyncify gives a function the code to suspend and resume
+# itself only where it can be on the stack while the program waits for the browser (the
+# wait path): about one function in seven, and the program is an eighth smaller than with
+# every function that makes a call through a pointer instrumented (emcc's own choice). A
+# first link, with every function instrumented, gives the names of the functions on the
+# wait path (tools/web_wait_path.py follows every call, through pointers by their
+# signature); the page's program is linked with only those instrumented, and refused when
+# a function on its own wait path is not.
+set(WEB_APP_SOURCES src/app/web_main.cpp src/app/web_upload.cpp src/app/web_staff.cpp)
+set(WEB_LINK_OPTIONS
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
+  -sEXIT_RUNTIME=1 -sMINIFY_HTML=0 -sEXPORTED_RUNTIME_METHODS=FS --emit-symbol-map
+  # The page hands the program only these; the loader looks for no other.
+  "-sINCOMING_MODULE_JS_API=['preRun','print','printErr']"
+  # The small allocator: the editor allocates little, and 3 KB less to load.
+  -sMALLOC=emmalloc
   --shell-file ${WEB_DIR}/tuergong.html
   --preload-file ${CMAKE_SOURCE_DIR}/LIEDER@/lieder
   --exclude-file ${CMAKE_SOURCE_DIR}/LIEDER/quellen)
-set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
+set(WAIT_PATH_DIR ${CMAKE_BINARY_DIR}/wait_path)
+set(WAIT_PATH_TOOL ${CMAKE_SOURCE_DIR}/tools/web_wait_path.py)
+foreach(target tuergong_all_waits tuergong)
+  add_executable(${target} ${WEB_APP_SOURCES})
+  tuergong_layer(${target} ${CMAKE_SOURCE_DIR}/src/app)
+  target_link_libraries(${target} PRIVATE tuergong_logic tuergong_sim lid_formats tuergong_version)
+  target_link_options(${target} PRIVATE ${WEB_LINK_OPTIONS})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/tuergong.html)
+endforeach()
+set_target_properties(tuergong_all_waits PROPERTIES OUTPUT_NAME tuergong SUFFIX ".html"
+                                                    RUNTIME_OUTPUT_DIRECTORY ${WAIT_PATH_DIR})
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The list goes to the optimizer as a file named relative to the build folder: emcc reads
+# a dot in a list's entry as a blank.
+add_custom_command(OUTPUT ${WAIT_PATH_DIR}/functions
+                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} list ${WAIT_PATH_DIR}/tuergong.js
+                           ${WAIT_PATH_DIR}/tuergong.wasm ${WAIT_PATH_DIR}/tuergong.html.symbols
+                           > ${WAIT_PATH_DIR}/functions
+                   DEPENDS tuergong_all_waits ${WAIT_PATH_TOOL}
+                   VERBATIM)
+add_custom_target(web_wait_path DEPENDS ${WAIT_PATH_DIR}/functions)
+add_dependencies(tuergong web_wait_path)
+set_target_properties(tuergong PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
+target_link_options(tuergong PRIVATE "-sASYNCIFY_ONLY=['@wait_path/functions']")
+set_property(TARGET tuergong APPEND PROPERTY LINK_DEPENDS ${WAIT_PATH_DIR}/functions)
+# The symbol map leaves the page's folder; the check reads it. Then the optimizer goes over
+# the instrumented program once more, for size (2 % less): emcc optimizes before Asyncify
+# adds its code, and the check needs the functions as the map numbers them.
+find_program(WASM_OPT wasm-opt REQUIRED)
+add_custom_command(TARGET tuergong POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E rename ${SITE_DIR}/tuergong.html.symbols
+                           ${WAIT_PATH_DIR}/page.symbols
+                   COMMAND ${Python3_EXECUTABLE} ${WAIT_PATH_TOOL} check ${SITE_DIR}/tuergong.js
+                           ${SITE_DIR}/tuergong.wasm ${WAIT_PATH_DIR}/page.symbols
+                   COMMAND ${WASM_OPT} --mvp-features -Oz ${SITE_DIR}/tuergong.wasm
+                           -o ${SITE_DIR}/tuergong.wasm
+                   VERBATIM)
 
 # The terminal, the notation library that the staff loads when it is first shown, the
 # app's manifest and the help's pictures go beside the page as they are; the page's own

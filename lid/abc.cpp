@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "lid/program.h"
@@ -195,7 +194,7 @@ AbcMidi abc_to_midi(std::string_view text, const std::optional<std::string>& nam
     return out;
   }
   const auto abc = dir.path() / "stueck.abc", mid = dir.path() / "stueck.mid";
-  std::ofstream(abc, std::ios::binary) << without_accompaniment(text);
+  write_all(abc, without_accompaniment(text));
   const std::string log = (dir.path() / "abc2midi.log").string();
   const bool ran = run_program(
       {*program, abc.string(), tune->number, "-o", mid.string(), "-NGUI", "-silent"}, log);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "lid/program.h"
 #include "lid/rtttl.h"
@@ -314,7 +312,7 @@ Engraved engrave(const std::string& ly, Engraving kind) {
     std::string text = ly;
     // A PNG is one picture: the whole piece on one page that is as long as it needs.
     if (kind == Engraving::png) text += "\\paper { page-breaking = #ly:one-page-breaking }\n";
-    std::ofstream(dir.path() / "noten.ly", std::ios::binary) << text;
+    write_all(dir.path() / "noten.ly", text);
   }
   const std::string out_base = (dir.path() / "noten").string();
   const std::string in = (dir.path() / "noten.ly").string();

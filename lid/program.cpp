@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <string_view>
 
 extern char** environ;
 
@@ -16,9 +16,11 @@ namespace lid {
 
 std::optional<std::string> on_path(const char* program) {
   const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
+  std::string_view dirs = path ? path : "";
+  while (!dirs.empty()) {
+    const auto colon = dirs.find(':');
+    const std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
     const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
@@ -44,9 +46,25 @@ bool run_program(const std::vector<std::string>& args, const std::string& log) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Files through C's stdio rather than streams, which would bring the locales into the page.
+// The file closed by a direct call: a pointer to fclose would be a call through a pointer.
+struct Close {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Close>;
+
 std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const File in(std::fopen(p.c_str(), "rb"));
+  std::string bytes;
+  char block[4096];
+  for (size_t n; in && (n = std::fread(block, 1, sizeof block, in.get())) > 0;)
+    bytes.append(block, n);
+  return bytes;
+}
+
+void write_all(const std::filesystem::path& p, std::string_view bytes) {
+  const File out(std::fopen(p.c_str(), "wb"));
+  if (out) std::fwrite(bytes.data(), 1, bytes.size(), out.get());
 }
 
 TempFolder::TempFolder() {

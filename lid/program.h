@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lid {
@@ -15,7 +16,9 @@ std::optional<std::string> on_path(const char* program);
 // error into `log`. True when it ran and ended with status 0.
 bool run_program(const std::vector<std::string>& args, const std::string& log);
 
+// A whole file, empty when it cannot be read; a file made of `bytes` (as far as it can be).
 std::string read_all(const std::filesystem::path& p);
+void write_all(const std::filesystem::path& p, std::string_view bytes);
 
 // A fresh temporary folder, removed with its contents when this ends.
 class TempFolder {

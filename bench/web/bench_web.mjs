@@ -1,15 +1,15 @@
 // The page's numbers against the native build's, in one run (bench_web.sh starts both).
 // node bench_web.mjs URL WEB_DIR NATIVE_JSON GONG_DOUBLE
-// Goals (exit 1 on a miss): page open to title screen within 1 s; key to screen median
+// Goals (exit 1 on a miss): page open to title screen within 0.150 s; key to screen median
 // within 5 ms, from the key event as the browser made it (before its input dispatch) to
 // the program's output to the terminal, as natively from the key written to the
 // pseudo-terminal to the program's first output; busy main thread at rest (from ten
 // seconds after the last key) within 0.3 ms per second, and while playing within 50 ms
 // per second (natively: the editor's threads, playing through a sound server); all the
-// page loads within 400 KB gzip; a store block through Web Serial, on the adapter double,
-// within 2.5 % of the line's pace, and so within a third of a millisecond a byte of the
-// double's own floor: the gong holds CTS off for a while after each byte (0.5 ms, 1.5 %
-// of a byte at 300 baud), which no page can beat.
+// page loads until the title shows within 300 KB gzip; a store block through Web Serial,
+// on the adapter double, within 2.5 % of the line's pace, and so within a third of a
+// millisecond a byte of the double's own floor: the gong holds CTS off for a while after
+// each byte (0.5 ms, 1.5 % of a byte at 300 baud), which no page can beat.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -129,12 +129,12 @@ try {
 }
 
 const goals = [
-  ['page open to title screen', 'title_s', 's', 1.0, native.title_s],
+  ['page open to title screen', 'title_s', 's', 0.150, native.title_s],
   ['key to screen, median', 'key_ms', 'ms', 5, native.key_ms],
   ['busy at rest', 'idle_ms_per_s', 'ms/s', 0.3, native.idle_ms_per_s],
   ['  in the 5 s right after the keys', 'after_keys_ms_per_s', 'ms/s', null, null],
   ['busy while playing', 'playing_ms_per_s', 'ms/s', 50, native.playing_ms_per_s],
-  ['all the page loads', 'page_kb_gzip', 'KB gzip', 400, null],
+  ['all the page loads at start', 'page_kb_gzip', 'KB gzip', 300, null],
   ['the program (wasm / native binary)', 'wasm_kb_gzip', 'KB gzip', null, native.size_kb_gzip],
   ['Web Serial pace / line limit', 'serial_pace', '', kSerialPaceGoal, null],
   ['  the double\'s floor (its CTS pause)', 'serial_floor', '', null, null],

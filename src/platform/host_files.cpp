@@ -1,14 +1,17 @@
 #include "platform/host_files.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 
 namespace platform {
 
+// With C's files, not streams: streams bring the locales along, a fifth of the page's program.
 std::string first_line(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) return {};
   std::string line;
-  std::getline(in, line);
+  for (int c; (c = std::getc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
+  std::fclose(in);
   return line;
 }
 

@@ -300,6 +300,8 @@ try {
   await waitFor(page, '(Leertaste / Space)');
   await key(' ');
   await waitFor(page, 'Ges.-Zeilenanzahl: 1');
+  // The sources come once the editor is in use (its first key), from the worker's cache.
+  await page.evaluate(() => window.tuergong.inUse);
   await key('F4');
   await key('l');
   let shown = await waitFor(page, 'QUELLEN');

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "platform/host_files.h"
 
@@ -52,9 +51,12 @@ bool kernel_reports_uart(const std::string& sysfs, const std::string& name) {
 }
 
 bool is_system_console(const std::string& sysfs, const std::string& name) {
-  std::istringstream consoles(first_line(sysfs + "/console/active"));
-  for (std::string c; consoles >> c;)
-    if (c == name) return true;
+  const std::string consoles = first_line(sysfs + "/console/active");
+  for (size_t at = 0; (at = consoles.find_first_not_of(" \t", at)) != std::string::npos;) {
+    const size_t end = consoles.find_first_of(" \t", at);
+    if (consoles.compare(at, end - at, name) == 0) return true;
+    at = end;
+  }
   return false;
 }
 
