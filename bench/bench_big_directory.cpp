@@ -76,15 +76,14 @@ struct Program {
 
   Program(const std::string& binary, const std::string& drive_c, const std::string& cwd) {
     winsize ws{25, 80, 0, 0};
+    const std::string& state_home = bench::private_state_home();
     started = Clock::now();
     pid = forkpty(&fd, nullptr, nullptr, &ws);
     if (pid == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
+      bench::program_environment(state_home);
       setenv("TUERGONG_SOUND", "none", 1);
       setenv("TUERGONG_DRIVE_C", drive_c.c_str(), 1);
-      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
-        setenv(v, "none", 1);
       execl(binary.c_str(), binary.c_str(), nullptr);
       _exit(127);
     }

@@ -58,10 +58,11 @@ class SoundServer:
 
 
 class Editor:
-    def __init__(self, binary, drive, sound_env):
+    def __init__(self, binary, drive, state, sound_env):
         env = dict(os.environ, TERM="xterm-256color", TUERGONG_DRIVE_C=drive,
                    TUERGONG_COM1="none", TUERGONG_COM2="sim", TUERGONG_COM3="none",
-                   TUERGONG_COM4="none", **sound_env)
+                   TUERGONG_COM4="none", XDG_STATE_HOME=state,
+                   **sound_env)
         for name in ("TUERGONG_SOUND", "SDL_AUDIODRIVER"):
             env.pop(name, None)
         self.t0 = time.monotonic()
@@ -95,17 +96,18 @@ class Editor:
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as drive, tempfile.TemporaryDirectory() as sound:
+    with tempfile.TemporaryDirectory() as drive, tempfile.TemporaryDirectory() as sound, \
+            tempfile.TemporaryDirectory() as state:
         server = SoundServer(sound)
         try:
-            numbers = measure(binary, drive, server)
+            numbers = measure(binary, drive, state, server)
         finally:
             server.stop()
     print(json.dumps(numbers))
 
 
-def measure(binary, drive, server):
-    e = Editor(binary, drive, server.env)
+def measure(binary, drive, state, server):
+    e = Editor(binary, drive, state, server.env)
     title_s = e.read_until("(Leertaste / Space)") - e.t0
     e.drain()
     e.key(b" ")
