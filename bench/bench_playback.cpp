@@ -59,6 +59,7 @@
 #include "support/tone_runs.h"
 
 #include "bench/proc_stats.h"
+#include "bench/pty_io.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -122,11 +123,10 @@ class Program {
  public:
   Program(const std::string& bin, const std::vector<std::pair<std::string, std::string>>& env) {
     winsize ws{25, 80, 0, 0};
+    const std::string& state_home = bench::private_state_home();
     pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
-        setenv(v, "none", 1);
+      bench::program_environment(state_home);
       // The sound output as the program chooses it by default, unless the mode sets one.
       unsetenv("TUERGONG_SOUND");
       unsetenv("SDL_AUDIODRIVER");

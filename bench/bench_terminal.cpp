@@ -61,16 +61,15 @@ struct Editor {
 Editor start(const char* bin, const std::string& runtime_dir) {
   winsize ws{25, 80, 0, 0};
   Editor e;
+  const std::string& state_home = bench::private_state_home();
   const auto t0 = Clock::now();
   e.pid = forkpty(&e.fd, nullptr, nullptr, &ws);
   if (e.pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
+    bench::program_environment(state_home);
     unsetenv("TUERGONG_SOUND");
     setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", (runtime_dir + "/pulse").c_str(), 1);
     setenv("PULSE_CLIENTCONFIG", (runtime_dir + "/client.conf").c_str(), 1);
-    for (const char* v : {"TUERGONG_COM1", "TUERGONG_COM2", "TUERGONG_COM3", "TUERGONG_COM4"})
-      setenv(v, "none", 1);
     execl(bin, bin, nullptr);
     _exit(127);
   }

@@ -32,7 +32,8 @@
   // ---- the program's waits -------------------------------------------------------------
   // A wait ends at its deadline or when the page has something for the program; it always
   // lets the browser run at least once, even when its deadline has passed (a message, which
-  // timers' clamping does not delay).
+  // timers' clamping does not delay). At rest the program waits without a deadline: the
+  // page then runs nothing for it until a key or the serial port wakes it.
   const keyChunks = [];
   let waker = null;
   const turn = new MessageChannel();
@@ -45,7 +46,25 @@
   }
   tuergong.wake = wake;
 
-  function suspend(ms, takesUploads) {
+  // A wait that keeps time with a device (critical: the gong transfer) ends at its deadline
+  // to the browser's fraction of a millisecond: timers count whole milliseconds and drop
+  // the fraction, so the timer takes the whole ones and turns of the event loop the rest,
+  // which is less than a millisecond. Any other wait rounds up to the next whole
+  // millisecond: never cut short (the program would look again and again until its
+  // deadline), and no turns spent on a fraction nothing needs. Uploads wait while the
+  // program keeps time. The program goes on from a message, not from the timer itself, so
+  // that its next short timer is not stretched to 4 ms as timers set from timers are.
+  //
+  // A wait for the serial port's transmitter (serial.watchCts, set by the program just
+  // before) goes on past its deadline while the gong holds CTS off, and the program wakes
+  // with the lines of the look that found CTS on (serial.looked): no round trip into the
+  // program for each look. The looks come one turn of the event loop apart for the first
+  // closeMs (a gong is busy with a byte for less, and a shorter wait would take turns of
+  // the event loop anyway), then closeMs apart, and twice as far each time up to maxMs.
+  function suspend(ms, critical) {
+    serial.looked = -1;
+    const watch = serial.watchCts;
+    serial.watchCts = null;
     return new Promise((resolve) => {
       let timer = 0;
       let done = false;
@@ -56,13 +75,34 @@
         if (waker === finish) waker = null;
         resolve();
       };
-      if (keyChunks.length > 0 || (takesUploads && uploads.length > 0) || ms === 0) { yieldThen(finish); return; }
+      if (keyChunks.length > 0 || (!critical && uploads.length > 0) || (ms === 0 && !watch)) {
+        yieldThen(finish);
+        return;
+      }
       waker = finish;
-      // Timers count whole milliseconds: a wait is never cut short (the program would look
-      // again and again until its deadline). The program goes on from a message, not from
-      // the timer itself, so that its next short timer is not stretched to 4 ms as timers
-      // set from timers are.
-      if (ms > 0) timer = setTimeout(() => { timer = 0; yieldThen(finish); }, Math.ceil(ms));
+      if (ms < 0) return;
+      const after = (waitMs, then) => {
+        const deadline = performance.now() + waitMs;
+        const rest = () => { if (!done) { if (performance.now() >= deadline) then(); else yieldThen(rest); } };
+        if (critical && waitMs < 1) yieldThen(rest);
+        else timer = setTimeout(() => { timer = 0; yieldThen(critical ? rest : then); },
+                                critical ? Math.floor(waitMs) : Math.ceil(waitMs));
+      };
+      let closeUntil = 0;
+      const look = (gapMs) => serial.modemLines().then((bits) => {
+        if (done) return;
+        if ((bits & 1) === 0 && serial.port) {
+          if (performance.now() < closeUntil) after(0, () => look(gapMs));
+          else after(gapMs, () => look(Math.min(2 * gapMs, watch.maxMs)));
+          return;
+        }
+        serial.looked = bits;
+        finish();
+      });
+      const startLooking = () => { closeUntil = performance.now() + watch.closeMs; look(watch.closeMs); };
+      // The program's clock is the page's in microseconds: a wait that ends before the
+      // transmitter is free (for the keyboard, say) ends without a look.
+      after(ms, watch && performance.now() + ms >= watch.freeAtMs - 0.001 ? startLooking : finish);
     });
   }
 
@@ -145,6 +185,7 @@
   const serial = {
     chosen: null, port: null, writer: null, reader: null,
     rx: [], errors: 0, writing: false, writtenAtMs: -1e12, fault: '',
+    watchCts: null, looked: -1,  // what a wait watches for the program, the lines it saw (or -1)
     present: () => 'serial' in navigator,
     takeErrors() { const e = serial.errors; serial.errors = 0; return e; },
     async restart() {

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/console/terminal_signals.h"
+#include "platform/disk/dir_view.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/replace_file.h"
@@ -289,6 +291,13 @@ TEST(DiskShortNames, AFileTheProgramMakesTakesTheNameItWasSavedUnder) {
             (std::vector<std::string>{"ABC~2.LID", "abc.lid"}));
 }
 
+TEST(DiskShortNames, ANameSavedLikeAnAliasIsNeverAnAliasOfAnother) {
+  // Saved under a name of the aliases' form, which stays taken when the file has gone.
+  dos::disk::ShortNameBook book;
+  book.give("MEINEL~1", "meinel~1");
+  EXPECT_EQ(book.assign({"Meine Lieder"}), (std::vector<std::string>{"MEINEL~2"}));
+}
+
 TEST(DiskShortNames, AFileSavedTwiceUnderItsNameHoldsItAlone) {
   // Saved twice: the name stays its own, and once it has gone, a file the program makes
   // under the same name takes it; the first, if it comes back, gets an alias.
@@ -342,6 +351,131 @@ TEST(DiskShortNames, ListedNamesNameTheirEntriesWhateverAppearsOrGoes) {
   EXPECT_EQ(search("C:\\*.LID", dos::FA_ARCH), (std::vector<std::string>{"ABC.LID", "ABC~1.LID"}));
   EXPECT_EQ(read_all("C:\\abc.lid"), "new");
   EXPECT_EQ(read_all("C:\\abc~1.lid"), "theirs");
+}
+
+// A directory big enough for the ways a big one is read: its names sorted a word of 8
+// bytes at a time (names that share whole words, end on a word's edge, hold bytes above
+// 127), its aliases in that order, its search put in order a stretch at a time, its book
+// indexed in bulk. It must list as the plain sort and a fresh book of the same names do.
+TEST(DiskSearch, ABigDirectoryListsInTheOrderAndWithTheNamesOfASmallOne) {
+  TempDrives drives;
+  std::vector<std::string> host = {"melodie nummer 0", "melodie nummer", "melodien",
+                                   "ABC.LID",          "abc.lid",        "Abc.lid",
+                                   "MELODI~3.LID",     "MELOD~12.LID",   "zz.lid"};
+  char name[40];
+  for (int i = 0; i < 1100; ++i) {
+    std::snprintf(name, sizeof name, "melodie nummer %04d.lid", i);
+    host.emplace_back(name);
+  }
+  for (int i = 0; i < 60; ++i) {
+    std::snprintf(name, sizeof name,
+                  "Gr\xc3\xb6\xc3\x9f"
+                  "e %02d.lid",
+                  i);
+    host.emplace_back(name);
+    std::snprintf(name, sizeof name, "L%03d.LID", i);
+    host.emplace_back(name);
+  }
+  for (int i = 0; i < 30; ++i) {  // names that end on a word's edge, and go on past it
+    std::snprintf(name, sizeof name, "wort%04d", i);
+    for (const char* more : {"", " b", " a"}) host.push_back(name + std::string(more));
+  }
+  for (const std::string& h : host) drives.write_text(h, h);
+  for (int i = 0; i < 30; ++i) {
+    std::snprintf(name, sizeof name, "Meine Lieder %02d", i);
+    drives.make_dir(name);
+    host.emplace_back(name);
+  }
+  // What the names should list as: sorted as strings, given their short names by a book
+  // that saw the same listings, in DOS order (upper case).
+  dos::disk::ShortNameBook book;
+  std::vector<std::string> dos_names;
+  const auto dos_order = [&] {
+    std::vector<std::string> names = dos_names;
+    std::sort(names.begin(), names.end(), dos::disk::name_before);
+    return names;
+  };
+  // The content of a file by the short name the book gave it: each file holds its host name.
+  const auto opens_as_given = [&](const std::string& host_name) {
+    const size_t k =
+        static_cast<size_t>(std::find(host.begin(), host.end(), host_name) - host.begin());
+    return read_all(("C:\\" + dos_names.at(k)).c_str()) == host_name;
+  };
+
+  dos_names = book.assign(host);
+  const auto view = dos::disk::read_dir_view(drives.root());
+  ASSERT_TRUE(view);
+  std::vector<std::string> read;
+  for (const dos::disk::Entry& e : view->entries) read.emplace_back(e.host_name);
+  std::vector<std::string> sorted = host;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(read, sorted);
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), dos_order());
+  for (const char* h : {"melodie nummer 0", "melodie nummer 0999.lid", "Abc.lid", "zz.lid"})
+    EXPECT_TRUE(opens_as_given(h)) << h;
+
+  // Listed again with one name more: every name keeps its short name, the new one takes
+  // the next free.
+  const std::string added = "melodie nummer 0000 neu.lid";
+  drives.write_text(added, added);
+  host.push_back(added);
+  dos_names = book.assign(host);
+  EXPECT_EQ(search("C:\\*.*", dos::FA_DIREC), dos_order());
+  for (const std::string& h : {added, std::string("melodie nummer 0000.lid")})
+    EXPECT_TRUE(opens_as_given(h)) << h;
+  EXPECT_NE(dos_names.back(), dos::disk::assign_short_names(host).back());  // not a fresh book's
+}
+
+// A directory searched twice in a row is read once; every change in between shows in the
+// second search all the same, and so does a path that now leads to another directory.
+TEST(DiskSearch, ASearchRightAfterAnotherShowsEveryChangeBetweenThem) {
+  namespace fs = std::filesystem;
+  TempDrives drives;
+  drives.make_dir("P/LIEDER/ALT");
+  drives.write_text("P/LIEDER/a.lid", "");
+  drives.write_text("P/LIEDER/b.lid", "");
+  const char* all = "C:\\P\\LIEDER\\*.*";
+  EXPECT_EQ(search(all, dos::FA_ARCH), (std::vector<std::string>{"a.lid", "b.lid"}));
+  EXPECT_EQ(search(all, dos::FA_DIREC),
+            (std::vector<std::string>{".", "..", "a.lid", "ALT", "b.lid"}));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::vector<std::string> files, everything;
+  } cases[] = {
+      {"a file made",
+       [&] { drives.write_text("P/LIEDER/c.lid", ""); },
+       {"a.lid", "b.lid", "c.lid"},
+       {".", "..", "a.lid", "ALT", "b.lid", "c.lid"}},
+      {"a file renamed",
+       [&] { fs::rename(drives.host("P/LIEDER/b.lid"), drives.host("P/LIEDER/d.lid")); },
+       {"a.lid", "c.lid", "d.lid"},
+       {".", "..", "a.lid", "ALT", "c.lid", "d.lid"}},
+      {"a file become a directory",
+       [&] {
+         fs::remove(drives.host("P/LIEDER/a.lid"));
+         drives.make_dir("P/LIEDER/a.lid");
+       },
+       {"c.lid", "d.lid"},
+       {".", "..", "a.lid", "ALT", "c.lid", "d.lid"}},
+      {"a directory removed",
+       [&] { fs::remove(drives.host("P/LIEDER/ALT")); },
+       {"c.lid", "d.lid"},
+       {".", "..", "a.lid", "c.lid", "d.lid"}},
+      {"the path led to another directory",
+       [&] {
+         fs::rename(drives.host("P"), drives.host("Q"));
+         drives.make_dir("P/LIEDER");
+         drives.write_text("P/LIEDER/x.lid", "");
+       },
+       {"x.lid"},
+       {".", "..", "x.lid"}},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    EXPECT_EQ(search(all, dos::FA_ARCH), c.files) << c.change;
+    EXPECT_EQ(search(all, dos::FA_DIREC), c.everything) << c.change;
+  }
 }
 
 TEST(DiskShortNames, AliasesOpenListAndChangeDirectoryLikeTheHostNames) {

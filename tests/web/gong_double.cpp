@@ -29,6 +29,10 @@ EMSCRIPTEN_KEEPALIVE double gong_next_event(double t_us) {
   return t == gong_emu::kNever ? -1.0 : static_cast<double>(t);
 }
 EMSCRIPTEN_KEEPALIVE int gong_blocks_stored() { return gong().blocks_stored(); }
+// How long the gong holds CTS off after each byte it receives.
+EMSCRIPTEN_KEEPALIVE double gong_byte_busy_us() {
+  return static_cast<double>(gong().config().byte_busy_us);
+}
 // Lines of the melody in the slot the switches choose.
 EMSCRIPTEN_KEEPALIVE int gong_slot_lines() {
   return static_cast<int>(gong().slot(gong().slot_index()).lines.size());

@@ -280,7 +280,9 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
     `COM1: the gong behind the adapter stored the melody (${JSON.stringify(wire.gong)})`);
   // The store block went out whole, and the page wrote each byte only once the one before
   // had left the adapter (its arrival at the far end): the adapter's own pace would hide a
-  // page that writes ahead. How close to the line limit it comes is the benchmark's.
+  // page that writes ahead. And each only while the gong granted it by CTS, which it holds
+  // off for a while after each byte: a page that wrote on an old look would miss that.
+  // How close to the line limit it comes is the benchmark's.
   const block = wire.toGong.slice(-(4 + 2 * 3 + 2));
   const early = block.slice(1).map((b, i) => block[i].arrive - b.written);
   const gaps = block.slice(1).map((b, i) => b.arrive - block[i].arrive);
@@ -289,6 +291,8 @@ for n in sorted(z.namelist()): print(n, z.read(n).hex())`, zipFile]).toString().
     `a byte written at most ${Math.max(...early).toFixed(2)} ms before the one before arrived`);
   check(block[0].byte === 0xAA && block.at(-1).byte === 0x1F && Math.max(...early) <= 0.01,
     'COM1: the store block went out whole, each byte written after the one before had arrived');
+  const refused = wire.toGong.filter((b) => !b.cts).length;
+  check(refused === 0, `COM1: every byte written while the gong granted CTS (${refused} of ${wire.toGong.length} not)`);
   check(true, 'F5 store and check on COM1 (Web Serial through the adapter double): ALLES OK');
 
   // After a reload the port chosen before is still COM1 (getPorts), without a click.

@@ -59,13 +59,16 @@
       if (this.rc) { try { this.rc.close(); } catch (e) { /* cancelled */ } }
     }
 
+    // Each byte keeps when it was written and whether the gong granted CTS then.
     write(chunk) {
       if (hangs('write')) return never;
       const now = performance.now();
+      this.tick();
+      const cts = gong._gong_cts(now * 1000) === 1;
       for (const byte of chunk) {
         const start = Math.max(now, this.shifterFreeAt);
         this.shifterFreeAt = start + this.charMs;
-        this.inFlight.push({ byte, arrive: this.shifterFreeAt, written: now });
+        this.inFlight.push({ byte, arrive: this.shifterFreeAt, written: now, cts });
       }
       this.tick();
       return Promise.resolve();
@@ -98,7 +101,10 @@
       if (gongEvent >= 0) next.push(gongEvent / 1000);
       const due = Math.min(...next.filter((t) => t !== undefined));
       clearTimeout(this.timer);
-      if (Number.isFinite(due)) this.timer = setTimeout(() => hop(() => this.tick()), Math.max(0, due - now));
+      // Timers drop a fraction of a millisecond: rounded up, the timer never fires before
+      // its moment (and the double never looks again and again until then on the page's
+      // thread). What the page writes or asks brings the wire up to that moment anyway.
+      if (Number.isFinite(due)) this.timer = setTimeout(() => hop(() => this.tick()), Math.max(0, Math.ceil(due - now)));
     }
 
     async setSignals(s) {
@@ -123,7 +129,8 @@
   let granted = localStorage.getItem('serialDoubleGranted') === '1';
   let plugged = true;
   window.serialDouble.port = port;
-  window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines() };
+  window.serialDouble.gong = () => gong && { stored: gong._gong_blocks_stored(), lines: gong._gong_slot_lines(),
+                                              ctsPauseMs: gong._gong_byte_busy_us() / 1000 };
   // The chooser as the user answers it: wire.chooser 'cancel' closes it without a port.
   wire.chooser = 'choose';
   wire.chooserOpened = 0;

@@ -5,11 +5,13 @@
 namespace platform {
 namespace {
 // Resolves after ms milliseconds (never when ms is negative), or as soon as the page wakes
-// the program; always after one turn of the browser's event loop at least. Uploads waiting
-// in the page end the wait at once only when the program takes them.
+// the program; always after one turn of the browser's event loop at least. A critical wait
+// (the program keeps time with a device) ends at its deadline to the fraction of a
+// millisecond, and uploads waiting in the page do not end it; any other wait rounds up to
+// whole milliseconds and ends at once for waiting uploads, which the program then takes.
 // clang-format off
-EM_ASYNC_JS(void, web_suspend, (double ms, int uploads), {
-  await Module.tuergongSuspend(ms, uploads !== 0);
+EM_ASYNC_JS(void, web_suspend, (double ms, int critical), {
+  await Module.tuergongSuspend(ms, critical !== 0);
 });
 // clang-format on
 }  // namespace
@@ -22,7 +24,7 @@ void WebClock::suspend(int64_t deadline_us) {
     const int64_t left = deadline_us - now_us();
     ms = left > 0 ? static_cast<double>(left) / 1000.0 : 0.0;
   }
-  web_suspend(ms, TimeCritical::active() ? 0 : 1);
+  web_suspend(ms, TimeCritical::active() ? 1 : 0);
   if (on_wake_) on_wake_();
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/disk/kept_listing.h"
+#include "platform/disk/name_sort.h"
 #include "platform/disk/short_names.h"
 
 namespace dos::disk {
@@ -60,53 +62,94 @@ Names names_for(std::string_view dos_name) {
   return dos_name.find('~') == std::string_view::npos ? Names::plain : Names::all;
 }
 
+namespace {
+
+// The short names of `view`'s entries, from their records, copied into its second block
+// (the book's text grows as it hands out more).
+void name_entries(DirView& view, const ShortNameBook& book, const std::vector<uint32_t>& records) {
+  const auto short_of = [&](uint32_t r) {
+    return r == ShortNameBook::kNoRecord ? std::string_view() : book.short_name_of(r);
+  };
+  size_t total = 0;
+  for (uint32_t r : records) total += short_of(r).size();
+  view.short_text.reserve(total);
+  for (size_t i = 0; i < view.entries.size(); ++i) {
+    const std::string_view name = short_of(records[i]);
+    const char* at = view.short_text.data() + view.short_text.size();
+    view.short_text.insert(view.short_text.end(), name.begin(), name.end());
+    view.entries[i].short_name = {at, name.size()};
+  }
+}
+
+// The view of a listing that was kept: its names copied out of the book.
+DirView view_of(const KeptListing& kept, const ShortNameBook& book) {
+  DirView view;
+  size_t total = 0;
+  for (uint32_t r : kept.records) total += book.host_name_of(r).size();
+  view.host_text.reserve(total);
+  view.entries.reserve(kept.records.size());
+  for (size_t i = 0; i < kept.records.size(); ++i) {
+    const std::string_view name = book.host_name_of(kept.records[i]);
+    const char* at = view.host_text.data() + view.host_text.size();
+    view.host_text.insert(view.host_text.end(), name.begin(), name.end());
+    view.entries.push_back({{at, name.size()}, {}, kept.is_dir[i]});
+  }
+  name_entries(view, book, kept.records);
+  view.names = &book;
+  return view;
+}
+
+}  // namespace
+
 std::optional<DirView> read_dir_view(const std::string& host_dir, Names names) {
+  ShortNameBook& book = book_of(host_dir);
+  if (const KeptListing* kept = kept_listing(host_dir)) return view_of(*kept, book);
+  const bool watched = watch_listing(host_dir);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
   if (!dir) return std::nullopt;
   DirView view;
-  struct Read {
-    uint32_t at, size;
-    bool is_dir;
-  };
-  std::vector<Read> read;
+  std::vector<NameAt> read;
+  bool linked = false;  // an entry's kind came from what a link leads to
   while (const dirent* d = readdir(dir.get())) {
     if (d->d_name[0] == '.') continue;
+    linked = linked || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
     const auto kind = kind_of(host_dir, *d);
     if (kind == Kind::other) continue;
     const std::string_view name(d->d_name);
-    read.push_back({static_cast<uint32_t>(view.host_text.size()),
-                    static_cast<uint32_t>(name.size()), kind == Kind::directory});
+    read.push_back({0, static_cast<uint32_t>(view.host_text.size()),
+                    static_cast<uint16_t>(name.size()), kind == Kind::directory});
     view.host_text.insert(view.host_text.end(), name.begin(), name.end());
   }
+  sort_names(read, view.host_text.data());
   view.entries.reserve(read.size());
-  for (const Read& r : read)
+  for (const NameAt& r : read)
     view.entries.push_back({{view.host_text.data() + r.at, r.size}, {}, r.is_dir});
   read = {};
-  std::sort(view.entries.begin(), view.entries.end(),
-            [](const Entry& a, const Entry& b) { return a.host_name < b.host_name; });
   std::vector<std::string_view> hosts;
   hosts.reserve(view.entries.size());
   for (const Entry& e : view.entries) hosts.push_back(e.host_name);
-  ShortNameBook& book = book_of(host_dir);
-  std::vector<std::string_view> short_names;
-  book.assign_sorted(
-      hosts, names == Names::all ? ShortNameBook::Aliases::given : ShortNameBook::Aliases::later,
-      short_names);
-  // Copied out of the book, whose text grows as it hands out more.
-  size_t total = 0;
-  for (const auto& n : short_names) total += n.size();
-  view.short_text.reserve(total);
-  for (size_t i = 0; i < view.entries.size(); ++i) {
-    const char* at = view.short_text.data() + view.short_text.size();
-    view.short_text.insert(view.short_text.end(), short_names[i].begin(), short_names[i].end());
-    view.entries[i].short_name = {at, short_names[i].size()};
-  }
+  std::vector<uint32_t> records = book.assign_records(
+      hosts, names == Names::all ? ShortNameBook::Aliases::given : ShortNameBook::Aliases::later);
+  name_entries(view, book, records);
   view.names = &book;
+  // Kept only where every entry has its record, and every kind is the directory's own
+  // (what a link leads to can change while the directory stays as it is).
+  struct stat identity {};
+  const bool keepable =
+      watched && !linked && fstat(dirfd(dir.get()), &identity) == 0 &&
+      std::find(records.begin(), records.end(), ShortNameBook::kNoRecord) == records.end();
+  if (keepable) {
+    KeptListing kept{std::move(records), {}};
+    kept.is_dir.reserve(view.entries.size());
+    for (const Entry& e : view.entries) kept.is_dir.push_back(e.is_dir);
+    keep_listing(host_dir, identity, std::move(kept));
+  }
   return view;
 }
 
 void name_new_file(const std::string& host_dir, const std::string& host_name,
                    std::string_view dos_name) {
+  forget_listing(host_dir);  // its records may name other entries now
   book_of(host_dir).give(dos_name, host_name);
 }
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,17 +19,27 @@
 namespace dos {
 
 // The entries are collected by name; each one's status is read only when it is handed
-// out, so a search that the caller ends early has not paid for the rest.
+// out, so a search that the caller ends early has not paid for the rest. For the same
+// reason the entries are put in DOS order a stretch at a time, as they are handed out:
+// the browser stops after a screenful of a big directory.
 struct SearchState {
   struct Found {
     std::string_view name;       // as delivered
     std::string_view host_name;  // inside host_dir; "." for the directory itself
     bool is_dir = false;
   };
+  // An entry with the first 16 characters of its short name in upper case, as two
+  // numbers that compare as the characters do (short names are 12 characters at most).
+  struct Ranked {
+    uint64_t high, low;
+    const disk::Entry* entry;
+  };
   std::string host_dir;
-  disk::DirView view;  // what the names of `found` point into
-  std::vector<Found> found;
-  size_t next = 0;
+  disk::DirView view;        // what the names point into
+  std::vector<Found> dots;   // "." and "..", handed out first
+  std::vector<Ranked> rest;  // in DOS order up to `ordered`
+  size_t ordered = 0;
+  size_t next = 0;  // in dots, then in rest
 };
 
 namespace {
@@ -53,14 +65,54 @@ void fill(ffblk* blk, const SearchState::Found& f, const struct stat& st) {
   blk->ff_name[n] = '\0';
 }
 
+bool before(const SearchState::Ranked& a, const SearchState::Ranked& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return disk::name_before(a.entry->short_name, b.entry->short_name);
+}
+
+SearchState::Ranked ranked(const disk::Entry& e) {
+  uint64_t word[2] = {0, 0};
+  for (size_t i = 0; i < 16 && i < e.short_name.size(); ++i) {
+    auto c = static_cast<unsigned char>(e.short_name[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    word[i / 8] |= uint64_t{c} << (8 * (7 - i % 8));
+  }
+  return {word[0], word[1], &e};
+}
+
+// The entry at `k` of the rest in its place: the next stretch (as long as all before it,
+// at least a screenful) is picked out of the unordered remainder and sorted.
+const disk::Entry* rest_at(SearchState& s, size_t k) {
+  if (k >= s.ordered) {
+    const auto from = s.rest.begin() + static_cast<ptrdiff_t>(s.ordered);
+    const size_t stretch = std::min(std::max<size_t>(s.ordered, 1024), s.rest.size() - s.ordered);
+    const auto to = from + static_cast<ptrdiff_t>(stretch);
+    std::nth_element(from, to - 1, s.rest.end(), before);
+    std::sort(from, to, before);
+    s.ordered += stretch;
+  }
+  return s.rest[k].entry;
+}
+
+// The entry handed out `k`-th, or nothing past the last.
+std::optional<SearchState::Found> found_at(SearchState& s, size_t k) {
+  if (k < s.dots.size()) return s.dots[k];
+  k -= s.dots.size();
+  if (k >= s.rest.size()) return std::nullopt;
+  const disk::Entry* e = rest_at(s, k);
+  return SearchState::Found{e->short_name, e->host_name, e->is_dir};
+}
+
 // Hands out the next entry that is still there.
 int deliver(ffblk* blk) {
   SearchState* s = blk->state.get();
-  while (s && s->next < s->found.size()) {
-    const SearchState::Found& f = s->found[s->next++];
+  while (s) {
+    const auto f = found_at(*s, s->next++);
+    if (!f) break;
     struct stat st {};
-    if (::stat(disk::host_join(s->host_dir, f.host_name).c_str(), &st) != 0) continue;
-    fill(blk, f, st);
+    if (::stat(disk::host_join(s->host_dir, f->host_name).c_str(), &st) != 0) continue;
+    fill(blk, *f, st);
     return 0;
   }
   blk->state.reset();
@@ -83,19 +135,12 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
   const bool dirs_too = (attrib & FA_DIREC) != 0;
   if (dirs_too && !parent->dir.dirs.empty()) {
     for (const char* dots : {".", ".."})
-      if (disk::wildcard_match(parent->name, dots)) state->found.push_back({dots, ".", true});
+      if (disk::wildcard_match(parent->name, dots)) state->dots.push_back({dots, ".", true});
   }
-  // Sorted by the short name as DOS compares it, upper case.
-  std::vector<const disk::Entry*> entries;
+  // Sorted by the short name as DOS compares it, upper case, as they are handed out.
+  const disk::Wildcard wanted(parent->name);
   for (const disk::Entry& e : state->view.entries)
-    if ((dirs_too || !e.is_dir) && disk::wildcard_match(parent->name, e.short_name))
-      entries.push_back(&e);
-  std::sort(entries.begin(), entries.end(), [](const disk::Entry* a, const disk::Entry* b) {
-    return disk::name_before(a->short_name, b->short_name);
-  });
-  state->found.reserve(state->found.size() + entries.size());
-  for (const disk::Entry* e : entries)
-    state->found.push_back({e->short_name, e->host_name, e->is_dir});
+    if ((dirs_too || !e.is_dir) && wanted.matches(e.short_name)) state->rest.push_back(ranked(e));
   blk->state = std::move(state);
   return deliver(blk);
 }

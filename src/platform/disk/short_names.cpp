@@ -1,6 +1,8 @@
 #include "platform/disk/short_names.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <numeric>
 
 namespace dos::disk {
@@ -20,11 +22,12 @@ bool all_short_name_chars(std::string_view part) {
                      [](char c) { return is_short_name_char(static_cast<unsigned char>(c)); });
 }
 
-// One part of an alias: upper case, blanks and dots dropped, anything else DOS cannot
-// hold (forbidden punctuation, control codes, one whole non-ASCII character) as "_".
-std::string alias_part(std::string_view part) {
+// One part of an alias, its first `room` characters: upper case, blanks and dots dropped,
+// anything else DOS cannot hold (forbidden punctuation, control codes, one whole non-ASCII
+// character) as "_".
+std::string alias_part(std::string_view part, size_t room) {
   std::string out;
-  for (size_t i = 0; i < part.size(); ++i) {
+  for (size_t i = 0; i < part.size() && out.size() < room; ++i) {
     const auto c = static_cast<unsigned char>(part[i]);
     if (c == ' ' || c == '.') continue;
     if (c >= 0x80) {
@@ -37,6 +40,12 @@ std::string alias_part(std::string_view part) {
     }
   }
   return out;
+}
+
+long power_of_ten(size_t n) {
+  long p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
 }
 
 }  // namespace
@@ -93,6 +102,13 @@ std::vector<std::string> ShortNameBook::assign(const std::vector<std::string>& h
 
 void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
                                   std::vector<std::string_view>& out) {
+  const std::vector<uint32_t> records = assign_records(host_names, aliases);
+  out.reserve(out.size() + records.size());
+  for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
+}
+
+std::vector<uint32_t> ShortNameBook::assign_records(const std::vector<std::string_view>& host_names,
+                                                    Aliases aliases) {
   // The record of each name, kFree while it has none.
   std::vector<uint32_t> records(host_names.size(), kFree);
   std::vector<size_t> newcomers;
@@ -100,10 +116,18 @@ void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_name
     records[i] = by_host_.find(host_names[i]);
     if (records[i] == kFree) newcomers.push_back(i);
   }
-  // A valid short name only needs to know that nobody has it yet.
+  // Walked through, the directory hands out only the names kept as they are.
+  if (aliases == Aliases::later)
+    std::erase_if(newcomers, [&](size_t i) { return !is_short_name(host_names[i]); });
+  reserve(newcomers, host_names);
+  const auto first_new = static_cast<uint32_t>(records_.size());
+  // A valid short name only needs to know that nobody has it yet (nor one kept before it).
   for (size_t i : newcomers)
-    if (is_short_name(host_names[i]) && by_short_.find(host_names[i]) == kFree)
+    if (is_short_name(host_names[i]) && by_short_.find(host_names[i]) == kFree) {
       records[i] = record(host_names[i], host_names[i]);
+      by_short_.insert(records[i]);
+    }
+  const auto first_alias = static_cast<uint32_t>(records_.size());
   if (aliases == Aliases::given) {
     for (size_t i : newcomers)
       if (records[i] == kFree) {
@@ -111,8 +135,30 @@ void ShortNameBook::assign_sorted(const std::vector<std::string_view>& host_name
         records[i] = static_cast<uint32_t>(records_.size() - 1);
       }
   }
-  out.reserve(out.size() + records.size());
-  for (uint32_t r : records) out.push_back(r == kFree ? std::string_view() : short_of(r));
+  // The new names are indexed together: no look-up above needs them.
+  by_host_.insert_range(first_new, static_cast<uint32_t>(records_.size()));
+  by_short_.insert_range(first_alias, static_cast<uint32_t>(records_.size()));
+  return records;
+}
+
+namespace {
+// Room for `more` elements, grown by half at least, so that listings that each bring a
+// few newcomers do not copy everything each time.
+template <typename Container>
+void make_room(Container& c, size_t more) {
+  if (c.size() + more > c.capacity()) c.reserve(std::max(c.size() + more, c.capacity() * 3 / 2));
+}
+}  // namespace
+
+// Room for a record, its host name and an alias per newcomer, taken at once.
+void ShortNameBook::reserve(const std::vector<size_t>& newcomers,
+                            const std::vector<std::string_view>& host_names) {
+  size_t text = 0;
+  for (size_t i : newcomers) text += host_names[i].size() + 12;  // an alias is 8.3 at most
+  make_room(arena_, text);
+  make_room(records_, newcomers.size());
+  by_host_.reserve(records_.size() + newcomers.size());
+  by_short_.reserve(records_.size() + newcomers.size());
 }
 
 ShortNameBook::Span ShortNameBook::store(std::string_view name) {
@@ -121,37 +167,60 @@ ShortNameBook::Span ShortNameBook::store(std::string_view name) {
   return s;
 }
 
-uint32_t ShortNameBook::record(std::string_view host_name, std::string_view short_name) {
+uint32_t ShortNameBook::record(std::string_view host_name, std::string_view short_name,
+                               Origin origin) {
   const Span host = store(host_name);
   const Span short_span = short_name == host_name ? host : store(short_name);
   records_.push_back({host, short_span});
   const auto r = static_cast<uint32_t>(records_.size() - 1);
-  by_host_.insert(r);
-  by_short_.insert(r);
+  if (origin == Origin::kept && short_name.find('~') != std::string_view::npos)
+    tilde_kept_.insert(r);
   return r;
 }
 
 // Hands out BASE~N.EXT with the lowest N not yet handed out. The aliases whose tail has
 // the same number of digits and whose cut BASE and EXT agree form a family: its N-th
-// alias is one string, whichever long name asks for it.
+// alias is one string, whichever long name asks for it, and no other family makes it (the
+// last "~" of an alias parts BASE from N). A family hands out its numbers in turn, so an
+// alias can only be taken already by a name kept as it was spelt: only those are looked up.
 std::string_view ShortNameBook::take_alias(std::string_view host_name) {
   const size_t dot = host_name.rfind('.');
   const bool has_ext = dot != std::string_view::npos && dot > 0;
-  std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name);
-  const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1)).substr(0, 3) : "";
+  // Of BASE, at most the 6 characters before "~1" are ever used.
+  std::string base = alias_part(has_ext ? host_name.substr(0, dot) : host_name, 6);
+  const std::string ext = has_ext ? alias_part(host_name.substr(dot + 1), 3) : "";
   if (base.empty()) base.push_back('_');
-  long first = 1;  // the lowest number with `digits` digits
-  for (size_t digits = 1;; ++digits, first *= 10) {
-    const size_t tail = 1 + digits;  // "~" and the number
-    const std::string stem = base.substr(0, tail < 8 ? 8 - tail : 0);
-    long& n = lowest_free_[std::string(stem).append("/").append(ext).append("/").append(
-        std::to_string(digits))];
-    for (n = std::max(n, first); n < first * 10; ++n) {
-      std::string alias = stem + "~" + std::to_string(n);
-      if (!ext.empty()) alias += "." + ext;
-      if (by_short_.find(alias) == kFree) return short_of(record(host_name, alias));
+  std::string root = base;
+  root.append(".").append(ext);
+  // The names of a listing come in byte order, so the aliases of one BASE and EXT follow
+  // each other: their family stays at hand until they change. A family whose numbers have
+  // run out never has one again, so the next name of the same BASE and EXT starts behind it.
+  if (root != current_.root) current_ = {std::move(root), 1, nullptr};
+  for (long first = power_of_ten(current_.digits - 1);; first *= 10) {
+    const size_t digits = current_.digits;
+    const std::string_view stem = std::string_view(base).substr(0, digits < 7 ? 7 - digits : 0);
+    if (!current_.next) current_.next = &family_of(stem, ext, digits);
+    long& n = *current_.next;
+    for (n = std::max(n, first); n < first * 10;) {
+      char alias[32];
+      char* end = std::copy(stem.begin(), stem.end(), alias);
+      *end++ = '~';
+      end = std::to_chars(end, alias + sizeof alias, n).ptr;
+      if (!ext.empty()) *end++ = '.';
+      end = std::copy(ext.begin(), ext.end(), end);
+      const std::string_view name(alias, static_cast<size_t>(end - alias));
+      ++n;
+      if (tilde_kept_.find(name) == kFree) return short_of(record(host_name, name, Origin::alias));
     }
+    current_.digits = digits + 1;
+    current_.next = nullptr;
   }
+}
+
+long& ShortNameBook::family_of(std::string_view stem, std::string_view ext, size_t digits) {
+  std::string family(stem);
+  family.append("/").append(ext).append("/").append(std::to_string(digits));
+  return lowest_free_[std::move(family)];
 }
 
 bool ShortNameBook::handed_out(std::string_view short_name) const {
@@ -173,7 +242,9 @@ void ShortNameBook::give(std::string_view short_name, const std::string& host_na
     records_[before].host = {};
   }
   if (holder == kFree) {
-    record(host_name, short_name);
+    const uint32_t r = record(host_name, short_name);
+    by_host_.insert(r);
+    by_short_.insert(r);
     return;
   }
   // An entry that had the name loses it.
@@ -195,14 +266,12 @@ std::string_view ShortNameBook::Index::key_of(uint32_t record) const {
   return book_.text(by_short_ ? r.short_name : r.host);
 }
 
-// FNV-1a, over the upper-case letters for the short names.
-size_t ShortNameBook::Index::hash(std::string_view key) const {
-  uint64_t h = 14695981039346656037ULL;
-  for (const char c : key) {
-    h ^= static_cast<unsigned char>(by_short_ ? upper_char(c) : c);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<size_t>(h ^ (h >> 29));
+// The library's string hash, over the upper-case spelling for the short names (which fit
+// the string's own buffer, so the copy costs no allocation).
+uint32_t ShortNameBook::Index::hash(std::string_view key) const {
+  const uint64_t h =
+      by_short_ ? std::hash<std::string>{}(upper(key)) : std::hash<std::string_view>{}(key);
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool ShortNameBook::Index::same(uint32_t record, std::string_view key) const {
@@ -212,37 +281,73 @@ bool ShortNameBook::Index::same(uint32_t record, std::string_view key) const {
 
 uint32_t ShortNameBook::Index::find(std::string_view key) const {
   if (slots_.empty()) return kFree;
+  const uint32_t h = hash(key);
   const size_t mask = slots_.size() - 1;
-  for (size_t i = hash(key) & mask; slots_[i] != kFree; i = (i + 1) & mask)
-    if (slots_[i] != kRemoved && same(slots_[i], key)) return slots_[i];
+  for (size_t i = h & mask; slots_[i].record != kFree; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.record != kRemoved && s.hash == h && same(s.record, key)) return s.record;
+  }
   return kFree;
 }
 
-void ShortNameBook::Index::insert(uint32_t record) {
-  if (2 * (used_ + 1) > slots_.size()) grow();
+void ShortNameBook::Index::place(Slot slot) {
   const size_t mask = slots_.size() - 1;
-  size_t i = hash(key_of(record)) & mask;
-  while (slots_[i] != kFree) i = (i + 1) & mask;
-  slots_[i] = record;
+  size_t i = slot.hash & mask;
+  while (slots_[i].record != kFree) i = (i + 1) & mask;
+  slots_[i] = slot;
   ++used_;
+}
+
+void ShortNameBook::Index::insert(uint32_t record) {
+  if (2 * (used_ + 1) > slots_.size()) rehash(std::max<size_t>(16, slots_.size() * 2));
+  place({record, hash(key_of(record))});
 }
 
 void ShortNameBook::Index::erase(uint32_t record) {
   if (slots_.empty()) return;
   const size_t mask = slots_.size() - 1;
-  for (size_t i = hash(key_of(record)) & mask; slots_[i] != kFree; i = (i + 1) & mask)
-    if (slots_[i] == record) {
-      slots_[i] = kRemoved;
+  for (size_t i = hash(key_of(record)) & mask; slots_[i].record != kFree; i = (i + 1) & mask)
+    if (slots_[i].record == record) {
+      slots_[i].record = kRemoved;
       return;
     }
 }
 
-void ShortNameBook::Index::grow() {
-  std::vector<uint32_t> old = std::move(slots_);
-  slots_.assign(std::max<size_t>(16, old.size() * 2), kFree);
+// The records are placed in the order of their home slots, so that the table is written
+// from front to back: a big listing's names, placed in their own order, would each wait
+// for another part of the table to come from memory.
+void ShortNameBook::Index::insert_range(uint32_t from, uint32_t to) {
+  reserve(used_ + (to - from));
+  if (from == to) return;
+  std::vector<Slot> batch;
+  batch.reserve(to - from);
+  for (uint32_t r = from; r < to; ++r) batch.push_back({r, hash(key_of(r))});
+  // A counting sort by the top bits of the home slot is order enough: a bucket is a few
+  // cache lines of the table.
+  int shift = 0;
+  while ((slots_.size() >> shift) > 4096) ++shift;
+  const size_t mask = slots_.size() - 1;
+  std::vector<uint32_t> start((slots_.size() >> shift) + 1, 0);
+  for (const Slot& s : batch) ++start[((s.hash & mask) >> shift) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Slot> ordered(batch.size());
+  for (const Slot& s : batch) ordered[start[(s.hash & mask) >> shift]++] = s;
+  batch = {};
+  for (const Slot& s : ordered) place(s);
+}
+
+void ShortNameBook::Index::reserve(size_t records) {
+  size_t size = std::max<size_t>(16, slots_.size());
+  while (2 * records > size) size *= 2;
+  if (size > slots_.size()) rehash(size);
+}
+
+void ShortNameBook::Index::rehash(size_t size) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, {kFree, 0});
   used_ = 0;
-  for (uint32_t r : old)
-    if (r != kFree && r != kRemoved) insert(r);
+  for (const Slot& s : old)
+    if (s.record != kFree && s.record != kRemoved) place(s);
 }
 
 std::vector<std::string> assign_short_names(const std::vector<std::string>& host_names) {

@@ -46,6 +46,14 @@ class ShortNameBook {
   // `out`, for the reader of a directory that keeps its names in one block.
   void assign_sorted(const std::vector<std::string_view>& host_names, Aliases aliases,
                      std::vector<std::string_view>& out);
+  // The same again, giving the record of each name instead (kNoRecord for a name given no
+  // short name): a record stands for its host name and short name until give() hands the
+  // short name on.
+  static constexpr uint32_t kNoRecord = UINT32_MAX;
+  std::vector<uint32_t> assign_records(const std::vector<std::string_view>& host_names,
+                                       Aliases aliases);
+  std::string_view host_name_of(uint32_t record) const { return text(records_[record].host); }
+  std::string_view short_name_of(uint32_t record) const { return short_of(record); }
 
   // True when `short_name` (compared without regard to case) has been handed out.
   bool handed_out(std::string_view short_name) const;
@@ -73,34 +81,60 @@ class ShortNameBook {
     // The record whose key is `key`, or kFree.
     uint32_t find(std::string_view key) const;
     void insert(uint32_t record);
+    // Inserts the records from `from` up to `to`, many at once.
+    void insert_range(uint32_t from, uint32_t to);
     void erase(uint32_t record);
+    // Makes room for `records` in all, so that a big listing rehashes once, not per doubling.
+    void reserve(size_t records);
 
    private:
-    size_t hash(std::string_view key) const;
+    // A record and its key's hash: a probe compares the hash before it reads the key, and
+    // a rehash needs no key at all.
+    struct Slot {
+      uint32_t record, hash;
+    };
+    uint32_t hash(std::string_view key) const;
     bool same(uint32_t record, std::string_view key) const;
     std::string_view key_of(uint32_t record) const;
-    void grow();
+    void place(Slot slot);
+    void rehash(size_t size);
     const ShortNameBook& book_;
     bool by_short_;
-    std::vector<uint32_t> slots_;
+    std::vector<Slot> slots_;
     size_t used_ = 0;
   };
-  static constexpr uint32_t kFree = UINT32_MAX;
+  static constexpr uint32_t kFree = kNoRecord;
 
   std::string_view text(Span s) const { return {arena_.data() + s.at, s.size}; }
   Span store(std::string_view name);
-  uint32_t record(std::string_view host_name, std::string_view short_name);
+  // Where a short name comes from: the host name (or a saved file's DOS name) kept as it
+  // is spelt, or an alias of a family.
+  enum class Origin { kept, alias };
+  uint32_t record(std::string_view host_name, std::string_view short_name,
+                  Origin origin = Origin::kept);
   std::string_view short_of(uint32_t record) const { return text(records_[record].short_name); }
   std::string_view take_alias(std::string_view host_name);
+  long& family_of(std::string_view stem, std::string_view ext, size_t digits);
+  void reserve(const std::vector<size_t>& newcomers,
+               const std::vector<std::string_view>& host_names);
 
   std::string arena_;  // every name the book holds, one after another
   std::vector<Record> records_;
   Index by_host_{*this, false};
   Index by_short_{*this, true};
+  // The kept names that hold a "~", the only ones an alias can meet (see take_alias).
+  Index tilde_kept_{*this, true};
   // Per family of aliases (cut BASE, EXT, digits of N): the lowest N that may be free.
   // Names are never given back, so a directory of many names with a common prefix costs
   // one look-up per name instead of one per name and number.
   std::map<std::string, long> lowest_free_;
+  // The BASE and EXT that asked for the last alias, the number of digits of its family
+  // and that family's lowest free number (in lowest_free_; null until it is looked up).
+  struct Current {
+    std::string root;
+    size_t digits = 1;
+    long* next = nullptr;
+  } current_;
 };
 
 // The short names of a directory's entries seen for the first time (a fresh book).

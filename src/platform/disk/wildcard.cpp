@@ -1,5 +1,6 @@
 #include "platform/disk/wildcard.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dos::disk {
@@ -32,12 +33,20 @@ std::array<char, 11> fields(std::string_view s, bool is_pattern) {
 
 }  // namespace
 
-bool wildcard_match(std::string_view pattern, std::string_view name) {
-  const auto p = fields(pattern, true);
+Wildcard::Wildcard(std::string_view pattern)
+    : fields_(fields(pattern, true)),
+      any_(std::all_of(fields_.begin(), fields_.end(), [](char c) { return c == '?'; })) {}
+
+bool Wildcard::matches(std::string_view name) const {
+  if (any_) return true;
   const auto n = fields(name, false);
-  for (size_t i = 0; i < p.size(); ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i] != '?' && fields_[i] != n[i]) return false;
   return true;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  return Wildcard(pattern).matches(name);
 }
 
 }  // namespace dos::disk

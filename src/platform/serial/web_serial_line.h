@@ -6,7 +6,8 @@
 // Web Serial tells when a write has been handed to the adapter, not when the byte has
 // left it: the transmitter counts as empty one character time after the write resolved.
 // The modem lines are read only when the UART model asks for them, which it does only
-// while an exchange runs, so the page at rest costs nothing for them.
+// while an exchange runs, so the page at rest costs nothing for them, and then only once
+// the transmitter is free: a byte costs one look.
 #pragma once
 #include <string>
 
@@ -33,13 +34,14 @@ class WebSerialLine final : public SerialLine {
   const char* fault() const override { return fault_.empty() ? nullptr : fault_.c_str(); }
 
  private:
-  void take_fault();  // the page's description of what went wrong, if anything did
+  void take_fault();        // the page's description of what went wrong, if anything did
+  bool transmitter_idle();  // no write in flight, and the last byte has left by the clock
 
   Clock& clock_;
   std::string fault_;
   int64_t char_us_ = 33'334;  // 300 baud 8N1 until the line is set
-  bool cts_off_ = false;      // at the last look
-  int64_t cts_recheck_us_ = 0;
+  uint8_t lines_ = 0;         // the modem lines at the last look
+  bool held_busy_ = false;    // the modem lines were answered while the transmitter was busy
 };
 
 // Whether the browser has Web Serial at all (otherwise COM1 is not there).
