@@ -17,6 +17,18 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# A journey's start: $bin the program under test (its first argument), named in the tmux
+# commands as "$bin" whatever its path holds; $tmp a scratch folder removed at the end;
+# $ports the settings that leave every serial port off.
+e2e_begin() {
+  bin=$(realpath "$1")
+  export bin
+  tmp=$(mktemp -d)
+  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+  # shellcheck disable=SC2034  # the journeys' commands use it
+  ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+}
+
 # Starts a command in an 80x25 window; the pane stays after the command ends.
 e2e_start() {
   e2e_tmux -f /dev/null new-session -d -x 80 -y 25 -s e2e "$1"

@@ -5,11 +5,7 @@
 # say where; a saved melody leaves no copy, and the same melody twice only one. The copies
 # are drive R: in F4, from where one is loaded and saved to C: again.
 source "$(dirname "$0")/lib.sh"
-bin=$(realpath "$1")
-export bin  # the commands run in tmux name it as "$bin", whatever its path holds
-tmp=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+e2e_begin "$1"
 copies=$tmp/state/tuergong
 mkdir -p "$tmp/work"
 

@@ -2,11 +2,7 @@
 # The notes after the end of a run are broken between words onto rows of 80 columns, each
 # note whole: none is cut, however long its reason.
 source "$(dirname "$0")/lib.sh"
-bin=$(realpath "$1")
-export bin  # the commands run in tmux name it as "$bin", whatever its path holds
-tmp=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+e2e_begin "$1"
 delay=123456789012
 note="tuergong: ESCDELAY=$delay: außerhalb von 0 bis 10000 (Millisekunden); es galten 100 ms."
 

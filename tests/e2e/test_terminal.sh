@@ -3,11 +3,7 @@
 # leaves), then enlarged; ended by a signal, the terminal is usable again; an unknown
 # terminal type falls back to a close one or ends at once with a message.
 source "$(dirname "$0")/lib.sh"
-bin=$(realpath "$1")
-export bin  # the commands run in tmux name it as "$bin", whatever its path holds
-tmp=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-ports="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none"
+e2e_begin "$1"
 modes="stty -a | tr ' ;' '\n\n' | grep -E '^-?(echo|icanon)\$' | tr '\n' ' '"
 
 # 1. Too small: the notice says how to go on and how to leave; Space typed there is

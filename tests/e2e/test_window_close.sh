@@ -6,10 +6,7 @@
 # times, as the signals race: every run leaves exactly one copy, byte for byte, and no
 # hidden temporary file.
 source "$(dirname "$0")/lib.sh"
-bin=$(realpath "$1")
-export bin  # the commands run in tmux name it as "$bin", whatever its path holds
-tmp=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+e2e_begin "$1"
 runs=${TUERGONG_WINDOW_CLOSE_RUNS:-5}
 settings="TUERGONG_COM1=none TUERGONG_COM2=none TUERGONG_COM3=none TUERGONG_COM4=none TUERGONG_SOUND=none"
 
